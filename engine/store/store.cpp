@@ -333,10 +333,10 @@ StoreOpenResult Store::open(const std::filesystem::path& dataDir) {
     if (aside.empty())
       return fallBack(Status::InMemoryFailed, "Store: " + file.string() + " is not a store (" +
                                                   why + ") and " + reason + MEMORY_ONLY);
+    result.keptAside = aside;
     attempt = openDatabase(file.string());
     if (attempt.ok) {
       result.status = Status::StartedEmptyAfterCorrupt;
-      result.keptAside = aside;
       result.message = "Store: " + file.string() + " is not a store (" + why + "); kept it as " +
                        aside.string() + " and started with empty saved data";
       Log::error(result.message);

@@ -52,7 +52,7 @@ struct [[nodiscard]] StoreOpenResult {
 
   Status status = Status::Opened;
   std::string message;
-  std::filesystem::path keptAside;  // where a corrupt file went; empty otherwise
+  std::filesystem::path keptAside;  // where a file that was not a store went; empty otherwise
 
   bool persistent() const {
     return status == Status::Opened || status == Status::StartedEmptyAfterCorrupt;
@@ -64,7 +64,7 @@ class Store {
   static constexpr const char* FILE_NAME = "prefs.sqlite3";
   static constexpr const char* LOCK_FILE_NAME = "prefs.sqlite3.lock";
 
-  // An empty store kept in memory.
+  // An empty store kept in memory. A moved-from store may only be assigned to or destroyed.
   Store();
   ~Store();
   Store(Store&&) noexcept;
