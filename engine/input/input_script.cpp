@@ -1,0 +1,259 @@
+// Reading a scripted input timeline: tokens, events and the checks that reject a bad line.
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "engine/input/input.h"
+
+namespace engine {
+namespace {
+
+struct Token {
+  std::string text;
+  bool quoted = false;
+};
+
+// Splits one line into tokens; '#' outside quotes ends the line. Returns false on an
+// unterminated quote.
+bool tokenize(std::string_view line, std::vector<Token>& tokens, std::string& error) {
+  std::size_t i = 0;
+  while (i < line.size()) {
+    const char c = line[i];
+    if (c == ' ' || c == '\t') {
+      ++i;
+    } else if (c == '#') {
+      break;
+    } else if (c == '"') {
+      Token token{"", true};
+      ++i;
+      bool closed = false;
+      while (i < line.size()) {
+        const char q = line[i++];
+        if (q == '"') {
+          closed = true;
+          break;
+        }
+        if (q == '\\' && i < line.size() && (line[i] == '"' || line[i] == '\\')) {
+          token.text += line[i++];
+        } else {
+          token.text += q;
+        }
+      }
+      if (!closed) {
+        error = "unterminated quote";
+        return false;
+      }
+      tokens.push_back(std::move(token));
+    } else {
+      const std::size_t start = i;
+      while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '#' && line[i] != '"') ++i;
+      tokens.push_back({std::string(line.substr(start, i - start)), false});
+    }
+  }
+  return true;
+}
+
+bool parseDouble(const std::string& text, double& out) {
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, out);
+  return ec == std::errc() && ptr == end && std::isfinite(out);
+}
+
+bool parseFloat(const std::string& text, float& out) {
+  double value = 0.0;
+  if (!parseDouble(text, value) || std::fabs(value) > 1e9) return false;
+  out = static_cast<float>(value);
+  return true;
+}
+
+bool parseFingerId(const std::string& text, std::int64_t& out) {
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, out);
+  return ec == std::errc() && ptr == end && out >= 0;
+}
+
+struct EventSpec {
+  std::string_view name;
+  ScriptEvent::Kind kind;
+  std::size_t arguments;
+  std::string_view usage;
+};
+
+constexpr EventSpec EVENTS[] = {
+    {"key_down", ScriptEvent::Kind::KeyDown, 1, "KEY"},
+    {"key_up", ScriptEvent::Kind::KeyUp, 1, "KEY"},
+    {"pointer_down", ScriptEvent::Kind::PointerDown, 1, "left|right|middle"},
+    {"pointer_up", ScriptEvent::Kind::PointerUp, 1, "left|right|middle"},
+    {"pointer_move", ScriptEvent::Kind::PointerMove, 2, "DX DY"},
+    {"pointer_to", ScriptEvent::Kind::PointerTo, 2, "X Y"},
+    {"touch_begin", ScriptEvent::Kind::TouchBegin, 3, "ID X Y"},
+    {"touch_move", ScriptEvent::Kind::TouchMove, 3, "ID X Y"},
+    {"touch_end", ScriptEvent::Kind::TouchEnd, 1, "ID"},
+    {"button_down", ScriptEvent::Kind::ButtonDown, 1, "NAME"},
+    {"button_up", ScriptEvent::Kind::ButtonUp, 1, "NAME"},
+    {"click", ScriptEvent::Kind::Click, 1, "\"NAME\""},
+    {"type", ScriptEvent::Kind::Type, 2, "\"NAME\" \"TEXT\""},
+};
+
+std::string quote(std::string_view s) { return "\"" + std::string(s) + "\""; }
+
+// Parses the arguments of one event (the count is already checked). `down` holds the fingers
+// the script has begun and not yet ended.
+bool parseArguments(const EventSpec& spec, const std::vector<Token>& args, ScriptEvent& event,
+                    std::set<std::int64_t>& down, std::string& error) {
+  auto number = [&](std::size_t i, float& out) {
+    if (parseFloat(args[i].text, out)) return true;
+    error = "bad number " + quote(args[i].text) + " in " + std::string(spec.name);
+    return false;
+  };
+  auto finger = [&](std::int64_t& out) {
+    if (parseFingerId(args[0].text, out)) return true;
+    error = "bad finger id " + quote(args[0].text) + " (expected a whole number, 0 or more)";
+    return false;
+  };
+  using Kind = ScriptEvent::Kind;
+  switch (spec.kind) {
+    case Kind::KeyDown:
+    case Kind::KeyUp: {
+      const auto key = keyFromName(args[0].text);
+      if (!key) {
+        error = "unknown key " + quote(args[0].text);
+        return false;
+      }
+      event.key = *key;
+      return true;
+    }
+    case Kind::PointerDown:
+    case Kind::PointerUp: {
+      const std::string& b = args[0].text;
+      if (b == "left" || b == "primary") {
+        event.pointer = PointerButton::Primary;
+      } else if (b == "right" || b == "secondary") {
+        event.pointer = PointerButton::Secondary;
+      } else if (b == "middle") {
+        event.pointer = PointerButton::Middle;
+      } else {
+        error = "unknown pointer button " + quote(b) + " (expected left, right or middle)";
+        return false;
+      }
+      return true;
+    }
+    case Kind::PointerMove:
+    case Kind::PointerTo:
+      return number(0, event.value.x) && number(1, event.value.y);
+    case Kind::TouchBegin:
+      if (!finger(event.touchId) || !number(1, event.value.x) || !number(2, event.value.y)) return false;
+      if (!down.insert(event.touchId).second) {
+        error = "touch " + std::to_string(event.touchId) + " is already down";
+        return false;
+      }
+      return true;
+    case Kind::TouchMove:
+    case Kind::TouchEnd:
+      if (!finger(event.touchId)) return false;
+      if (spec.kind == Kind::TouchMove && (!number(1, event.value.x) || !number(2, event.value.y))) {
+        return false;
+      }
+      if (down.count(event.touchId) == 0) {
+        error = "touch " + std::to_string(event.touchId) + " was not begun";
+        return false;
+      }
+      if (spec.kind == Kind::TouchEnd) down.erase(event.touchId);
+      return true;
+    case Kind::ButtonDown:
+    case Kind::ButtonUp: {
+      const auto button = namedButtonFromName(args[0].text);
+      if (!button) {
+        error = "unknown button " + quote(args[0].text) +
+                " (expected SelectButton, PrevButton, NextButton or PauseGame)";
+        return false;
+      }
+      event.button = *button;
+      return true;
+    }
+    case Kind::Click:
+    case Kind::Type:
+      if (args[0].text.empty()) {
+        error = "empty widget name in " + std::string(spec.name);
+        return false;
+      }
+      event.target = args[0].text;
+      if (spec.kind == Kind::Type) event.text = args[1].text;
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool InputScript::parse(std::string_view text, std::string_view fileName, InputScript& out,
+                        std::string& error) {
+  InputScript script;
+  script.fileName = std::string(fileName);
+  std::set<std::int64_t> fingersDown;
+  double previousTime = 0.0;
+  int lineNumber = 0;
+  std::size_t pos = 0;
+  while (pos <= text.size()) {
+    const std::size_t eol = std::min(text.find('\n', pos), text.size());
+    std::string_view line = text.substr(pos, eol - pos);
+    pos = eol + 1;
+    ++lineNumber;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+
+    auto fail = [&](const std::string& what) {
+      error = script.fileName + ":" + std::to_string(lineNumber) + ": " + what;
+      return false;
+    };
+    std::vector<Token> tokens;
+    std::string what;
+    if (!tokenize(line, tokens, what)) return fail(what);
+    if (tokens.empty()) continue;
+
+    ScriptEvent event;
+    event.line = lineNumber;
+    if (tokens[0].quoted || !parseDouble(tokens[0].text, event.time) || event.time < 0.0) {
+      return fail("bad time " + quote(tokens[0].text) + " (expected seconds, 0 or more)");
+    }
+    if (event.time < previousTime) {
+      return fail("time " + tokens[0].text + " is before the previous event's time");
+    }
+    if (tokens.size() < 2) return fail("missing event after the time");
+    const EventSpec* spec = nullptr;
+    for (const EventSpec& s : EVENTS) {
+      if (!tokens[1].quoted && tokens[1].text == s.name) spec = &s;
+    }
+    if (spec == nullptr) return fail("unknown event " + quote(tokens[1].text));
+    const std::vector<Token> args(tokens.begin() + 2, tokens.end());
+    if (args.size() != spec->arguments) {
+      return fail(std::string(spec->name) + " takes " + std::to_string(spec->arguments) +
+                  (spec->arguments == 1 ? " argument" : " arguments") + " (" +
+                  std::string(spec->usage) + "), got " + std::to_string(args.size()));
+    }
+    event.kind = spec->kind;
+    if (!parseArguments(*spec, args, event, fingersDown, what)) return fail(what);
+    previousTime = event.time;
+    script.events.push_back(std::move(event));
+  }
+  out = std::move(script);
+  return true;
+}
+
+bool InputScript::load(const std::string& path, InputScript& out, std::string& error) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    error = path + ": cannot open the input script";
+    return false;
+  }
+  std::ostringstream contents;
+  contents << file.rdbuf();
+  if (file.bad()) {
+    error = path + ": cannot read the input script";
+    return false;
+  }
+  return parse(contents.str(), path, out, error);
+}
+
+}  // namespace engine

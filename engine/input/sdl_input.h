@@ -1,0 +1,49 @@
+// The bridge from SDL's event queue to engine::Input, for the main loop only.
+//
+// Game code never includes this header. It names no SDL type: events are passed as
+// `const SDL_Event*` converted to `const void*`, so the main loop can pump SDL itself.
+//
+// What it does with each event:
+//   - keys (layout keycodes, repeats ignored) -> Input::keyDown / keyUp
+//   - mouse motion and buttons -> pointer; mouse events SDL synthesises from touches are dropped
+//     on handheld platforms, where Input makes the first finger drive the pointer itself
+//   - finger down / motion / up -> touches, positions in pixels of the window (setScreenSize)
+//   - game controller added / removed -> opens / closes the pad; pad buttons -> Input
+//   - text input -> Input::textEntered
+//   - window resized -> Input::setScreenSize; focus lost -> Input::releaseAll
+//
+// The main loop initialises SDL with SDL_INIT_GAMECONTROLLER for pads to be seen.
+#pragma once
+
+#include <memory>
+
+#include "engine/input/input.h"
+
+namespace engine {
+
+class SdlInputBridge {
+ public:
+  SdlInputBridge();
+  ~SdlInputBridge();  // closes the pads it opened
+  SdlInputBridge(const SdlInputBridge&) = delete;
+  SdlInputBridge& operator=(const SdlInputBridge&) = delete;
+
+  // `sdlEvent` points at an SDL_Event. Returns true when the event was input (applied or
+  // deliberately dropped), false for events the main loop handles itself (quit, ...).
+  bool handleEvent(Input& input, const void* sdlEvent);
+
+  // Applies the cursor visibility and the text-input request of `input` to SDL; call once a
+  // frame after game code ran. Only calls SDL when a value changed.
+  void applyToPlatform(const Input& input);
+
+ private:
+  struct Pads;
+  std::unique_ptr<Pads> m_pads;
+  int m_cursorShown = -1;      // -1: not applied yet
+  int m_textInputOn = -1;
+};
+
+// The engine key for an SDL keycode (SDL_Keycode passed as int); Key::Unknown if not mapped.
+Key keyFromSdlKeycode(int sdlKeycode);
+
+}  // namespace engine
