@@ -1,0 +1,60 @@
+// The output device over SDL_mixer (internal to engine/audio).
+//
+// Owns the opened mixer, its channels and one converted chunk per clip played. Channels
+// 0 and 1 are reserved for the music player; sources play on the others. Only one device may
+// be open per process, as SDL_mixer is process-wide.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/audio/audio.h"
+
+struct Mix_Chunk;
+
+namespace engine {
+
+class MixerDevice {
+ public:
+  static constexpr int MUSIC_CHANNELS = 2;
+
+  // Opens the device; returns null with the reason in `error`.
+  static std::unique_ptr<MixerDevice> open(const AudioSettings& settings, std::string& error);
+  ~MixerDevice();
+  MixerDevice(const MixerDevice&) = delete;
+  MixerDevice& operator=(const MixerDevice&) = delete;
+
+  int sampleRate() const { return m_rate; }
+
+  // Starts `clip` on `channel` (a music channel) or, with -1, on any free source channel.
+  // Returns the channel, or -1 when nothing could be played (the reason is logged once).
+  int play(const AudioClipPtr& clip, bool loop, int channel, float gain);
+  void setGain(int channel, float gain);
+  void halt(int channel);
+  bool isPlaying(int channel) const;
+
+  // Frees the chunks of clips nobody holds any more.
+  void sweepChunks();
+
+ private:
+  struct Chunk {
+    std::weak_ptr<const AudioClip> clip;
+    std::vector<unsigned char> pcm;
+    Mix_Chunk* chunk = nullptr;
+  };
+
+  MixerDevice() = default;
+  Mix_Chunk* chunkFor(const AudioClipPtr& clip);
+  void freeChunk(Chunk& chunk);
+
+  int m_rate = 0;
+  unsigned short m_format = 0;
+  int m_channels = 0;
+  int m_mixChannels = 0;
+  bool m_loggedFailure = false;
+  std::unordered_map<const AudioClip*, Chunk> m_chunks;
+};
+
+}  // namespace engine
