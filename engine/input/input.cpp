@@ -52,8 +52,8 @@ void Input::releaseAll() {
   for (std::size_t b = 0; b < POINTER_BUTTON_COUNT; ++b) {
     if (m_pointerHeld[b]) releasePointer(static_cast<PointerButton>(b), true);
   }
+  releasePads();
   const std::uint8_t before = namedHeldMask();
-  m_padHeld = {};
   m_namedDirect = {};
   updateNamedEdges(before);
   std::vector<std::int64_t> live;
@@ -61,6 +61,12 @@ void Input::releaseAll() {
     if (!isOver(t.touch.phase) && !t.pendingEnd) live.push_back(t.touch.id);
   }
   for (std::int64_t id : live) touchCancel(id);
+}
+
+void Input::releasePads() {
+  const std::uint8_t before = namedHeldMask();
+  m_padHeld = {};
+  updateNamedEdges(before);
 }
 
 // [Keys and pads] ------------------------------------------------------------------------------
@@ -144,6 +150,11 @@ void Input::textEntered(std::string_view utf8) { m_text.append(utf8); }
 void Input::pointerMovedTo(glm::vec2 position) { movePointer(position, true); }
 
 void Input::pointerMovedBy(glm::vec2 delta) { movePointer(m_pointer + delta, true); }
+
+void Input::pointerWarpTo(glm::vec2 position) {
+  m_pointer = position;
+  if (TouchState* t = liveTouch(MOUSE_TOUCH_ID)) t->touch.position = position;
+}
 
 void Input::pointerButtonDown(PointerButton button) { pressPointer(button, true); }
 

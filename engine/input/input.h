@@ -159,6 +159,8 @@ class Input {
   // Releases everything held (window lost focus, pad unplugged): held keys, buttons, pad buttons
   // and script-held named buttons go up, touches are canceled.
   void releaseAll();
+  // Releases the game pad buttons only (a pad was unplugged; SDL sends no button-up then).
+  void releasePads();
 
   // --- events (the SDL bridge and the script player) ---
   void keyDown(Key key);
@@ -166,6 +168,8 @@ class Input {
   // From a mouse (or a script's pointer_* lines). `position` is the new pointer position.
   void pointerMovedTo(glm::vec2 position);
   void pointerMovedBy(glm::vec2 delta);
+  // Puts the pointer at `position` without movement: no axis sees the jump (script pointer_to).
+  void pointerWarpTo(glm::vec2 position);
   void pointerButtonDown(PointerButton button);
   void pointerButtonUp(PointerButton button);
   void touchBegin(std::int64_t id, glm::vec2 position);
@@ -276,7 +280,7 @@ class Input {
 //   0.50       key_down      Tab
 //   0.55       key_up        Tab
 //   1.00       pointer_down  left            # left | right | middle
-//   1.10       pointer_to    400 300         # absolute position, pixels
+//   1.10       pointer_to    400 300         # put the pointer there; a warp, feeds no axis
 //   1.20       pointer_move  12 0            # dx dy in pixels: feeds Mouse X / Mouse Y
 //   1.30       pointer_up    left
 //   2.00       touch_begin   0 400 300       # finger id, x, y
@@ -333,7 +337,9 @@ enum class WidgetResult : std::uint8_t { Handled, Unmatched };
 using WidgetSink = std::function<WidgetResult(const WidgetRequest&)>;
 
 // Plays an `InputScript` into an `Input`. Call `advance` once a frame, after the frame's SDL
-// events, with the game time at the start of the frame: every event whose time is at or before
+// events, with the UNSCALED game time at the start of the frame (frames and input go on at time
+// scale 0; scaled time would stall a script that pauses the game): every event whose time is at
+// or before
 // it (within TIME_EPSILON, so that a time like 0.50 is met by frames stepping 0.02) is applied in
 // file order. Events due between two frames apply at the first frame at or after their time.
 // Clicks and types go to the widget sink; without a sink, or when it answers Unmatched, the log

@@ -27,7 +27,7 @@ void ScriptedInput::apply(const ScriptEvent& event, Input& input) {
     case Kind::PointerDown: input.pointerButtonDown(event.pointer); break;
     case Kind::PointerUp: input.pointerButtonUp(event.pointer); break;
     case Kind::PointerMove: input.pointerMovedBy(event.value); break;
-    case Kind::PointerTo: input.pointerMovedTo(event.value); break;
+    case Kind::PointerTo: input.pointerWarpTo(event.value); break;
     case Kind::TouchBegin: input.touchBegin(event.touchId, event.value); break;
     case Kind::TouchMove: input.touchMove(event.touchId, event.value); break;
     case Kind::TouchEnd: input.touchEnd(event.touchId); break;

@@ -93,7 +93,11 @@ bool SdlInputBridge::handleEvent(Input& input, const void* sdlEvent) {
   const auto& e = *static_cast<const SDL_Event*>(sdlEvent);
   // On handheld platforms the first finger drives the pointer inside Input; SDL's own copy of
   // that finger as a mouse would count twice.
+  // The same holds the other way for the touches SDL makes from a mouse.
   const bool dropTouchMouse = isHandheld(input.platform());
+  const bool isFinger =
+      e.type == SDL_FINGERDOWN || e.type == SDL_FINGERMOTION || e.type == SDL_FINGERUP;
+  if (isFinger && dropTouchMouse && e.tfinger.touchId == SDL_MOUSE_TOUCHID) return true;
   switch (e.type) {
     case SDL_KEYDOWN:
       if (e.key.repeat == 0) input.keyDown(keyFromSdlKeycode(e.key.keysym.sym));
@@ -146,7 +150,7 @@ bool SdlInputBridge::handleEvent(Input& input, const void* sdlEvent) {
       if (it != m_pads->open.end()) {
         SDL_GameControllerClose(it->second);
         m_pads->open.erase(it);
-        input.releaseAll();  // SDL sends no button-up for a pad pulled out mid-press
+        input.releasePads();  // SDL sends no button-up for a pad pulled out mid-press
       }
       return true;
     }
@@ -166,7 +170,7 @@ bool SdlInputBridge::handleEvent(Input& input, const void* sdlEvent) {
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
         input.setScreenSize(e.window.data1, e.window.data2);
-      } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+      } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && m_releaseOnFocusLoss) {
         input.releaseAll();
       }
       return false;  // the main loop may want window events too

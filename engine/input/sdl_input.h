@@ -7,10 +7,15 @@
 //   - keys (layout keycodes, repeats ignored) -> Input::keyDown / keyUp
 //   - mouse motion and buttons -> pointer; mouse events SDL synthesises from touches are dropped
 //     on handheld platforms, where Input makes the first finger drive the pointer itself
-//   - finger down / motion / up -> touches, positions in pixels of the window (setScreenSize)
-//   - game controller added / removed -> opens / closes the pad; pad buttons -> Input
+//   - finger down / motion / up -> touches, positions in pixels of the window (setScreenSize);
+//     touches SDL synthesises from the mouse are dropped on handheld platforms, where Input
+//     makes the mouse touch itself
+//   - game controller added / removed -> opens / closes the pad (Input::releasePads on removal);
+//     pad buttons -> Input
 //   - text input -> Input::textEntered
-//   - window resized -> Input::setScreenSize; focus lost -> Input::releaseAll
+//   - window resized -> Input::setScreenSize; focus lost -> Input::releaseAll, unless turned off
+//     with setReleaseOnFocusLoss(false) (a scripted run: its held keys must not depend on the
+//     window manager)
 //
 // The main loop initialises SDL with SDL_INIT_GAMECONTROLLER for pads to be seen.
 #pragma once
@@ -36,11 +41,14 @@ class SdlInputBridge {
   // frame after game code ran. Only calls SDL when a value changed.
   void applyToPlatform(const Input& input);
 
+  void setReleaseOnFocusLoss(bool release) { m_releaseOnFocusLoss = release; }
+
  private:
   struct Pads;
   std::unique_ptr<Pads> m_pads;
   int m_cursorShown = -1;      // -1: not applied yet
   int m_textInputOn = -1;
+  bool m_releaseOnFocusLoss = true;
 };
 
 // The engine key for an SDL keycode (SDL_Keycode passed as int); Key::Unknown if not mapped.

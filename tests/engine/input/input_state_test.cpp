@@ -174,6 +174,19 @@ TEST(Axes, ScaledPerPixelYUpAndResetForTheRestOfTheFrame) {
   EXPECT_FLOAT_EQ(input.getAxis("Mouse X"), 0.0f);
 }
 
+TEST(Pointer, AWarpMovesThePointerWithoutMovement) {
+  Input input;
+  input.pointerMovedTo({10.0f, 10.0f});
+  input.beginFrame();
+  input.pointerWarpTo({400.0f, 300.0f});
+  EXPECT_EQ(input.pointerPosition(), glm::vec2(400.0f, 300.0f));
+  EXPECT_FLOAT_EQ(input.getAxis("Mouse X"), 0.0f);
+  EXPECT_FLOAT_EQ(input.getAxis("Mouse Y"), 0.0f);
+  input.pointerMovedBy({5.0f, 0.0f});
+  EXPECT_EQ(input.pointerPosition(), glm::vec2(405.0f, 300.0f));
+  EXPECT_FLOAT_EQ(input.getAxis("Mouse X"), 0.5f);
+}
+
 TEST(Pointer, BottomLeftOriginUsesTheScreenHeight) {
   Input input;
   input.setScreenSize(800, 480);
@@ -295,6 +308,20 @@ TEST(ReleaseAll, EverythingHeldGoesUpWithItsEdge) {
   EXPECT_TRUE(input.pointerWentUp(PointerButton::Primary));
   ASSERT_EQ(input.touchCount(), 1);
   EXPECT_EQ(input.touch(0).phase, TouchPhase::Canceled);
+}
+
+TEST(ReleaseAll, ReleasingPadsLeavesTheKeyboardAlone) {
+  Input input;
+  input.keyDown(Key::Down);
+  input.padButtonDown(PadButton::A);
+  input.padButtonDown(PadButton::DpadDown);
+  input.beginFrame();
+  input.releasePads();
+  EXPECT_FALSE(input.padHeld(PadButton::A));
+  EXPECT_TRUE(input.buttonWentUp(NamedButton::Select));
+  EXPECT_TRUE(input.keyHeld(Key::Down));
+  EXPECT_TRUE(input.buttonHeld(NamedButton::Next)) << "the Down key still holds it";
+  EXPECT_FALSE(input.buttonWentUp(NamedButton::Next));
 }
 
 TEST(Text, CollectsTheFramesTextAndClearsIt) {

@@ -15,7 +15,7 @@ InputScript parseOrFail(std::string_view text) {
 }
 
 constexpr const char* TIMELINE = R"(# frames run every 0.05 s of game time
-0.00  pointer_to   100 200
+0.00  pointer_to   100 200      # a warp: no axis sees it
 0.10  key_down     Tab
 0.10  key_up       Tab          # same frame: down and up, never held
 0.20  pointer_down left
@@ -42,7 +42,7 @@ struct Frame {
 constexpr auto S = TouchPhase::Stationary;
 // One row per frame at t = 0, 0.05, 0.10, ...
 const Frame FRAMES[] = {
-    /* 0.00 */ {false, false, false, false, false, false, 10.0f, -20.0f, 0, S, 0, false, false, false},
+    /* 0.00 */ {false, false, false, false, false, false, 0.0f, 0.0f, 0, S, 0, false, false, false},
     /* 0.05 */ {false, false, false, false, false, false, 0.0f, 0.0f, 0, S, 0, false, false, false},
     /* 0.10 */ {true, true, false, false, false, false, 0.0f, 0.0f, 0, S, 0, false, false, false},
     /* 0.15 */ {false, false, false, false, false, false, 0.0f, 0.0f, 0, S, 0, false, false, false},

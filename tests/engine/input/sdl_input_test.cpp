@@ -90,6 +90,27 @@ TEST(SdlBridge, FingersArePixelsAndTouchMouseIsDroppedOnPhonesOnly) {
   }
 }
 
+TEST(SdlBridge, TouchesSdlMakesFromTheMouseAreDroppedOnPhones) {
+  for (Platform platform : {Platform::Desktop, Platform::IPhone}) {
+    SCOPED_TRACE(std::string(platformName(platform)));
+    SdlInputBridge bridge;
+    Input input;
+    input.setPlatform(platform);
+    input.setScreenSize(100, 100);
+    SDL_Event click = mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 10, 20);
+    bridge.handleEvent(input, &click);
+    SDL_Event synth{};
+    synth.type = SDL_FINGERDOWN;
+    synth.tfinger.touchId = SDL_MOUSE_TOUCHID;
+    synth.tfinger.x = 0.1f;
+    synth.tfinger.y = 0.2f;
+    EXPECT_TRUE(bridge.handleEvent(input, &synth));
+    // Phones: Input's own mouse touch only. Desktop: SDL's touch, Input makes none.
+    ASSERT_EQ(input.touchCount(), 1);
+    EXPECT_EQ(input.touch(0).id == Input::MOUSE_TOUCH_ID, isHandheld(platform));
+  }
+}
+
 TEST(SdlBridge, MouseButtonsMoveThePointerAndPress) {
   SdlInputBridge bridge;
   Input input;
@@ -117,6 +138,11 @@ TEST(SdlBridge, LosingFocusReleasesHeldKeys) {
   EXPECT_FALSE(bridge.handleEvent(input, &focus)) << "window events stay the main loop's too";
   EXPECT_TRUE(input.keyWentUp(Key::Space));
   EXPECT_FALSE(input.keyHeld(Key::Space));
+
+  bridge.setReleaseOnFocusLoss(false);  // a scripted run
+  bridge.handleEvent(input, &down);
+  bridge.handleEvent(input, &focus);
+  EXPECT_TRUE(input.keyHeld(Key::Space));
 }
 
 }  // namespace
