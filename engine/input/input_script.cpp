@@ -74,14 +74,14 @@ bool parseFingerId(const std::string& text, std::int64_t& out) {
   return ec == std::errc() && ptr == end && out >= 0;
 }
 
-struct EventSpec {
+struct EventSyntax {
   std::string_view name;
   ScriptEvent::Kind kind;
   std::size_t arguments;
   std::string_view usage;
 };
 
-constexpr EventSpec EVENTS[] = {
+constexpr EventSyntax EVENTS[] = {
     {"key_down", ScriptEvent::Kind::KeyDown, 1, "KEY"},
     {"key_up", ScriptEvent::Kind::KeyUp, 1, "KEY"},
     {"pointer_down", ScriptEvent::Kind::PointerDown, 1, "left|right|middle"},
@@ -101,11 +101,11 @@ std::string quote(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
 // Parses the arguments of one event (the count is already checked). `down` holds the fingers
 // the script has begun and not yet ended.
-bool parseArguments(const EventSpec& spec, const std::vector<Token>& args, ScriptEvent& event,
+bool parseArguments(const EventSyntax& syntax, const std::vector<Token>& args, ScriptEvent& event,
                     std::set<std::int64_t>& down, std::string& error) {
   auto number = [&](std::size_t i, float& out) {
     if (parseFloat(args[i].text, out)) return true;
-    error = "bad number " + quote(args[i].text) + " in " + std::string(spec.name);
+    error = "bad number " + quote(args[i].text) + " in " + std::string(syntax.name);
     return false;
   };
   auto finger = [&](std::int64_t& out) {
@@ -114,7 +114,7 @@ bool parseArguments(const EventSpec& spec, const std::vector<Token>& args, Scrip
     return false;
   };
   using Kind = ScriptEvent::Kind;
-  switch (spec.kind) {
+  switch (syntax.kind) {
     case Kind::KeyDown:
     case Kind::KeyUp: {
       const auto key = keyFromName(args[0].text);
@@ -153,14 +153,14 @@ bool parseArguments(const EventSpec& spec, const std::vector<Token>& args, Scrip
     case Kind::TouchMove:
     case Kind::TouchEnd:
       if (!finger(event.touchId)) return false;
-      if (spec.kind == Kind::TouchMove && (!number(1, event.value.x) || !number(2, event.value.y))) {
+      if (syntax.kind == Kind::TouchMove && (!number(1, event.value.x) || !number(2, event.value.y))) {
         return false;
       }
       if (down.count(event.touchId) == 0) {
         error = "touch " + std::to_string(event.touchId) + " was not begun";
         return false;
       }
-      if (spec.kind == Kind::TouchEnd) down.erase(event.touchId);
+      if (syntax.kind == Kind::TouchEnd) down.erase(event.touchId);
       return true;
     case Kind::ButtonDown:
     case Kind::ButtonUp: {
@@ -176,11 +176,11 @@ bool parseArguments(const EventSpec& spec, const std::vector<Token>& args, Scrip
     case Kind::Click:
     case Kind::Type:
       if (args[0].text.empty()) {
-        error = "empty widget name in " + std::string(spec.name);
+        error = "empty widget name in " + std::string(syntax.name);
         return false;
       }
       event.target = args[0].text;
-      if (spec.kind == Kind::Type) event.text = args[1].text;
+      if (syntax.kind == Kind::Type) event.text = args[1].text;
       return true;
   }
   return false;
@@ -221,19 +221,19 @@ bool InputScript::parse(std::string_view text, std::string_view fileName, InputS
       return fail("time " + tokens[0].text + " is before the previous event's time");
     }
     if (tokens.size() < 2) return fail("missing event after the time");
-    const EventSpec* spec = nullptr;
-    for (const EventSpec& s : EVENTS) {
-      if (!tokens[1].quoted && tokens[1].text == s.name) spec = &s;
+    const EventSyntax* syntax = nullptr;
+    for (const EventSyntax& s : EVENTS) {
+      if (!tokens[1].quoted && tokens[1].text == s.name) syntax = &s;
     }
-    if (spec == nullptr) return fail("unknown event " + quote(tokens[1].text));
+    if (syntax == nullptr) return fail("unknown event " + quote(tokens[1].text));
     const std::vector<Token> args(tokens.begin() + 2, tokens.end());
-    if (args.size() != spec->arguments) {
-      return fail(std::string(spec->name) + " takes " + std::to_string(spec->arguments) +
-                  (spec->arguments == 1 ? " argument" : " arguments") + " (" +
-                  std::string(spec->usage) + "), got " + std::to_string(args.size()));
+    if (args.size() != syntax->arguments) {
+      return fail(std::string(syntax->name) + " takes " + std::to_string(syntax->arguments) +
+                  (syntax->arguments == 1 ? " argument" : " arguments") + " (" +
+                  std::string(syntax->usage) + "), got " + std::to_string(args.size()));
     }
-    event.kind = spec->kind;
-    if (!parseArguments(*spec, args, event, fingersDown, what)) return fail(what);
+    event.kind = syntax->kind;
+    if (!parseArguments(*syntax, args, event, fingersDown, what)) return fail(what);
     previousTime = event.time;
     script.events.push_back(std::move(event));
   }
