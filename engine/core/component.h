@@ -1,0 +1,100 @@
+// The base of every behaviour attached to a scene object, and the hooks the scene calls.
+//
+// Only a GameObject creates components (`object.addComponent<T>()`) and only the scene
+// destroys them. The hooks and their order are written down once, in scene.h; in short:
+//   awake -> onEnable -> start (before the first frame the component takes part in) ->
+//   every frame: fixedUpdate (per fixed step) / update / lateUpdate / onGUI -> onDisable ->
+//   onDestroy.
+// A disabled component, or one on an inactive object, gets no per-frame, fixed-step, GUI,
+// contact or trigger calls, and keeps all its state.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "engine/core/ref.h"
+#include "engine/core/routine.h"
+
+namespace engine {
+
+class GameObject;
+class Transform;
+class Scene;
+class Runtime;
+struct ComponentType;
+struct Collision;
+class Collider;
+
+class Component : public Tracked {
+ public:
+  Component() = default;
+  ~Component() override = default;
+
+  GameObject& gameObject() const { return *m_object; }
+  Transform& transform() const;
+  Scene& scene() const;
+  // Name of the registered type, or "" for a type that was never registered.
+  std::string_view typeName() const;
+
+  bool enabled() const { return m_enabled; }
+  // Enabling calls onEnable (when the object is active in the hierarchy); disabling calls
+  // onDisable. Calls from inside the component's own hooks are allowed.
+  void setEnabled(bool enabled);
+  // Enabled, on an object that is active in the hierarchy, and not being destroyed.
+  bool isActiveAndEnabled() const;
+
+  // Component lookups on the own object, forwarded for brevity.
+  template <class T> T* getComponent() const;
+
+  // Timed routines (see routine.h). A routine runs until its first wait at once, then on
+  // later frames. Routines stop when the object becomes inactive or the component is
+  // destroyed; disabling only the component does not stop them.
+  void startRoutine(Routine routine);
+  void stopAllRoutines();
+
+  // Delayed calls on scaled time: `name` is a method declared with the component's type
+  // (registry.h). They keep running while the component is disabled and end when it is
+  // destroyed. A name the type does not declare is logged and ignored.
+  void invoke(std::string_view name, float delaySeconds);
+  void invokeRepeating(std::string_view name, float delaySeconds, float repeatSeconds);
+  void invoke(std::function<void()> call, float delaySeconds);
+  void cancelInvoke();
+  void cancelInvoke(std::string_view name);
+  bool isInvoking(std::string_view name) const;
+
+  // Hooks. All run on the main thread; each may create, activate, deactivate and destroy
+  // objects (the effects of destruction are deferred to the end of the frame).
+  virtual void awake() {}
+  virtual void onEnable() {}
+  virtual void start() {}
+  virtual void fixedUpdate() {}
+  virtual void update() {}
+  virtual void lateUpdate() {}
+  virtual void onGUI() {}
+  virtual void onDisable() {}
+  virtual void onDestroy() {}
+  // Called on every live component after a scene load, including those kept across it.
+  virtual void onSceneLoaded(int /*sceneIndex*/) {}
+  // Contacts and triggers, delivered after the physics step that found them (physics.h).
+  virtual void onCollisionEnter(const Collision& /*collision*/) {}
+  virtual void onCollisionStay(const Collision& /*collision*/) {}
+  virtual void onCollisionExit(const Collision& /*collision*/) {}
+  virtual void onTriggerEnter(Collider& /*other*/) {}
+  virtual void onTriggerExit(Collider& /*other*/) {}
+
+ private:
+  friend class GameObject;
+  friend class Scene;
+
+  GameObject* m_object = nullptr;
+  const ComponentType* m_type = nullptr;
+  bool m_enabled = true;
+  bool m_awoken = false;
+  bool m_started = false;
+  bool m_enableNotified = false;  // onEnable called and not yet matched by onDisable
+  bool m_destroyPending = false;  // destroy() was called: skipped by calls and lookups
+  bool m_destroyed = false;       // onDestroy ran; freed before the next frame
+};
+
+}  // namespace engine

@@ -1,0 +1,176 @@
+// Local and world space of a scene object; see transform.h.
+#include "engine/core/transform.h"
+
+#include <algorithm>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtx/matrix_decompose.hpp>
+
+#include "engine/core/game_object.h"
+
+namespace engine {
+
+glm::quat quatFromEuler(glm::vec3 degrees) {
+  const glm::vec3 r = glm::radians(degrees);
+  const glm::quat qx = glm::angleAxis(r.x, glm::vec3(1, 0, 0));
+  const glm::quat qy = glm::angleAxis(r.y, glm::vec3(0, 1, 0));
+  const glm::quat qz = glm::angleAxis(r.z, glm::vec3(0, 0, 1));
+  return glm::normalize(qy * qx * qz);
+}
+
+glm::vec3 eulerFromQuat(glm::quat q) {
+  // Inverse of Y * X * Z: pitch from the forward axis, then yaw and roll.
+  const glm::mat3 m = glm::mat3_cast(glm::normalize(q));
+  const float sinPitch = std::clamp(-m[2][1], -1.0f, 1.0f);
+  float pitch = std::asin(sinPitch);
+  float yaw = 0.0f;
+  float roll = 0.0f;
+  if (std::abs(sinPitch) < 0.9999f) {
+    yaw = std::atan2(m[2][0], m[2][2]);
+    roll = std::atan2(m[0][1], m[1][1]);
+  } else {
+    yaw = std::atan2(-m[0][2], m[0][0]);
+  }
+  glm::vec3 degrees = glm::degrees(glm::vec3(pitch, yaw, roll));
+  for (int i = 0; i < 3; ++i) {
+    if (degrees[i] < 0.0f) degrees[i] += 360.0f;
+    if (degrees[i] >= 360.0f) degrees[i] -= 360.0f;
+  }
+  return degrees;
+}
+
+glm::quat lookRotation(glm::vec3 direction, glm::vec3 up) {
+  if (glm::length(direction) < 1e-6f) return glm::quat(1, 0, 0, 0);
+  const glm::vec3 forward = glm::normalize(direction);
+  glm::vec3 right = glm::cross(up, forward);
+  if (glm::length(right) < 1e-6f) right = glm::cross(glm::vec3(0, 0, 1), forward);
+  if (glm::length(right) < 1e-6f) right = glm::vec3(1, 0, 0);
+  right = glm::normalize(right);
+  const glm::vec3 trueUp = glm::cross(forward, right);
+  return glm::normalize(glm::quat_cast(glm::mat3(right, trueUp, forward)));
+}
+
+glm::vec3 Transform::localEulerAngles() const { return eulerFromQuat(m_localRotation); }
+void Transform::setLocalPosition(glm::vec3 position) { m_localPosition = position; }
+void Transform::setLocalRotation(glm::quat rotation) { m_localRotation = glm::normalize(rotation); }
+void Transform::setLocalScale(glm::vec3 scale) { m_localScale = scale; }
+void Transform::setLocalEulerAngles(glm::vec3 degrees) { m_localRotation = quatFromEuler(degrees); }
+
+glm::mat4 Transform::localToWorldMatrix() const {
+  glm::mat4 local = glm::translate(glm::mat4(1.0f), m_localPosition) *
+                    glm::mat4_cast(m_localRotation) * glm::scale(glm::mat4(1.0f), m_localScale);
+  return m_parent ? m_parent->localToWorldMatrix() * local : local;
+}
+
+glm::mat4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
+
+glm::vec3 Transform::position() const {
+  return m_parent ? m_parent->transformPoint(m_localPosition) : m_localPosition;
+}
+
+glm::quat Transform::rotation() const {
+  return m_parent ? glm::normalize(m_parent->rotation() * m_localRotation) : m_localRotation;
+}
+
+glm::vec3 Transform::lossyScale() const {
+  return m_parent ? m_parent->lossyScale() * m_localScale : m_localScale;
+}
+
+glm::vec3 Transform::eulerAngles() const { return eulerFromQuat(rotation()); }
+
+void Transform::setPosition(glm::vec3 position) {
+  m_localPosition = m_parent ? m_parent->inverseTransformPoint(position) : position;
+}
+
+void Transform::setRotation(glm::quat rotation) {
+  const glm::quat world = glm::normalize(rotation);
+  m_localRotation = m_parent ? glm::normalize(glm::inverse(m_parent->rotation()) * world) : world;
+}
+
+void Transform::setEulerAngles(glm::vec3 degrees) { setRotation(quatFromEuler(degrees)); }
+
+void Transform::setPositionAndRotation(glm::vec3 position, glm::quat rotation) {
+  setPosition(position);
+  setRotation(rotation);
+}
+
+void Transform::rotate(glm::vec3 degrees) {
+  m_localRotation = glm::normalize(m_localRotation * quatFromEuler(degrees));
+}
+
+void Transform::rotateAround(glm::vec3 point, glm::vec3 axis, float degrees) {
+  if (glm::length(axis) < 1e-6f) return;
+  const glm::quat turn = glm::angleAxis(glm::radians(degrees), glm::normalize(axis));
+  setPosition(point + turn * (position() - point));
+  setRotation(turn * rotation());
+}
+
+void Transform::lookAt(glm::vec3 target, glm::vec3 worldUp) {
+  const glm::vec3 direction = target - position();
+  if (glm::length(direction) < 1e-6f) return;
+  setRotation(lookRotation(direction, worldUp));
+}
+
+glm::vec3 Transform::transformPoint(glm::vec3 local) const {
+  return glm::vec3(localToWorldMatrix() * glm::vec4(local, 1.0f));
+}
+
+glm::vec3 Transform::inverseTransformPoint(glm::vec3 world) const {
+  return glm::vec3(worldToLocalMatrix() * glm::vec4(world, 1.0f));
+}
+
+Transform& Transform::root() {
+  Transform* at = this;
+  while (at->m_parent) at = at->m_parent;
+  return *at;
+}
+
+Transform* Transform::child(int index) const {
+  if (index < 0 || index >= childCount()) return nullptr;
+  return m_children[static_cast<std::size_t>(index)];
+}
+
+Transform* Transform::find(std::string_view path) const {
+  const auto slash = path.find('/');
+  const std::string_view head = path.substr(0, slash);
+  for (Transform* c : m_children) {
+    if (c->m_owner.isDestroyed() || c->m_owner.name() != head) continue;
+    if (slash == std::string_view::npos) return c;
+    if (Transform* found = c->find(path.substr(slash + 1))) return found;
+  }
+  return nullptr;
+}
+
+bool Transform::isChildOf(const Transform& ancestor) const {
+  for (const Transform* at = this; at; at = at->m_parent)
+    if (at == &ancestor) return true;
+  return false;
+}
+
+bool Transform::setParent(Transform* parent, bool worldPositionStays) {
+  if (parent == m_parent) return true;
+  if (parent && parent->isChildOf(*this)) return false;
+  const glm::vec3 worldPosition = position();
+  const glm::quat worldRotation = rotation();
+  const glm::vec3 worldScale = lossyScale();
+  detachFromParent();
+  m_parent = parent;
+  if (parent) parent->m_children.push_back(this);
+  if (worldPositionStays) {
+    setPosition(worldPosition);
+    setRotation(worldRotation);
+    const glm::vec3 parentScale = parent ? parent->lossyScale() : glm::vec3(1.0f);
+    m_localScale = worldScale / glm::max(parentScale, glm::vec3(1e-6f));
+  }
+  m_owner.refreshActive();
+  return true;
+}
+
+void Transform::detachFromParent() {
+  if (!m_parent) return;
+  auto& siblings = m_parent->m_children;
+  siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+  m_parent = nullptr;
+}
+
+}  // namespace engine

@@ -1,0 +1,244 @@
+// Scene and template files: fields bound by name, references, templates, scene loads with
+// objects kept across them, and every kind of content error.
+#include <gtest/gtest.h>
+#include <gmock/gmock.h>
+
+#include "engine/core/layers.h"
+#include "engine/core/registry.h"
+#include "engine/core/runtime.h"
+#include "temp_content.h"
+
+namespace engine::test {
+namespace {
+
+using ::testing::HasSubstr;
+
+enum class Mood { CALM, ANGRY };
+
+class Probe : public Component {
+ public:
+  int strokes = 3;  // defaults are the initialisers
+  float force = 2.5f;
+  bool loud = false;
+  std::string label = "none";
+  glm::vec3 offset{0.0f};
+  Color tint{1.0f};
+  Mood mood = Mood::CALM;
+  std::vector<int> limits;
+  Ref<GameObject> target;
+  Ref<Probe> partner;
+  std::vector<Ref<GameObject>> points;
+  TemplateRef ballTemplate;
+  bool awokeWithTarget = false;
+  void awake() override { awokeWithTarget = static_cast<bool>(target); }
+};
+
+PUTT_COMPONENT(Probe) {
+  type.field("strokes", &Probe::strokes)
+      .field("force", &Probe::force)
+      .field("loud", &Probe::loud)
+      .field("label", &Probe::label)
+      .field("offset", &Probe::offset)
+      .field("tint", &Probe::tint)
+      .field("mood", &Probe::mood, {{"CALM", Mood::CALM}, {"ANGRY", Mood::ANGRY}})
+      .field("limits", &Probe::limits)
+      .field("target", &Probe::target)
+      .field("partner", &Probe::partner)
+      .field("points", &Probe::points)
+      .field("ballTemplate", &Probe::ballTemplate);
+}
+
+// Lives across loads and notes every scene it sees.
+class Keeper : public Component {
+ public:
+  static inline std::vector<int> seen;
+  void awake() override { scene().keepAcrossLoads(gameObject()); }
+  void onSceneLoaded(int index) override { seen.push_back(index); }
+};
+PUTT_COMPONENT(Keeper) {}
+
+const char* SCENE_A = R"({ "objects": [
+  { "name": "Manager", "tag": "Game", "layer": "Wall", "position": [1, 2, 3],
+    "components": [ { "type": "Probe", "strokes": 7, "force": 0.5, "loud": true, "label": "hi",
+                      "offset": [1, 0, -1], "tint": "#ff8000", "mood": "ANGRY", "limits": [1, 2],
+                      "target": "Course/Cup", "partner": "Course/Cup",
+                      "points": ["Course", "Course/Cup"], "ballTemplate": "Offline/Ball 1" } ] },
+  { "name": "Course", "active": true, "children": [
+      { "name": "Cup", "tag": "Hole", "rotation": [0, 90, 0], "components": [ { "type": "Probe" } ] },
+      { "name": "Hidden", "active": false } ] },
+  { "name": "Keep", "components": [ { "type": "Keeper" } ] }
+] })";
+
+const char* SCENE_B = R"({ "objects": [ { "name": "Other", "components": [ { "type": "Probe" } ] } ] })";
+
+const char* BALL_TEMPLATE = R"({ "name": "Ball 1", "tag": "Player",
+  "components": [ { "type": "Probe", "target": "Ball 1/TrailNode" } ],
+  "children": [ { "name": "TrailNode", "position": [0, 0.1, 0] } ] })";
+
+class SceneFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Keeper::seen.clear();
+    content.write("build.json", R"({"scenes": ["scenes/a.json", "scenes/b.json"]})");
+    content.write("scenes/a.json", SCENE_A);
+    content.write("scenes/b.json", SCENE_B);
+    content.write("resources/Offline/Ball 1.json", BALL_TEMPLATE);
+  }
+  TempContent content;
+};
+
+TEST_F(SceneFiles, FieldsAreBoundByNameWithInitialisersAsDefaults) {
+  Runtime runtime(content.root());
+  runtime.loadBuildList();
+  runtime.loadSceneNow(0);
+  GameObject* manager = runtime.scene().find("Manager");
+  ASSERT_NE(manager, nullptr);
+  EXPECT_EQ(manager->tag(), "Game");
+  EXPECT_EQ(manager->layer(), layerFromName("Wall"));
+  EXPECT_EQ(manager->transform().position(), glm::vec3(1, 2, 3));
+  const Probe& probe = *manager->getComponent<Probe>();
+  EXPECT_EQ(probe.strokes, 7);
+  EXPECT_FLOAT_EQ(probe.force, 0.5f);
+  EXPECT_TRUE(probe.loud);
+  EXPECT_EQ(probe.label, "hi");
+  EXPECT_EQ(probe.offset, glm::vec3(1, 0, -1));
+  EXPECT_NEAR(probe.tint.g, 128.0f / 255.0f, 1e-6);
+  EXPECT_EQ(probe.mood, Mood::ANGRY);
+  EXPECT_EQ(probe.limits, (std::vector<int>{1, 2}));
+  EXPECT_EQ(probe.ballTemplate.path, "Offline/Ball 1");
+
+  GameObject* cup = runtime.scene().find("Course/Cup");
+  ASSERT_NE(cup, nullptr);
+  EXPECT_EQ(probe.target.get(), cup);
+  EXPECT_EQ(probe.partner.get(), cup->getComponent<Probe>());
+  ASSERT_EQ(probe.points.size(), 2u);
+  EXPECT_EQ(probe.points[1].get(), cup);
+  EXPECT_TRUE(probe.awokeWithTarget) << "references are set before any awake";
+
+  const Probe& plain = *cup->getComponent<Probe>();
+  EXPECT_EQ(plain.strokes, 3);
+  EXPECT_EQ(plain.label, "none");
+  EXPECT_NEAR(cup->transform().forward().x, 1.0f, 1e-5);
+
+  GameObject* hidden = runtime.scene().findByPath("Course/Hidden");
+  ASSERT_NE(hidden, nullptr);
+  EXPECT_FALSE(hidden->activeSelf());
+  EXPECT_EQ(runtime.scene().find("Course/Hidden"), nullptr) << "find returns active objects only";
+  EXPECT_EQ(runtime.scene().findWithTag("Hole"), cup);
+}
+
+TEST_F(SceneFiles, SceneLoadTakesEffectAfterTheFrameAndKeepsMarkedObjects) {
+  Runtime runtime(content.root());
+  runtime.loadBuildList();
+  runtime.loadSceneNow(0);
+  EXPECT_EQ(runtime.currentSceneIndex(), 0);
+  Ref<GameObject> manager(runtime.scene().find("Manager"));
+  Ref<GameObject> keep(runtime.scene().find("Keep"));
+
+  runtime.loadScene(1);
+  EXPECT_EQ(runtime.currentSceneIndex(), 0) << "not before the frame ends";
+  EXPECT_TRUE(manager);
+  runtime.frame(0.02f);
+  EXPECT_EQ(runtime.currentSceneIndex(), 1);
+  EXPECT_FALSE(manager);
+  EXPECT_TRUE(keep);
+  EXPECT_NE(runtime.scene().find("Other"), nullptr);
+  EXPECT_EQ(runtime.sceneCount(), 2);
+  EXPECT_EQ(Keeper::seen, (std::vector<int>{0, 1}));
+}
+
+TEST_F(SceneFiles, TemplatesAreCopiedAtAPoseWithTheirOwnReferences) {
+  Runtime runtime(content.root());
+  GameObject* ball = runtime.instantiate("Offline/Ball 1", {4, 0, 2}, quatFromEuler({0, 180, 0}));
+  ASSERT_NE(ball, nullptr);
+  EXPECT_EQ(ball->name(), "Ball 1(Clone)");
+  EXPECT_EQ(ball->tag(), "Player");
+  EXPECT_EQ(ball->transform().position(), glm::vec3(4, 0, 2));
+  Transform* trail = ball->transform().find("TrailNode");
+  ASSERT_NE(trail, nullptr);
+  EXPECT_NEAR(trail->position().y, 0.1f, 1e-6);
+  EXPECT_EQ(ball->getComponent<Probe>()->target.get(), &trail->gameObject());
+
+  GameObject* second = runtime.instantiate("Offline/Ball 1", {0, 0, 0}, {1, 0, 0, 0});
+  EXPECT_EQ(second->getComponent<Probe>()->target.get(),
+            &second->transform().find("TrailNode")->gameObject())
+      << "each copy refers to its own children";
+
+  GameObject* copy = runtime.instantiate(*ball, {1, 1, 1}, {1, 0, 0, 0});
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->name(), "Ball 1(Clone)(Clone)");
+  EXPECT_NE(copy->transform().find("TrailNode"), nullptr);
+
+  EXPECT_EQ(runtime.instantiate("Offline/Missing", {}, {1, 0, 0, 0}), nullptr);
+  EXPECT_EQ(runtime.instantiate("../escape", {}, {1, 0, 0, 0}), nullptr);
+}
+
+struct BadContent {
+  const char* what;
+  const char* scene;
+  std::vector<const char*> messageParts;
+};
+
+class ContentErrors : public ::testing::TestWithParam<BadContent> {};
+
+TEST_P(ContentErrors, NameTheFileTheObjectAndTheField) {
+  TempContent content;
+  content.write("build.json", R"({"scenes": ["scenes/bad.json"]})");
+  content.write("scenes/bad.json", GetParam().scene);
+  Runtime runtime(content.root());
+  runtime.loadBuildList();
+  try {
+    runtime.loadSceneNow(0);
+    FAIL() << "expected a content error for " << GetParam().what;
+  } catch (const ContentError& error) {
+    const std::string message = error.what();
+    EXPECT_THAT(message, HasSubstr("scenes/bad.json"));
+    for (const char* part : GetParam().messageParts) EXPECT_THAT(message, HasSubstr(part));
+  }
+  EXPECT_EQ(runtime.scene().objectCount(), 0) << "nothing half-built is left alive";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachKind, ContentErrors,
+    ::testing::Values(
+        BadContent{"invalid JSON", R"({ "objects": [ { "name": "A", } ] })", {"not valid JSON"}},
+        BadContent{"unknown component",
+                   R"({ "objects": [ { "name": "A", "components": [ { "type": "Nope" } ] } ] })",
+                   {"object 'A'", "unknown component type 'Nope'"}},
+        BadContent{"unknown field",
+                   R"({ "objects": [ { "name": "A", "children": [ { "name": "B",
+                       "components": [ { "type": "Probe", "strokez": 1 } ] } ] } ] })",
+                   {"object 'A/B'", "component 'Probe'", "field 'strokez'", "unknown field"}},
+        BadContent{"wrong type",
+                   R"({ "objects": [ { "name": "A", "components": [ { "type": "Probe", "strokes": "many" } ] } ] })",
+                   {"object 'A'", "field 'strokes'", "expected a number"}},
+        BadContent{"missing reference",
+                   R"({ "objects": [ { "name": "A", "components": [ { "type": "Probe", "target": "Nowhere/Cup" } ] } ] })",
+                   {"object 'A'", "field 'target'", "no object 'Nowhere/Cup'"}},
+        BadContent{"unknown layer", R"({ "objects": [ { "name": "A", "layer": "Lava" } ] })",
+                   {"object 'A'", "field 'layer'", "unknown layer 'Lava'"}},
+        BadContent{"bad enum",
+                   R"({ "objects": [ { "name": "A", "components": [ { "type": "Probe", "mood": "SAD" } ] } ] })",
+                   {"field 'mood'", "expected one of: CALM, ANGRY"}}),
+    [](const auto& testInfo) {
+      std::string name = testInfo.param.what;
+      for (char& c : name)
+        if (c == ' ') c = '_';
+      return name;
+    });
+
+TEST(ContentErrorsOnLoad, ABadSceneLeavesTheOldSceneStanding) {
+  TempContent content;
+  content.write("build.json", R"({"scenes": ["scenes/ok.json", "scenes/bad.json"]})");
+  content.write("scenes/ok.json", R"({ "objects": [ { "name": "Still" } ] })");
+  content.write("scenes/bad.json", "{ nope");
+  Runtime runtime(content.root());
+  runtime.loadBuildList();
+  runtime.loadSceneNow(0);
+  runtime.loadScene(1);
+  EXPECT_THROW(runtime.frame(0.02f), ContentError);
+  EXPECT_NE(runtime.scene().find("Still"), nullptr);
+}
+
+}  // namespace
+}  // namespace engine::test
