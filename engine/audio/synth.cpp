@@ -54,12 +54,12 @@ AudioClipPtr splash(int rate) {
 
 // Ball into the cup: a few quickening rattles against the cup's rim, then a hollow plop.
 AudioClipPtr cupDrop(int rate) {
-  Buffer b(rate, 0.8, false, false);
+  Buffer b(rate, 0.65, false, false);
   Rng rng(41);
   const double hits[] = {0.0, 0.085, 0.15, 0.195, 0.225};
   float amp = 0.7f;
   for (double at : hits) {
-    noise(b, rng, at, 0.01, amp * 0.6f, 0.0015, 0.0, 0.0, 3000.0);
+    noise(b, rng, at, 0.01, amp * 0.6f, 0.0015, 0.0, 9000.0, 3000.0);
     tone(b, at, 0.08, 1850.0, amp * 0.5f, 0.012);
     tone(b, at, 0.06, 3120.0, amp * 0.3f, 0.009);
     tone(b, at, 0.05, 4730.0, amp * 0.2f, 0.006);
@@ -87,7 +87,7 @@ AudioClipPtr failedHole(int rate) {
   const double notes[] = {67, 66, 65};  // G4 F#4 F4
   for (std::size_t i = 0; i < 3; ++i) brass(b, 0.38 * static_cast<double>(i), 0.34, midiHz(notes[i]), 0.5f);
   brass(b, 1.14, 0.62, midiHz(64), 0.5f, 0.0f, 0.012, -0.7);  // E4, sagging
-  b.normalize(0.75f);
+  b.normalize(0.5f);  // sustained tones: a lower peak for the same loudness as the chimes
   return b.toClip("failed_hole");
 }
 
@@ -118,7 +118,7 @@ AudioClipPtr strokesCall(int rate, int strokes) {
   Buffer b(rate, gap * static_cast<double>(motif.size()) + 0.6, false, false);
   for (std::size_t i = 0; i < motif.size(); ++i) {
     const bool last = i + 1 == motif.size();
-    mallet(b, gap * static_cast<double>(i), midiHz(motif[i]), last ? 0.75f : 0.6f, last ? 0.3 : 0.16);
+    mallet(b, gap * static_cast<double>(i), midiHz(motif[i]), last ? 0.75f : 0.6f, last ? 0.3 : 0.07);
   }
   b.normalize(0.75f);
   return b.toClip("strokes_" + std::to_string(strokes));

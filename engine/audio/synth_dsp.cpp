@@ -23,6 +23,27 @@ const std::array<float, SINE_SIZE + 1>& sineTable() {
   return table;
 }
 
+// One cycle of the pad's soft wave: a sine with a little second and third harmonic.
+const std::array<float, SINE_SIZE + 1>& padTable() {
+  static const auto table = [] {
+    std::array<float, SINE_SIZE + 1> t{};
+    for (std::size_t i = 0; i <= SINE_SIZE; ++i) {
+      const double x = TWO_PI * static_cast<double>(i) / static_cast<double>(SINE_SIZE);
+      t[i] = static_cast<float>(std::sin(x) + 0.18 * std::sin(2.0 * x) + 0.06 * std::sin(3.0 * x));
+    }
+    return t;
+  }();
+  return table;
+}
+
+// Table lookup at a phase in [0, 1).
+float lookup(const std::array<float, SINE_SIZE + 1>& table, double phase) {
+  const double pos = phase * static_cast<double>(SINE_SIZE);
+  const auto i = std::min(static_cast<std::size_t>(pos), SINE_SIZE - 1);
+  const auto f = static_cast<float>(pos - static_cast<double>(i));
+  return table[i] + (table[i + 1] - table[i]) * f;
+}
+
 // Fades the last few milliseconds of a note so that cutting it never clicks.
 float tailFade(double t, double seconds) {
   const double left = seconds - t;
@@ -50,24 +71,9 @@ Buffer::Buffer(int rate, double seconds, bool stereo, bool wrap)
 
 long long Buffer::frameAt(double t) const { return std::llround(t * m_rate); }
 
-void Buffer::add(long long frame, float value, float pan) {
-  const auto size = static_cast<long long>(m_left.size());
-  if (size == 0) return;
-  if (m_wrap) {
-    frame %= size;
-    if (frame < 0) frame += size;
-  } else if (frame < 0 || frame >= size) {
-    return;
-  }
-  const auto i = static_cast<std::size_t>(frame);
-  if (!m_stereo) {
-    m_left[i] += value;
-    return;
-  }
-  // Constant power, unity for both sides at the centre.
-  const double angle = (static_cast<double>(std::clamp(pan, -1.0f, 1.0f)) + 1.0) * std::numbers::pi / 4.0;
-  m_left[i] += value * static_cast<float>(std::cos(angle) * std::numbers::sqrt2);
-  m_right[i] += value * static_cast<float>(std::sin(angle) * std::numbers::sqrt2);
+Buffer::Pan Buffer::pan(float position) {
+  const double angle = (static_cast<double>(std::clamp(position, -1.0f, 1.0f)) + 1.0) * std::numbers::pi / 4.0;
+  return {static_cast<float>(std::cos(angle) * std::numbers::sqrt2), static_cast<float>(std::sin(angle) * std::numbers::sqrt2)};
 }
 
 void Buffer::normalize(float peak) {
@@ -117,25 +123,37 @@ float sine(double cycles) {
 void tone(Buffer& b, double t0, double seconds, double freq, float amp, double tau, float pan, double attack,
           double freqEnd) {
   const long long start = b.frameAt(t0);
+  const Buffer::Pan gains = Buffer::pan(pan);
   const long long n = frameCount(b, seconds);
   const double dt = 1.0 / b.rate();
-  const double glide = freqEnd > 0.0 ? std::log(freqEnd / freq) / seconds : 0.0;
+  const double glideStep = freqEnd > 0.0 ? std::exp(std::log(freqEnd / freq) / seconds * dt) : 1.0;
+  const double decayStep = std::exp(-dt / tau);
+  double decay = 1.0;
+  double f = freq;
   double phase = 0.0;
   for (long long i = 0; i < n; ++i) {
     const double t = static_cast<double>(i) * dt;
     const double rise = attack > 0.0 ? std::min(1.0, t / attack) : 1.0;
-    const double env = rise * std::exp(-t / tau);
-    b.add(start + i, amp * static_cast<float>(env) * sine(phase) * tailFade(t, seconds), pan);
-    phase += freq * std::exp(glide * t) * dt;
+    b.add(start + i, amp * static_cast<float>(rise * decay) * lookup(sineTable(), phase) * tailFade(t, seconds), gains);
+    decay *= decayStep;
+    if (decay < 1e-5) break;  // below hearing
+    phase += f * dt;
+    if (phase >= 1.0) phase -= 1.0;
+    f *= glideStep;
   }
 }
 
 void noise(Buffer& b, Rng& rng, double t0, double seconds, float amp, double tau, double attack, double lowpass,
            double highpass, float pan, double lowpassEnd) {
   const long long start = b.frameAt(t0);
+  const Buffer::Pan gains = Buffer::pan(pan);
   const long long n = frameCount(b, seconds);
   const double dt = 1.0 / b.rate();
   const float hpA = highpass > 0.0 ? onePoleCoefficient(highpass, b.rate()) : 0.0f;
+  const double cutoffStep = lowpassEnd > 0.0 && lowpass > 0.0 ? std::exp(std::log(lowpassEnd / lowpass) / seconds * dt) : 1.0;
+  const double decayStep = std::exp(-dt / tau);
+  double decay = 1.0;
+  double cutoff = lowpass;
   float lp1 = 0.0f;
   float lp2 = 0.0f;
   float hpState = 0.0f;
@@ -143,8 +161,8 @@ void noise(Buffer& b, Rng& rng, double t0, double seconds, float amp, double tau
     const double t = static_cast<double>(i) * dt;
     float x = rng.noise();
     if (lowpass > 0.0) {
-      const double cutoff = lowpassEnd > 0.0 ? lowpass * std::pow(lowpassEnd / lowpass, t / seconds) : lowpass;
       const float a = onePoleCoefficient(cutoff, b.rate());
+      cutoff *= cutoffStep;
       lp1 += a * (x - lp1);
       lp2 += a * (lp1 - lp2);
       x = lp2;
@@ -154,8 +172,8 @@ void noise(Buffer& b, Rng& rng, double t0, double seconds, float amp, double tau
       x -= hpState;
     }
     const double rise = attack > 0.0 ? std::min(1.0, t / attack) : 1.0;
-    const double env = rise * std::exp(-t / tau);
-    b.add(start + i, amp * static_cast<float>(env) * x * tailFade(t, seconds), pan);
+    b.add(start + i, amp * static_cast<float>(rise * decay) * x * tailFade(t, seconds), gains);
+    decay *= decayStep;
   }
 }
 
@@ -168,7 +186,10 @@ void bandNoise(Buffer& b, Rng& rng, double t0, double seconds, float amp, double
   const double a1 = -2.0 * std::cos(w0) / a0;
   const double a2 = (1.0 - alpha) / a0;
   double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
+  const double decayStep = std::exp(-1.0 / (tau * b.rate()));
+  double decay = 1.0;
   const long long start = b.frameAt(t0);
+  const Buffer::Pan gains = Buffer::pan(pan);
   const long long n = frameCount(b, seconds);
   const double dt = 1.0 / b.rate();
   for (long long i = 0; i < n; ++i) {
@@ -179,7 +200,8 @@ void bandNoise(Buffer& b, Rng& rng, double t0, double seconds, float amp, double
     x1 = x;
     y2 = y1;
     y1 = y;
-    b.add(start + i, amp * static_cast<float>(y * std::exp(-t / tau)) * tailFade(t, seconds), pan);
+    b.add(start + i, amp * static_cast<float>(y * decay) * tailFade(t, seconds), gains);
+    decay *= decayStep;
   }
 }
 
@@ -200,6 +222,7 @@ void mallet(Buffer& b, double t0, double freq, float amp, double decay, float pa
 void brass(Buffer& b, double t0, double seconds, double freq, float amp, float pan, double vibrato, double bend) {
   const int harmonics = std::clamp(static_cast<int>(std::min(9000.0, b.rate() * 0.45) / freq), 1, 24);
   const long long start = b.frameAt(t0);
+  const Buffer::Pan gains = Buffer::pan(pan);
   const long long n = frameCount(b, seconds);
   const double dt = 1.0 / b.rate();
   constexpr double ATTACK = 0.035;
@@ -220,7 +243,7 @@ void brass(Buffer& b, double t0, double seconds, double freq, float amp, float p
       norm += w;
       level *= falloff;
     }
-    b.add(start + i, amp * static_cast<float>(env * sum / std::sqrt(norm)), pan);
+    b.add(start + i, amp * static_cast<float>(env * sum / std::sqrt(norm)), gains);
     const double wobble = vibrato * std::min(1.0, std::max(0.0, t - 0.12) / 0.2) * std::sin(TWO_PI * 5.5 * t);
     const double bent = std::pow(2.0, bend * (t / seconds) / 12.0);
     phase += freq * bent * (1.0 + wobble) * dt;
@@ -238,13 +261,23 @@ void pad(Buffer& b, double t0, double seconds, double freq, float amp, float pan
   const double dt = 1.0 / b.rate();
   for (int o = 0; o < 3; ++o) {
     const double f = freq * DETUNE[o];
+    const Buffer::Pan gains = Buffer::pan(pan + SPREAD[o]);
+    const auto& table = padTable();
+    const double step = f * dt;
+    double phase = 0.0;
+    const double releaseStep = std::exp(-dt / (RELEASE / 4.0));
+    double release = 1.0;
     for (long long i = 0; i < n; ++i) {
       const double t = static_cast<double>(i) * dt;
       double env = std::min(1.0, t / attack);
-      if (t > seconds) env *= std::exp(-(t - seconds) / (RELEASE / 4.0));
-      const double cycles = f * t;
-      const float v = sine(cycles) + 0.18f * sine(2.0 * cycles) + 0.06f * sine(3.0 * cycles);
-      b.add(start + i, amp / 3.0f * static_cast<float>(env) * v * tailFade(t, total), pan + SPREAD[o]);
+      if (t > seconds) {
+        release *= releaseStep;
+        env *= release;
+      }
+      const float v = lookup(table, phase);
+      phase += step;
+      if (phase >= 1.0) phase -= 1.0;
+      b.add(start + i, amp / 3.0f * static_cast<float>(env) * v * tailFade(t, total), gains);
     }
   }
 }
@@ -259,18 +292,20 @@ void pluck(Buffer& b, Rng& rng, double t0, double seconds, double freq, float am
     previous = x;
   }
   const long long start = b.frameAt(t0);
+  const Buffer::Pan gains = Buffer::pan(pan);
   const long long n = frameCount(b, seconds);
   const double dt = 1.0 / b.rate();
   for (long long i = 0; i < n; ++i) {
     const auto k = static_cast<std::size_t>(i) % period;
     const float out = line[k];
     line[k] = damping * 0.5f * (line[k] + line[(k + 1) % period]);
-    b.add(start + i, amp * out * tailFade(static_cast<double>(i) * dt, seconds), pan);
+    b.add(start + i, amp * out * tailFade(static_cast<double>(i) * dt, seconds), gains);
   }
 }
 
 void bass(Buffer& b, double t0, double seconds, double freq, float amp) {
   const long long start = b.frameAt(t0);
+  const Buffer::Pan gains = Buffer::pan(0.0f);
   const long long n = frameCount(b, seconds);
   const double dt = 1.0 / b.rate();
   constexpr double RELEASE = 0.05;
@@ -280,7 +315,7 @@ void bass(Buffer& b, double t0, double seconds, double freq, float amp) {
     if (t > seconds - RELEASE) env *= std::max(0.0, (seconds - t) / RELEASE);
     const double cycles = freq * t;
     const float v = sine(cycles) + 0.3f * sine(2.0 * cycles) + 0.08f * sine(3.0 * cycles);
-    b.add(start + i, amp * static_cast<float>(env) * v, 0.0f);
+    b.add(start + i, amp * static_cast<float>(env) * v, gains);
   }
 }
 

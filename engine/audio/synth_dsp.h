@@ -22,7 +22,28 @@ class Buffer {
   double seconds() const { return static_cast<double>(frames()) / m_rate; }
   // Frame index of time `t`; for a non-wrapping buffer, frames past the end are dropped by add().
   long long frameAt(double t) const;
-  void add(long long frame, float value, float pan);
+
+  // Left and right gains of a pan position: constant power, unity on both sides at the centre.
+  struct Pan {
+    float left;
+    float right;
+  };
+  static Pan pan(float position);
+  void add(long long frame, float value, Pan pan) {
+    const auto size = static_cast<long long>(m_left.size());
+    if (m_wrap && size > 0 && (frame >= size || frame < 0)) {
+      frame %= size;
+      if (frame < 0) frame += size;
+    }
+    if (frame < 0 || frame >= size) return;
+    const auto i = static_cast<std::size_t>(frame);
+    if (!m_stereo) {
+      m_left[i] += value;
+      return;
+    }
+    m_left[i] += value * pan.left;
+    m_right[i] += value * pan.right;
+  }
 
   void normalize(float peak);
   AudioClipPtr toClip(const std::string& name) const;
