@@ -1,0 +1,237 @@
+// Contacts: the callback Bullet calls for every contact point it makes (material combine,
+// smoothing of the merged static mesh's inner edges, and noting which colliders touch), and
+// the comparison of touching pairs after each step that turns them into events.
+#include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
+#include <BulletCollision/CollisionShapes/btTriangleShape.h>
+
+#include <algorithm>
+
+#include "engine/physics/world_impl.h"
+
+namespace engine {
+
+using namespace physics_detail;
+
+// Which collider a wrapper stands for: the object's own collider, the triangle's collider of
+// the merged static mesh, or a compound child (found through the parent wrappers' shapes).
+int PhysicsWorld::Impl::colliderOf(const btCollisionObjectWrapper* wrapper) const {
+  const btCollisionObject* object = wrapper->getCollisionObject();
+  const int tag = object->getUserIndex2();
+  if (tag >= 0) return tag;
+  if (tag == TAG_BATCH) {
+    const int triangle = wrapper->m_index;
+    if (triangle < 0 || static_cast<std::size_t>(triangle) >= batchTriangleCollider.size()) return -1;
+    return batchTriangleCollider[static_cast<std::size_t>(triangle)];
+  }
+  for (const btCollisionObjectWrapper* level = wrapper; level; level = level->m_parent) {
+    const int slot = level->getCollisionShape()->getUserIndex();
+    if (slot >= 0) return slot;
+  }
+  return -1;
+}
+
+// The same for a query hit, which names the shape part and triangle (or compound child).
+int PhysicsWorld::Impl::colliderOfHit(const btCollisionObject* object, int shapePart, int triangleIndex) const {
+  const int tag = object->getUserIndex2();
+  if (tag >= 0) return tag;
+  if (tag == TAG_BATCH) {
+    if (triangleIndex < 0 || static_cast<std::size_t>(triangleIndex) >= batchTriangleCollider.size()) return -1;
+    return batchTriangleCollider[static_cast<std::size_t>(triangleIndex)];
+  }
+  const int bodySlot = object->getUserIndex();
+  if (bodySlot < 0 || static_cast<std::size_t>(bodySlot) >= bodies.size()) return -1;
+  const btCompoundShape* compound = bodies[static_cast<std::size_t>(bodySlot)].compound.get();
+  if (!compound || compound->getNumChildShapes() == 0) return -1;
+  if (shapePart < 0 && triangleIndex >= 0 && triangleIndex < compound->getNumChildShapes()) {
+    return compound->getChildShape(triangleIndex)->getUserIndex();
+  }
+  // A triangle of a mesh child: the hit does not say which child; take the first mesh.
+  for (int i = 0; i < compound->getNumChildShapes(); ++i) {
+    const btCollisionShape* child = compound->getChildShape(i);
+    if (child->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE) return child->getUserIndex();
+  }
+  return compound->getChildShape(0)->getUserIndex();
+}
+
+bool onContactAdded(btManifoldPoint& point, const btCollisionObjectWrapper* wrapper0, int /*partId0*/,
+                    int /*index0*/, const btCollisionObjectWrapper* wrapper1, int partId1, int index1) {
+  const auto* world = static_cast<const PhysicsWorld::Impl*>(wrapper0->getCollisionObject()->getUserPointer());
+  if (!world) return false;
+
+  // The merged static mesh is always the second object of its manifolds (Bullet puts the
+  // convex shape first); its inner edges get the face normals instead of edge normals.
+  if (wrapper1->getCollisionObject()->getUserIndex2() == TAG_BATCH &&
+      wrapper1->getCollisionShape()->getShapeType() == TRIANGLE_SHAPE_PROXYTYPE) {
+    btAdjustInternalEdgeContacts(point, wrapper1, wrapper0, partId1, index1);
+  }
+
+  const int collider0 = world->colliderOf(wrapper0);
+  const int collider1 = world->colliderOf(wrapper1);
+  point.m_index0 = collider0;
+  point.m_index1 = collider1;
+  point.m_contactPointFlags |= STAMPED_FLAG;
+  if (collider0 < 0 || collider1 < 0) return false;
+
+  const CombinedMaterial combined =
+      combineMaterials(world->colliders[static_cast<std::size_t>(collider0)].material,
+                       world->colliders[static_cast<std::size_t>(collider1)].material);
+  const btRigidBody* body0 = btRigidBody::upcast(wrapper0->getCollisionObject());
+  const btRigidBody* body1 = btRigidBody::upcast(wrapper1->getCollisionObject());
+  btVector3 relative(0, 0, 0);
+  if (body0) relative += body0->getVelocityInLocalPoint(point.getPositionWorldOnA() - body0->getCenterOfMassPosition());
+  if (body1) relative -= body1->getVelocityInLocalPoint(point.getPositionWorldOnB() - body1->getCenterOfMassPosition());
+  const btVector3& normal = point.m_normalWorldOnB;
+  const btVector3 sliding = relative - normal * relative.dot(normal);
+  const bool sticking = sliding.length2() < STATIC_SLIP_SPEED * STATIC_SLIP_SPEED;
+  point.m_combinedFriction = sticking ? combined.staticFriction : combined.dynamicFriction;
+  point.m_combinedRestitution = combined.bounciness;
+  return true;
+}
+
+namespace {
+
+std::uint64_t pairKey(int a, int b) {
+  return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(a)) << 32) | static_cast<std::uint32_t>(b);
+}
+
+ContactSide sideOf(const PhysicsWorld::Impl& w, int slot) {
+  const ColliderRecord& record = w.colliders[static_cast<std::size_t>(slot)];
+  ContactSide side;
+  side.body = w.bodyId(record.body);
+  side.collider = w.colliderId(slot);
+  side.owner = record.owner;
+  side.layer = record.layer;
+  side.trigger = record.trigger;
+  return side;
+}
+
+// A touching pair as found this step, with the points as seen from the lower slot `a`;
+// pointsOnA keeps where each point lies on a's surface (b's events report that).
+struct Found {
+  PairState state;
+  std::array<glm::vec3, MAX_CONTACT_POINTS> pointsOnA{};
+};
+
+void addPoint(Found& found, const ContactPoint& point, glm::vec3 onA) {
+  if (found.state.pointCount < MAX_CONTACT_POINTS) {
+    const auto at = static_cast<std::size_t>(found.state.pointCount++);
+    found.state.points[at] = point;
+    found.pointsOnA[at] = onA;
+    return;
+  }
+  // Full: replace the shallowest point if this one is deeper.
+  std::size_t shallowest = 0;
+  for (std::size_t i = 1; i < MAX_CONTACT_POINTS; ++i) {
+    if (found.state.points[i].separation > found.state.points[shallowest].separation) shallowest = i;
+  }
+  if (point.separation < found.state.points[shallowest].separation) {
+    found.state.points[shallowest] = point;
+    found.pointsOnA[shallowest] = onA;
+  }
+}
+
+}  // namespace
+
+void PhysicsWorld::Impl::gatherEvents() {
+  events.clear();
+  std::vector<Found> found;
+  const int manifoldCount = dispatcher->getNumManifolds();
+  for (int m = 0; m < manifoldCount; ++m) {
+    const btPersistentManifold* manifold = dispatcher->getManifoldByIndexInternal(m);
+    const bool triggerPair = !manifold->getBody0()->hasContactResponse() || !manifold->getBody1()->hasContactResponse();
+    for (int p = 0; p < manifold->getNumContacts(); ++p) {
+      const btManifoldPoint& point = manifold->getContactPoint(p);
+      if ((point.m_contactPointFlags & STAMPED_FLAG) == 0) continue;
+      const float separation = point.getDistance();
+      if (separation > (triggerPair ? 0.0f : CONTACT_DISTANCE)) continue;
+      const int c0 = point.m_index0;
+      const int c1 = point.m_index1;
+      if (c0 == c1 || !colliderActive(c0) || !colliderActive(c1)) continue;
+      const bool firstIsA = c0 < c1;
+      const int a = firstIsA ? c0 : c1;
+      const int b = firstIsA ? c1 : c0;
+      const std::uint64_t key = pairKey(a, b);
+      auto it = std::find_if(found.begin(), found.end(), [key](const Found& f) { return f.state.key == key; });
+      if (it == found.end()) {
+        found.emplace_back();
+        it = std::prev(found.end());
+        it->state.key = key;
+        it->state.kind = triggerPair ? ContactKind::TRIGGER : ContactKind::COLLISION;
+      }
+      if (triggerPair) continue;
+      // Bullet's normal points from body 1 towards body 0.
+      const glm::vec3 normal = toGlm(point.m_normalWorldOnB);
+      ContactPoint contact;
+      contact.separation = separation;
+      contact.impulse = point.getAppliedImpulse();
+      contact.normal = firstIsA ? normal : -normal;
+      contact.point = toGlm(firstIsA ? point.getPositionWorldOnB() : point.getPositionWorldOnA());
+      const glm::vec3 onA = toGlm(firstIsA ? point.getPositionWorldOnA() : point.getPositionWorldOnB());
+      addPoint(*it, contact, onA);
+    }
+  }
+  std::stable_sort(found.begin(), found.end(), [](const Found& x, const Found& y) { return x.state.key < y.state.key; });
+  for (Found& f : found) {
+    std::array<std::size_t, MAX_CONTACT_POINTS> order{};
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    const auto count = static_cast<std::size_t>(f.state.pointCount);
+    std::stable_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(count),
+                     [&f](std::size_t x, std::size_t y) { return f.state.points[x].separation < f.state.points[y].separation; });
+    const PairState unsorted = f.state;
+    const auto onA = f.pointsOnA;
+    for (std::size_t i = 0; i < count; ++i) {
+      f.state.points[i] = unsorted.points[order[i]];
+      f.pointsOnA[i] = onA[order[i]];
+    }
+  }
+
+  auto emit = [this](const PairState& pair, ContactPhase phase, const std::array<glm::vec3, MAX_CONTACT_POINTS>* onA) {
+    const int a = static_cast<int>(pair.key >> 32);
+    const int b = static_cast<int>(pair.key & 0xFFFFFFFFu);
+    ContactEvent forA;
+    forA.kind = pair.kind;
+    forA.phase = phase;
+    forA.self = sideOf(*this, a);
+    forA.other = sideOf(*this, b);
+    ContactEvent forB = forA;
+    std::swap(forB.self, forB.other);
+    if (onA && pair.kind == ContactKind::COLLISION) {
+      forA.points = pair.points;
+      forA.pointCount = pair.pointCount;
+      forB.pointCount = pair.pointCount;
+      for (std::size_t i = 0; i < static_cast<std::size_t>(pair.pointCount); ++i) {
+        forB.points[i] = pair.points[i];
+        forB.points[i].normal = -pair.points[i].normal;
+        forB.points[i].point = (*onA)[i];
+      }
+    }
+    events.push_back(forA);
+    events.push_back(forB);
+  };
+
+  // Walk the old and new pair lists (both sorted) together.
+  std::vector<PairState> next;
+  next.reserve(found.size());
+  std::size_t i = 0;
+  std::size_t j = 0;
+  while (i < pairs.size() || j < found.size()) {
+    if (j == found.size() || (i < pairs.size() && pairs[i].key < found[j].state.key)) {
+      emit(pairs[i], ContactPhase::END, nullptr);
+      ++i;
+    } else if (i == pairs.size() || found[j].state.key < pairs[i].key) {
+      emit(found[j].state, ContactPhase::BEGIN, &found[j].pointsOnA);
+      next.push_back(found[j].state);
+      ++j;
+    } else {
+      if (found[j].state.kind == ContactKind::COLLISION) {
+        emit(found[j].state, ContactPhase::STAY, &found[j].pointsOnA);
+      }
+      next.push_back(found[j].state);
+      ++i;
+      ++j;
+    }
+  }
+  pairs = std::move(next);
+}
+
+}  // namespace engine

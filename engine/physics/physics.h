@@ -1,0 +1,357 @@
+// The physics world: rigid bodies, colliders, physic materials, triggers, layers, ray casts and
+// the contact events of each fixed step. Bullet does the work underneath; none of its types
+// appear here. The world knows nothing of scene objects: each body and collider carries an
+// `owner` value (the scene layer puts its object id there) and a layer index.
+//
+// Sections: handles and poses · layers · materials · descriptions · events · the world.
+//
+// Rules this world keeps (tested in tests/engine/physics):
+// - Units: lengths in world units, times in seconds, masses in mass units, angles in radians.
+// - Damping is in 1/s: every step, velocity *= 1 / (1 + damping * dt) (linear and angular
+//   separately). Bullet's own damping rule is not used.
+// - A force added with addForce acts over the next step only: from rest, the speed gained is
+//   force * dt / mass. addImpulse changes the velocity at once by impulse / mass.
+// - A kinematic body is moved only by code (setPose teleports, movePose moves it over the next
+//   step so that what it pushes gets the motion), reports zero velocity and ignores forces.
+//   Kinematic and static colliders do not touch each other. A body made dynamic again starts
+//   at rest and falls under gravity.
+// - Frozen axes are world axes: a frozen position axis keeps its coordinate and has no velocity
+//   along it; a frozen rotation axis has no angular velocity about it.
+// - Static box and mesh colliders are merged into one triangle mesh whose shared edges are
+//   smoothed, so that a ball rolling over the joint of two pieces (or along a wall of several
+//   boxes) neither hops nor turns. Faces where two boxes meet are dropped from the merged mesh.
+// - Small fast bodies with continuous collision on are swept along their step and stopped at
+//   the first surface they would pass; the next step resolves that contact with the usual
+//   bounce.
+// - Same calls in the same order give bit-identical results (no threads, no clocks, no
+//   randomness).
+#pragma once
+
+#include <array>
+#include <compare>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+namespace engine {
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Handles and poses
+// ---------------------------------------------------------------------------------------------
+
+// A handle to a body. A default handle is invalid; a handle to a destroyed body is stale and
+// every operation on it is a no-op (getters return defaults). The generation is never 0 for a
+// live body, and grows each time a slot is reused, so stale handles never reach a new body.
+struct BodyId {
+  std::uint32_t index = 0;
+  std::uint32_t generation = 0;
+  bool isSet() const { return generation != 0; }
+  auto operator<=>(const BodyId&) const = default;
+};
+
+// A handle to a collider; same rules as BodyId.
+struct ColliderId {
+  std::uint32_t index = 0;
+  std::uint32_t generation = 0;
+  bool isSet() const { return generation != 0; }
+  auto operator<=>(const ColliderId&) const = default;
+};
+
+struct Pose {
+  glm::vec3 position{0.0f};
+  glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+};
+
+// World axes, as bit flags for frozen position and rotation axes.
+enum Axis : std::uint8_t { AXIS_NONE = 0, AXIS_X = 1, AXIS_Y = 2, AXIS_Z = 4, AXIS_ALL = 7 };
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Layers
+// ---------------------------------------------------------------------------------------------
+
+// The project's layer table: 32 slots, some named. Index 0 "Default", 1 "TransparentFX",
+// 2 "Ignore Raycast", 4 "Water", 5 "UI", 8 "Wall", 9 "PaperMache", 10 "triangle"; the other
+// slots have no name.
+inline constexpr int MAX_LAYERS = 32;
+
+// The layer index of `name` (exact, case-sensitive), or -1 when the table has no such layer.
+int layerIndex(std::string_view name);
+// The name of layer `index`; empty for unnamed slots and for indices outside 0..31.
+std::string_view layerName(int index);
+// The mask with the bit of each named layer set; unknown names add nothing.
+std::uint32_t layerMask(std::initializer_list<std::string_view> names);
+
+inline constexpr std::uint32_t ALL_LAYERS = 0xFFFFFFFFu;
+// What a ray cast sees unless told otherwise: every layer but "Ignore Raycast".
+inline constexpr std::uint32_t DEFAULT_RAYCAST_LAYERS = ~(1u << 2);
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Physic materials
+// ---------------------------------------------------------------------------------------------
+
+// How two values meet at a contact. When the two colliders ask for different rules, the rule
+// later in this order wins: Average < Minimum < Multiply < Maximum.
+enum class CombineRule : std::uint8_t { AVERAGE = 0, MINIMUM = 1, MULTIPLY = 2, MAXIMUM = 3 };
+
+struct PhysicMaterial {
+  float dynamicFriction = 0.6f;  // friction while the surfaces slide over each other
+  float staticFriction = 0.6f;   // friction while they (nearly) do not slide
+  float bounciness = 0.0f;       // 0: no bounce, 1: no loss of normal speed
+  CombineRule frictionCombine = CombineRule::AVERAGE;  // for both frictions
+  CombineRule bounceCombine = CombineRule::AVERAGE;
+};
+
+// The rule that applies when one side asks for `a` and the other for `b`.
+CombineRule winningRule(CombineRule a, CombineRule b);
+float combineValues(CombineRule rule, float a, float b);
+
+struct CombinedMaterial {
+  float dynamicFriction = 0.0f;
+  float staticFriction = 0.0f;
+  float bounciness = 0.0f;
+};
+// What a contact between colliders of materials `a` and `b` uses: frictions with the winning
+// friction rule, bounciness with the winning bounce rule (each chosen separately).
+CombinedMaterial combineMaterials(const PhysicMaterial& a, const PhysicMaterial& b);
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Descriptions
+// ---------------------------------------------------------------------------------------------
+
+struct SphereShape {
+  float radius = 0.5f;
+};
+struct BoxShape {
+  glm::vec3 halfExtents{0.5f};
+};
+// A triangle mesh built by the caller: three indices per triangle, wound counter-clockwise
+// when seen from the side things touch. The world copies the data. On a moving (dynamic)
+// body a mesh collides with convex shapes only and adds no inertia; course pieces and turning
+// obstacles are static or kinematic.
+struct MeshShape {
+  std::vector<glm::vec3> vertices;
+  std::vector<std::uint32_t> indices;
+};
+using Shape = std::variant<SphereShape, BoxShape, MeshShape>;
+
+struct ColliderDesc {
+  Shape shape = SphereShape{};
+  // For a body's collider: the pose relative to the body. For a static collider: its world
+  // pose. Sizes are final (the caller applies any scale to the shape).
+  Pose pose;
+  bool trigger = false;  // reports enter and exit, pushes nothing
+  PhysicMaterial material;
+  std::uint64_t owner = 0;
+  int layer = 0;  // 0..31
+};
+
+struct BodyDesc {
+  Pose pose;
+  float mass = 1.0f;  // > 0
+  glm::vec3 velocity{0.0f};
+  glm::vec3 angularVelocity{0.0f};
+  float linearDamping = 0.0f;    // 1/s
+  float angularDamping = 0.05f;  // 1/s
+  bool useGravity = true;
+  bool kinematic = false;
+  std::uint8_t frozenPosition = AXIS_NONE;  // Axis flags
+  std::uint8_t frozenRotation = AXIS_NONE;  // Axis flags
+  bool continuousCollision = false;  // sweep this body along each step (small fast balls)
+  std::uint64_t owner = 0;
+  int layer = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Events
+// ---------------------------------------------------------------------------------------------
+
+enum class ContactKind : std::uint8_t { COLLISION, TRIGGER };
+// Collisions: BEGIN, STAY (every further step of touching), END. Triggers: BEGIN (enter) and
+// END (exit) only.
+enum class ContactPhase : std::uint8_t { BEGIN, STAY, END };
+
+// One side of a contact: the collider, the body it belongs to (unset for a static collider),
+// and the values the caller stored on the collider.
+struct ContactSide {
+  BodyId body;
+  ColliderId collider;
+  std::uint64_t owner = 0;
+  int layer = 0;
+  bool trigger = false;
+};
+
+struct ContactPoint {
+  glm::vec3 point{0.0f};   // on the surface of the other collider
+  glm::vec3 normal{0.0f};  // unit, from the other collider towards this one
+  float separation = 0.0f;  // negative while the two overlap
+  float impulse = 0.0f;     // normal impulse the step applied at this point
+};
+
+inline constexpr int MAX_CONTACT_POINTS = 4;
+
+// A contact seen from one side (`self`). Each touching pair produces two events, one per side,
+// so a body's owner only needs to look at events whose `self` is its own. Collision BEGIN and
+// STAY carry the contact points (deepest first); END and trigger events carry none.
+struct ContactEvent {
+  ContactKind kind = ContactKind::COLLISION;
+  ContactPhase phase = ContactPhase::BEGIN;
+  ContactSide self;
+  ContactSide other;
+  std::array<ContactPoint, MAX_CONTACT_POINTS> points{};
+  int pointCount = 0;
+  std::span<const ContactPoint> contacts() const {
+    return {points.data(), static_cast<std::size_t>(pointCount)};
+  }
+};
+
+struct RayHit {
+  glm::vec3 point{0.0f};
+  glm::vec3 normal{0.0f};  // of the surface hit, facing the ray's origin side
+  float distance = 0.0f;
+  BodyId body;  // unset for a static collider
+  ColliderId collider;
+  std::uint64_t owner = 0;
+  int layer = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] The world
+// ---------------------------------------------------------------------------------------------
+
+// One physics world. Main thread only. The caller steps it at a fixed rate (0.02 s of scaled
+// time) and does not step it while time stands still.
+class PhysicsWorld {
+ public:
+  PhysicsWorld();
+  ~PhysicsWorld();
+  PhysicsWorld(const PhysicsWorld&) = delete;
+  PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+  // Gravity, by default (0, -9.81, 0); settable at any time.
+  void setGravity(glm::vec3 gravity);
+  glm::vec3 gravity() const;
+
+  // ---- bodies ----
+  BodyId createBody(const BodyDesc& desc);
+  // Destroys the body and its colliders. Contacts with it end silently: no END or exit event
+  // is reported for them.
+  void destroyBody(BodyId body);
+  bool isValid(BodyId body) const;
+  // A disabled body keeps its state but takes no part in the world (no contacts, no motion).
+  void setEnabled(BodyId body, bool enabled);
+  bool isEnabled(BodyId body) const;
+
+  void setMass(BodyId body, float mass);
+  float mass(BodyId body) const;
+  void setVelocity(BodyId body, glm::vec3 velocity);  // ignored while kinematic
+  glm::vec3 velocity(BodyId body) const;              // zero while kinematic
+  void setAngularVelocity(BodyId body, glm::vec3 angularVelocity);
+  glm::vec3 angularVelocity(BodyId body) const;
+  void setLinearDamping(BodyId body, float damping);
+  float linearDamping(BodyId body) const;
+  void setAngularDamping(BodyId body, float damping);
+  float angularDamping(BodyId body) const;
+  void setUseGravity(BodyId body, bool useGravity);
+  bool useGravity(BodyId body) const;
+  // Making a body kinematic drops its velocity; making it dynamic again starts it at rest.
+  void setKinematic(BodyId body, bool kinematic);
+  bool isKinematic(BodyId body) const;
+  void setFrozenPosition(BodyId body, std::uint8_t axes);
+  std::uint8_t frozenPosition(BodyId body) const;
+  void setFrozenRotation(BodyId body, std::uint8_t axes);
+  std::uint8_t frozenRotation(BodyId body) const;
+  void setContinuousCollision(BodyId body, bool enabled);
+  bool continuousCollision(BodyId body) const;
+  void setOwner(BodyId body, std::uint64_t owner);
+  std::uint64_t owner(BodyId body) const;
+  void setLayer(BodyId body, int layer);
+  int layer(BodyId body) const;
+
+  // Acts over the next step, then is cleared. Ignored on kinematic bodies.
+  void addForce(BodyId body, glm::vec3 force);
+  void addTorque(BodyId body, glm::vec3 torque);
+  // Changes the velocity at once (impulse / mass). Ignored on kinematic bodies.
+  void addImpulse(BodyId body, glm::vec3 impulse);
+
+  // The pose after the last step (or as last set). setPose teleports: no motion in between,
+  // no sweep, and the interpolated pose jumps too.
+  Pose pose(BodyId body) const;
+  void setPose(BodyId body, const Pose& pose);
+  void setPosition(BodyId body, glm::vec3 position);
+  void setRotation(BodyId body, glm::quat rotation);
+  // A kinematic body reaches `pose` at the end of the next step, moving through the bodies in
+  // its way; on a dynamic body this is the same as setPose.
+  void movePose(BodyId body, const Pose& pose);
+
+  // For drawing between steps: the pose at `alpha` (0..1) of the way from the pose before the
+  // last step to the pose after it (positions lerped, rotations slerped). Frames that fall
+  // between two fixed steps pass alpha = time since the last step / step length. Physics and
+  // game logic read pose(); only presentation reads this.
+  Pose interpolatedPose(BodyId body, float alpha) const;
+  Pose previousPose(BodyId body) const;
+
+  // ---- colliders ----
+  // Attaches a collider to a body (desc.pose relative to the body). Returns an unset handle
+  // if the body is not valid or the shape is degenerate (the reason goes to the log).
+  ColliderId addCollider(BodyId body, const ColliderDesc& desc);
+  // A collider with no body: it never moves unless setStaticPose moves it (desc.pose is its
+  // world pose).
+  ColliderId addStaticCollider(const ColliderDesc& desc);
+  void removeCollider(ColliderId collider);
+  bool isValid(ColliderId collider) const;
+  void setEnabled(ColliderId collider, bool enabled);
+  bool isEnabled(ColliderId collider) const;
+  BodyId bodyOf(ColliderId collider) const;
+  std::vector<ColliderId> collidersOf(BodyId body) const;
+
+  // Takes effect for the contacts of the next step.
+  void setMaterial(ColliderId collider, const PhysicMaterial& material);
+  PhysicMaterial material(ColliderId collider) const;
+  void setTrigger(ColliderId collider, bool trigger);
+  bool isTrigger(ColliderId collider) const;
+  void setOwner(ColliderId collider, std::uint64_t owner);
+  std::uint64_t owner(ColliderId collider) const;
+  void setLayer(ColliderId collider, int layer);
+  int layer(ColliderId collider) const;
+  // Body colliders: the pose relative to the body. Static colliders: the world pose.
+  void setColliderPose(ColliderId collider, const Pose& pose);
+  Pose colliderPose(ColliderId collider) const;
+
+  // ---- stepping and events ----
+  // One fixed step of `dt` seconds (dt > 0). The events of the step are kept until the next
+  // step and returned. Must not be called from inside dispatchEvents.
+  std::span<const ContactEvent> step(float dt);
+  std::span<const ContactEvent> events() const;
+
+  // Calls `handler` for each event of the last step, in order, skipping events whose collider
+  // on either side has been removed or disabled (also by an earlier handler of this dispatch).
+  // Handlers may change bodies and colliders (velocity, kinematic flag, material, pose), create
+  // and destroy them; they must not step the world.
+  void dispatchEvents(const std::function<void(const ContactEvent&)>& handler);
+
+  // ---- queries ----
+  // The closest hit of the ray from `origin` along `direction` (need not be unit length)
+  // within `maxDistance`, against enabled colliders whose layer is in `layerMask`; triggers are
+  // skipped unless `hitTriggers`.
+  std::optional<RayHit> raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance,
+                                std::uint32_t layerMask = DEFAULT_RAYCAST_LAYERS,
+                                bool hitTriggers = false) const;
+
+  std::size_t bodyCount() const;
+  std::size_t colliderCount() const;
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> m_impl;
+};
+
+}  // namespace engine

@@ -1,0 +1,166 @@
+// The merged static mesh: every enabled static box and mesh collider becomes triangles of one
+// Bullet triangle mesh, with a table from triangle to collider.
+//
+// Why: a ball rolling from one piece onto the next meets the edge of the next piece and, with
+// separate pieces, gets a contact normal tilted by that edge: it hops, or is pushed off a wall.
+// Inside one mesh, Bullet's internal-edge information (btGenerateInternalEdgeInfo) knows which
+// edges are shared by flat neighbours, and btAdjustInternalEdgeContacts (contacts.cpp) gives
+// contacts at those edges the face normal. Where two boxes touch face to face, both faces are
+// dropped, so that the top faces of neighbouring pieces share their edge and nothing else.
+// The mesh is rebuilt before the next step whenever a static collider changes.
+#include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
+
+#include <algorithm>
+#include <map>
+
+#include "engine/physics/world_impl.h"
+
+namespace engine {
+
+using namespace physics_detail;
+
+namespace {
+
+struct Face {
+  std::array<glm::vec3, 4> corners;  // counter-clockwise seen from outside
+  glm::vec3 normal;
+  int collider;
+  bool dropped = false;
+};
+
+// Corners rounded to 0.1 mm and sorted: two faces with the same key cover the same rectangle.
+using FaceKey = std::array<long long, 12>;
+
+FaceKey faceKey(const Face& face) {
+  std::array<std::array<long long, 3>, 4> points{};
+  for (std::size_t i = 0; i < 4; ++i) {
+    for (int k = 0; k < 3; ++k) {
+      points[i][static_cast<std::size_t>(k)] = std::llround(static_cast<double>(face.corners[i][k]) * 10000.0);
+    }
+  }
+  std::sort(points.begin(), points.end());
+  FaceKey key{};
+  for (std::size_t i = 0; i < 4; ++i) {
+    for (std::size_t k = 0; k < 3; ++k) key[i * 3 + k] = points[i][k];
+  }
+  return key;
+}
+
+void boxFaces(const BoxShape& box, const Pose& pose, int collider, std::vector<Face>& faces) {
+  const glm::mat3 basis = glm::mat3_cast(pose.rotation);
+  for (int axis = 0; axis < 3; ++axis) {
+    const int u = (axis + 1) % 3;
+    const int v = (axis + 2) % 3;
+    for (float sign : {1.0f, -1.0f}) {
+      glm::vec3 local[4];
+      const float du[4] = {-1.0f, 1.0f, 1.0f, -1.0f};
+      const float dv[4] = {-1.0f, -1.0f, 1.0f, 1.0f};
+      for (int c = 0; c < 4; ++c) {
+        glm::vec3 p(0.0f);
+        p[axis] = sign * box.halfExtents[axis];
+        p[u] = du[c] * box.halfExtents[u];
+        p[v] = dv[c] * box.halfExtents[v];
+        local[c] = p;
+      }
+      Face face;
+      face.collider = collider;
+      glm::vec3 n(0.0f);
+      n[axis] = sign;
+      face.normal = basis * n;
+      for (std::size_t c = 0; c < 4; ++c) {
+        // The negative side runs the other way round to stay counter-clockwise from outside.
+        const std::size_t from = sign > 0.0f ? c : 3 - c;
+        face.corners[c] = pose.position + basis * local[from];
+      }
+      faces.push_back(face);
+    }
+  }
+}
+
+}  // namespace
+
+void PhysicsWorld::Impl::rebuildBatch() {
+  batchDirty = false;
+  if (batchObject) {
+    world->removeCollisionObject(batchObject.get());
+    batchObject.reset();
+  }
+  batchShape.reset();
+  batchEdgeInfo.reset();
+  batchArrays.reset();
+  batchVertices.clear();
+  batchIndices.clear();
+  batchTriangleCollider.clear();
+
+  std::vector<Face> faces;
+  for (std::size_t slot = 0; slot < colliders.size(); ++slot) {
+    const ColliderRecord& record = colliders[slot];
+    if (!record.alive || !record.enabled || !record.inBatch()) continue;
+    if (const auto* box = std::get_if<BoxShape>(&record.shape)) boxFaces(*box, record.pose, static_cast<int>(slot), faces);
+  }
+
+  // Drop faces that meet an opposite face of another box.
+  std::map<FaceKey, std::vector<std::size_t>> byKey;
+  for (std::size_t i = 0; i < faces.size(); ++i) byKey[faceKey(faces[i])].push_back(i);
+  for (const auto& [key, group] : byKey) {
+    for (std::size_t x = 0; x < group.size(); ++x) {
+      for (std::size_t y = x + 1; y < group.size(); ++y) {
+        Face& first = faces[group[x]];
+        Face& second = faces[group[y]];
+        if (glm::dot(first.normal, second.normal) < -0.99f) {
+          first.dropped = true;
+          second.dropped = true;
+        }
+      }
+    }
+  }
+
+  auto addVertex = [this](glm::vec3 p) {
+    const int index = static_cast<int>(batchVertices.size() / 3);
+    batchVertices.insert(batchVertices.end(), {p.x, p.y, p.z});
+    return index;
+  };
+  for (const Face& face : faces) {
+    if (face.dropped) continue;
+    const int base = addVertex(face.corners[0]);
+    for (std::size_t c = 1; c < 4; ++c) addVertex(face.corners[c]);
+    batchIndices.insert(batchIndices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+    batchTriangleCollider.insert(batchTriangleCollider.end(), {face.collider, face.collider});
+  }
+
+  for (std::size_t slot = 0; slot < colliders.size(); ++slot) {
+    const ColliderRecord& record = colliders[slot];
+    if (!record.alive || !record.enabled || !record.inBatch()) continue;
+    const auto* mesh = std::get_if<MeshShape>(&record.shape);
+    if (!mesh) continue;
+    const glm::mat3 basis = glm::mat3_cast(record.pose.rotation);
+    const int base = static_cast<int>(batchVertices.size() / 3);
+    for (const glm::vec3& v : mesh->vertices) addVertex(record.pose.position + basis * v);
+    for (std::size_t t = 0; t + 2 < mesh->indices.size(); t += 3) {
+      const glm::vec3 p0 = mesh->vertices[mesh->indices[t]];
+      const glm::vec3 p1 = mesh->vertices[mesh->indices[t + 1]];
+      const glm::vec3 p2 = mesh->vertices[mesh->indices[t + 2]];
+      if (glm::dot(glm::cross(p1 - p0, p2 - p0), glm::cross(p1 - p0, p2 - p0)) < 1e-14f) continue;  // no area
+      for (std::size_t k = 0; k < 3; ++k) batchIndices.push_back(base + static_cast<int>(mesh->indices[t + k]));
+      batchTriangleCollider.push_back(static_cast<int>(slot));
+    }
+  }
+
+  if (batchTriangleCollider.empty()) return;
+  batchArrays = std::make_unique<btTriangleIndexVertexArray>(
+      static_cast<int>(batchTriangleCollider.size()), batchIndices.data(), static_cast<int>(3 * sizeof(int)),
+      static_cast<int>(batchVertices.size() / 3), batchVertices.data(), static_cast<int>(3 * sizeof(float)));
+  batchShape = std::make_unique<btBvhTriangleMeshShape>(batchArrays.get(), true);
+  batchEdgeInfo = std::make_unique<btTriangleInfoMap>();
+  btGenerateInternalEdgeInfo(batchShape.get(), batchEdgeInfo.get());
+
+  batchObject = std::make_unique<btCollisionObject>();
+  batchObject->setCollisionShape(batchShape.get());
+  batchObject->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
+  batchObject->setUserPointer(this);
+  batchObject->setUserIndex(-1);
+  batchObject->setUserIndex2(TAG_BATCH);
+  world->addCollisionObject(batchObject.get(), GROUP_STATIC, GROUP_DYNAMIC | GROUP_BODY_TRIGGER);
+}
+
+}  // namespace engine

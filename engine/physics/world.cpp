@@ -1,0 +1,671 @@
+// The world's setup and its handle tables: creating, finding and destroying bodies and
+// colliders, and the Bullet objects behind them. Body properties are in bodies.cpp, stepping
+// in step.cpp.
+#include <algorithm>
+#include <string>
+
+#include "engine/log/log.h"
+#include "engine/physics/world_impl.h"
+
+namespace engine {
+
+using namespace physics_detail;
+
+bool onContactAdded(btManifoldPoint& point, const btCollisionObjectWrapper* wrapper0, int partId0,
+                    int index0, const btCollisionObjectWrapper* wrapper1, int partId1, int index1);
+
+namespace {
+
+// Pairs only what the groups allow, and never two parts of the same body.
+class PairFilter : public btOverlapFilterCallback {
+ public:
+  bool needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const override {
+    if ((proxy0->m_collisionFilterGroup & proxy1->m_collisionFilterMask) == 0) return false;
+    if ((proxy1->m_collisionFilterGroup & proxy0->m_collisionFilterMask) == 0) return false;
+    const auto* object0 = static_cast<const btCollisionObject*>(proxy0->m_clientObject);
+    const auto* object1 = static_cast<const btCollisionObject*>(proxy1->m_clientObject);
+    const int body0 = object0->getUserIndex();
+    return !(body0 >= 0 && body0 == object1->getUserIndex());
+  }
+};
+
+std::uint32_t nextGeneration(std::uint32_t generation) {
+  ++generation;
+  return generation == 0 ? 1 : generation;
+}
+
+bool validShape(const Shape& shape, std::string& reason) {
+  if (const auto* sphere = std::get_if<SphereShape>(&shape)) {
+    if (!(sphere->radius > 0.0f)) {
+      reason = "sphere radius must be above 0";
+      return false;
+    }
+  } else if (const auto* box = std::get_if<BoxShape>(&shape)) {
+    if (!(box->halfExtents.x > 0.0f && box->halfExtents.y > 0.0f && box->halfExtents.z > 0.0f)) {
+      reason = "box half extents must be above 0";
+      return false;
+    }
+  } else if (const auto* mesh = std::get_if<MeshShape>(&shape)) {
+    if (mesh->indices.empty() || mesh->indices.size() % 3 != 0) {
+      reason = "mesh needs three indices per triangle";
+      return false;
+    }
+    for (std::uint32_t index : mesh->indices) {
+      if (index >= mesh->vertices.size()) {
+        reason = "mesh index " + std::to_string(index) + " is past the " +
+                 std::to_string(mesh->vertices.size()) + " vertices";
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+int checkedLayer(int layer) {
+  if (layer < 0 || layer >= MAX_LAYERS) {
+    Log::error("physics: layer " + std::to_string(layer) + " is outside 0..31; using 0");
+    return 0;
+  }
+  return layer;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Setup
+// ---------------------------------------------------------------------------------------------
+
+PhysicsWorld::Impl::Impl() {
+  configuration = std::make_unique<btDefaultCollisionConfiguration>();
+  dispatcher = std::make_unique<btCollisionDispatcher>(configuration.get());
+  broadphase = std::make_unique<btDbvtBroadphase>();
+  pairFilter = std::make_unique<PairFilter>();
+  broadphase->getOverlappingPairCache()->setOverlapFilterCallback(pairFilter.get());
+  solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+  world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
+                                                    configuration.get());
+  world->setGravity(toBt(gravity));
+  world->setForceUpdateAllAabbs(false);
+  // Slow approaches (rolling over the ground) do not bounce.
+  world->getSolverInfo().m_restitutionVelocityThreshold = 0.5f;
+  gContactAddedCallback = &onContactAdded;
+}
+
+PhysicsWorld::Impl::~Impl() {
+  btCollisionObjectArray& objects = world->getCollisionObjectArray();
+  for (int i = objects.size() - 1; i >= 0; --i) {
+    btCollisionObject* object = objects[i];
+    if (btRigidBody* rigidBody = btRigidBody::upcast(object)) {
+      world->removeRigidBody(rigidBody);
+    } else {
+      world->removeCollisionObject(object);
+    }
+  }
+  world.reset();
+}
+
+PhysicsWorld::PhysicsWorld() : m_impl(std::make_unique<Impl>()) {}
+PhysicsWorld::~PhysicsWorld() = default;
+
+void PhysicsWorld::setGravity(glm::vec3 gravity) {
+  m_impl->gravity = gravity;
+  m_impl->world->setGravity(toBt(gravity));
+  for (std::size_t i = 0; i < m_impl->bodies.size(); ++i) {
+    if (m_impl->bodies[i].alive) m_impl->applyGravity(static_cast<int>(i));
+  }
+}
+
+glm::vec3 PhysicsWorld::gravity() const { return m_impl->gravity; }
+
+// ---------------------------------------------------------------------------------------------
+// Lookups
+// ---------------------------------------------------------------------------------------------
+
+BodyRecord* PhysicsWorld::Impl::body(BodyId id) {
+  if (id.index >= bodies.size()) return nullptr;
+  BodyRecord& record = bodies[id.index];
+  return record.alive && record.generation == id.generation ? &record : nullptr;
+}
+
+const BodyRecord* PhysicsWorld::Impl::body(BodyId id) const {
+  return const_cast<Impl*>(this)->body(id);
+}
+
+ColliderRecord* PhysicsWorld::Impl::collider(ColliderId id) {
+  if (id.index >= colliders.size()) return nullptr;
+  ColliderRecord& record = colliders[id.index];
+  return record.alive && record.generation == id.generation ? &record : nullptr;
+}
+
+const ColliderRecord* PhysicsWorld::Impl::collider(ColliderId id) const {
+  return const_cast<Impl*>(this)->collider(id);
+}
+
+BodyId PhysicsWorld::Impl::bodyId(int slot) const {
+  if (slot < 0) return {};
+  return {static_cast<std::uint32_t>(slot), bodies[static_cast<std::size_t>(slot)].generation};
+}
+
+ColliderId PhysicsWorld::Impl::colliderId(int slot) const {
+  if (slot < 0) return {};
+  return {static_cast<std::uint32_t>(slot), colliders[static_cast<std::size_t>(slot)].generation};
+}
+
+bool PhysicsWorld::Impl::colliderActive(int slot) const {
+  if (slot < 0 || static_cast<std::size_t>(slot) >= colliders.size()) return false;
+  const ColliderRecord& record = colliders[static_cast<std::size_t>(slot)];
+  if (!record.alive || !record.enabled) return false;
+  if (record.body < 0) return true;
+  const BodyRecord& owner = bodies[static_cast<std::size_t>(record.body)];
+  return owner.alive && owner.enabled;
+}
+
+bool PhysicsWorld::isValid(BodyId body) const { return m_impl->body(body) != nullptr; }
+bool PhysicsWorld::isValid(ColliderId collider) const { return m_impl->collider(collider) != nullptr; }
+std::size_t PhysicsWorld::bodyCount() const { return m_impl->liveBodies; }
+std::size_t PhysicsWorld::colliderCount() const { return m_impl->liveColliders; }
+
+// ---------------------------------------------------------------------------------------------
+// Bodies: creation, rebuilding, destruction
+// ---------------------------------------------------------------------------------------------
+
+BodyId PhysicsWorld::createBody(const BodyDesc& desc) {
+  Impl& w = *m_impl;
+  int slot = 0;
+  if (!w.freeBodies.empty()) {
+    slot = w.freeBodies.back();
+    w.freeBodies.pop_back();
+  } else {
+    slot = static_cast<int>(w.bodies.size());
+    w.bodies.emplace_back();
+  }
+  BodyRecord& record = w.bodies[static_cast<std::size_t>(slot)];
+  const std::uint32_t generation = nextGeneration(record.generation);
+  record = BodyRecord{};
+  record.generation = generation;
+  record.alive = true;
+  record.mass = desc.mass;
+  if (!(record.mass > 0.0f)) {
+    Log::error("physics: body mass must be above 0 (got " + std::to_string(desc.mass) + "); using 1");
+    record.mass = 1.0f;
+  }
+  record.linearDamping = std::max(0.0f, desc.linearDamping);
+  record.angularDamping = std::max(0.0f, desc.angularDamping);
+  record.useGravity = desc.useGravity;
+  record.kinematic = desc.kinematic;
+  record.ccd = desc.continuousCollision;
+  record.frozenPosition = desc.frozenPosition & AXIS_ALL;
+  record.frozenRotation = desc.frozenRotation & AXIS_ALL;
+  record.owner = desc.owner;
+  record.layer = checkedLayer(desc.layer);
+  record.previous = desc.pose;
+  record.current = desc.pose;
+
+  record.compound = std::make_unique<btCompoundShape>(false);
+  btRigidBody::btRigidBodyConstructionInfo info(record.mass, nullptr, record.compound.get(),
+                                                btVector3(1, 1, 1));
+  info.m_linearDamping = 0;
+  info.m_angularDamping = 0;
+  info.m_friction = 0.5f;
+  info.m_restitution = 0;
+  record.rigidBody = std::make_unique<btRigidBody>(info);
+  btRigidBody& rigidBody = *record.rigidBody;
+  rigidBody.setUserPointer(&w);
+  rigidBody.setUserIndex(slot);
+  rigidBody.setUserIndex2(TAG_BODY);
+  rigidBody.setWorldTransform(toBt(desc.pose));
+  rigidBody.setInterpolationWorldTransform(toBt(desc.pose));
+  rigidBody.setActivationState(DISABLE_DEACTIVATION);
+  rigidBody.setFlags(rigidBody.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+  rigidBody.setCollisionFlags(rigidBody.getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
+  w.rebuildBody(slot);
+  if (!record.kinematic) {
+    rigidBody.setLinearVelocity(rigidBody.getLinearFactor() * toBt(desc.velocity));
+    rigidBody.setAngularVelocity(rigidBody.getAngularFactor() * toBt(desc.angularVelocity));
+  }
+  ++w.liveBodies;
+  return w.bodyId(slot);
+}
+
+namespace {
+
+// Inertia about the body origin from the solid convex colliders, the mass shared by volume.
+btVector3 bodyInertia(const PhysicsWorld::Impl& w, const BodyRecord& record) {
+  struct Part {
+    float volume;
+    btVector3 unitInertia;  // per unit mass, about the part's centre
+    btVector3 offset;
+  };
+  std::vector<Part> parts;
+  float totalVolume = 0.0f;
+  for (int slot : record.colliders) {
+    const ColliderRecord& collider = w.colliders[static_cast<std::size_t>(slot)];
+    if (!collider.alive || !collider.enabled || collider.trigger) continue;
+    Part part{0.0f, btVector3(0, 0, 0), toBt(collider.pose.position)};
+    if (const auto* sphere = std::get_if<SphereShape>(&collider.shape)) {
+      const float r = sphere->radius;
+      part.volume = 4.18879f * r * r * r;
+      part.unitInertia = btVector3(0.4f * r * r, 0.4f * r * r, 0.4f * r * r);
+    } else if (const auto* box = std::get_if<BoxShape>(&collider.shape)) {
+      const glm::vec3 h = box->halfExtents;
+      part.volume = 8.0f * h.x * h.y * h.z;
+      part.unitInertia = btVector3((h.y * h.y + h.z * h.z) / 3.0f, (h.x * h.x + h.z * h.z) / 3.0f,
+                                   (h.x * h.x + h.y * h.y) / 3.0f);
+    } else {
+      continue;
+    }
+    totalVolume += part.volume;
+    parts.push_back(part);
+  }
+  if (parts.empty() || !(totalVolume > 0.0f)) {
+    const float i = 0.1f * record.mass;
+    return {i, i, i};
+  }
+  btVector3 inertia(0, 0, 0);
+  for (const Part& part : parts) {
+    const float m = record.mass * part.volume / totalVolume;
+    const btVector3& d = part.offset;
+    inertia += m * part.unitInertia;
+    inertia += m * btVector3(d.y() * d.y() + d.z() * d.z(), d.x() * d.x() + d.z() * d.z(),
+                             d.x() * d.x() + d.y() * d.y());
+  }
+  return inertia;
+}
+
+btVector3 axisFactor(std::uint8_t frozen) {
+  return {(frozen & AXIS_X) ? 0.0f : 1.0f, (frozen & AXIS_Y) ? 0.0f : 1.0f, (frozen & AXIS_Z) ? 0.0f : 1.0f};
+}
+
+}  // namespace
+
+void PhysicsWorld::Impl::removeBodyFromWorld(int slot) {
+  BodyRecord& record = bodies[static_cast<std::size_t>(slot)];
+  if (record.inWorld) {
+    world->removeRigidBody(record.rigidBody.get());
+    record.inWorld = false;
+  }
+}
+
+void PhysicsWorld::Impl::applyGravity(int slot) {
+  BodyRecord& record = bodies[static_cast<std::size_t>(slot)];
+  const bool pulled = record.useGravity && !record.kinematic;
+  record.rigidBody->setGravity(pulled ? toBt(gravity) : btVector3(0, 0, 0));
+}
+
+// Puts the body back into the Bullet world after any change of its colliders, mass, kind or
+// axes: a fresh compound, mass properties, flags and filter groups.
+void PhysicsWorld::Impl::rebuildBody(int slot) {
+  BodyRecord& record = bodies[static_cast<std::size_t>(slot)];
+  removeBodyFromWorld(slot);
+  btRigidBody& rigidBody = *record.rigidBody;
+
+  auto compound = std::make_unique<btCompoundShape>(false);
+  for (int colliderSlot : record.colliders) {
+    ColliderRecord& collider = colliders[static_cast<std::size_t>(colliderSlot)];
+    if (!collider.alive || !collider.enabled || collider.trigger || !collider.btShape) continue;
+    compound->addChildShape(toBt(collider.pose), collider.btShape.get());
+  }
+  rigidBody.setCollisionShape(compound.get());
+  record.compound = std::move(compound);
+
+  int flags = rigidBody.getCollisionFlags();
+  if (record.kinematic) {
+    rigidBody.setMassProps(0, btVector3(0, 0, 0));
+    flags = rigidBody.getCollisionFlags();
+    flags &= ~btCollisionObject::CF_STATIC_OBJECT;
+    flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+    rigidBody.setLinearVelocity(btVector3(0, 0, 0));
+    rigidBody.setAngularVelocity(btVector3(0, 0, 0));
+  } else {
+    rigidBody.setMassProps(record.mass, bodyInertia(*this, record));
+    flags = rigidBody.getCollisionFlags();
+    flags &= ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT);
+  }
+  rigidBody.setCollisionFlags(flags);
+  rigidBody.setLinearFactor(axisFactor(record.frozenPosition));
+  rigidBody.setAngularFactor(axisFactor(record.frozenRotation));
+  rigidBody.setLinearVelocity(rigidBody.getLinearVelocity() * rigidBody.getLinearFactor());
+  rigidBody.setAngularVelocity(rigidBody.getAngularVelocity() * rigidBody.getAngularFactor());
+  rigidBody.updateInertiaTensor();
+  applyGravity(slot);
+  rigidBody.setActivationState(DISABLE_DEACTIVATION);
+
+  if (record.enabled) {
+    if (record.kinematic) {
+      world->addRigidBody(&rigidBody, GROUP_KINEMATIC, GROUP_DYNAMIC | GROUP_STATIC_TRIGGER | GROUP_BODY_TRIGGER);
+    } else {
+      world->addRigidBody(&rigidBody, GROUP_DYNAMIC,
+                          GROUP_DYNAMIC | GROUP_STATIC | GROUP_KINEMATIC | GROUP_STATIC_TRIGGER | GROUP_BODY_TRIGGER);
+    }
+    record.inWorld = true;
+  }
+}
+
+void PhysicsWorld::Impl::syncTriggers(int slot) {
+  BodyRecord& record = bodies[static_cast<std::size_t>(slot)];
+  const btTransform bodyTransform = record.rigidBody->getWorldTransform();
+  for (int colliderSlot : record.colliders) {
+    ColliderRecord& collider = colliders[static_cast<std::size_t>(colliderSlot)];
+    if (!collider.objectInWorld) continue;
+    collider.object->setWorldTransform(bodyTransform * toBt(collider.pose));
+    world->updateSingleAabb(collider.object.get());
+  }
+}
+
+void PhysicsWorld::Impl::dropPairsOf(int colliderSlot) {
+  const auto slot = static_cast<std::uint64_t>(colliderSlot);
+  std::erase_if(pairs, [slot](const PairState& pair) {
+    return (pair.key >> 32) == slot || (pair.key & 0xFFFFFFFFu) == slot;
+  });
+}
+
+void PhysicsWorld::destroyBody(BodyId id) {
+  Impl& w = *m_impl;
+  BodyRecord* record = w.body(id);
+  if (!record) return;
+  const int slot = static_cast<int>(id.index);
+  w.removeBodyFromWorld(slot);
+  const std::vector<int> owned = record->colliders;
+  for (int colliderSlot : owned) {
+    ColliderRecord& collider = w.colliders[static_cast<std::size_t>(colliderSlot)];
+    w.detachStandalone(colliderSlot);
+    w.dropPairsOf(colliderSlot);
+    const std::uint32_t generation = collider.generation;
+    collider = ColliderRecord{};
+    collider.generation = generation;
+    w.freeColliders.push_back(colliderSlot);
+    --w.liveColliders;
+  }
+  record->rigidBody.reset();
+  record->compound.reset();
+  record->colliders.clear();
+  record->alive = false;
+  w.freeBodies.push_back(slot);
+  --w.liveBodies;
+}
+
+void PhysicsWorld::setEnabled(BodyId id, bool enabled) {
+  Impl& w = *m_impl;
+  BodyRecord* record = w.body(id);
+  if (!record || record->enabled == enabled) return;
+  const int slot = static_cast<int>(id.index);
+  record->enabled = enabled;
+  if (enabled) {
+    w.rebuildBody(slot);
+    for (int colliderSlot : record->colliders) w.attachStandalone(colliderSlot);
+    w.syncTriggers(slot);
+  } else {
+    w.removeBodyFromWorld(slot);
+    for (int colliderSlot : record->colliders) {
+      w.detachStandalone(colliderSlot);
+      w.dropPairsOf(colliderSlot);
+    }
+  }
+}
+
+bool PhysicsWorld::isEnabled(BodyId id) const {
+  const BodyRecord* record = m_impl->body(id);
+  return record && record->enabled;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Colliders
+// ---------------------------------------------------------------------------------------------
+
+bool PhysicsWorld::Impl::buildColliderShape(ColliderRecord& record) {
+  if (const auto* sphere = std::get_if<SphereShape>(&record.shape)) {
+    record.btShape = std::make_unique<btSphereShape>(sphere->radius);
+  } else if (const auto* box = std::get_if<BoxShape>(&record.shape)) {
+    auto shape = std::make_unique<btBoxShape>(toBt(box->halfExtents));
+    const float smallest = std::min({box->halfExtents.x, box->halfExtents.y, box->halfExtents.z});
+    shape->setMargin(std::min(0.01f, 0.2f * smallest));
+    record.btShape = std::move(shape);
+  } else if (const auto* mesh = std::get_if<MeshShape>(&record.shape)) {
+    record.meshVertices.clear();
+    for (const glm::vec3& v : mesh->vertices) {
+      record.meshVertices.insert(record.meshVertices.end(), {v.x, v.y, v.z});
+    }
+    record.meshIndices.assign(mesh->indices.begin(), mesh->indices.end());
+    record.meshArrays = std::make_unique<btTriangleIndexVertexArray>(
+        static_cast<int>(record.meshIndices.size() / 3), record.meshIndices.data(),
+        static_cast<int>(3 * sizeof(int)), static_cast<int>(mesh->vertices.size()),
+        record.meshVertices.data(), static_cast<int>(3 * sizeof(float)));
+    record.btShape = std::make_unique<btBvhTriangleMeshShape>(record.meshArrays.get(), true);
+  }
+  return record.btShape != nullptr;
+}
+
+// Triggers and static spheres are objects of their own; this puts one into the Bullet world
+// when its collider (and body) is enabled.
+void PhysicsWorld::Impl::attachStandalone(int slot) {
+  ColliderRecord& record = colliders[static_cast<std::size_t>(slot)];
+  const bool ownObject = record.trigger || (record.body < 0 && !record.inBatch());
+  if (!ownObject || record.objectInWorld || !colliderActive(slot) || !record.btShape) return;
+  if (!record.object) {
+    record.object = std::make_unique<btCollisionObject>();
+    record.object->setCollisionShape(record.btShape.get());
+    record.object->setUserPointer(this);
+    record.object->setUserIndex(record.body);
+    record.object->setUserIndex2(slot);
+  }
+  btCollisionObject& object = *record.object;
+  int flags = btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
+  if (record.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+  flags |= record.body >= 0 ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
+  object.setCollisionFlags(flags);
+  if (record.body >= 0) {
+    object.setActivationState(DISABLE_DEACTIVATION);
+    const BodyRecord& owner = bodies[static_cast<std::size_t>(record.body)];
+    object.setWorldTransform(owner.rigidBody->getWorldTransform() * toBt(record.pose));
+    world->addCollisionObject(&object, GROUP_BODY_TRIGGER, GROUP_DYNAMIC | GROUP_STATIC | GROUP_KINEMATIC);
+  } else {
+    object.setWorldTransform(toBt(record.pose));
+    if (record.trigger) {
+      world->addCollisionObject(&object, GROUP_STATIC_TRIGGER, GROUP_DYNAMIC | GROUP_KINEMATIC);
+    } else {
+      world->addCollisionObject(&object, GROUP_STATIC, GROUP_DYNAMIC | GROUP_BODY_TRIGGER);
+    }
+  }
+  record.objectInWorld = true;
+}
+
+void PhysicsWorld::Impl::detachStandalone(int slot) {
+  ColliderRecord& record = colliders[static_cast<std::size_t>(slot)];
+  if (!record.objectInWorld) return;
+  world->removeCollisionObject(record.object.get());
+  record.objectInWorld = false;
+}
+
+namespace {
+
+ColliderId addColliderRecord(PhysicsWorld::Impl& w, int bodySlot, const ColliderDesc& desc) {
+  std::string reason;
+  if (!validShape(desc.shape, reason)) {
+    Log::error("physics: collider not added: " + reason);
+    return {};
+  }
+  int slot = 0;
+  if (!w.freeColliders.empty()) {
+    slot = w.freeColliders.back();
+    w.freeColliders.pop_back();
+  } else {
+    slot = static_cast<int>(w.colliders.size());
+    w.colliders.emplace_back();
+  }
+  ColliderRecord& record = w.colliders[static_cast<std::size_t>(slot)];
+  const std::uint32_t generation = nextGeneration(record.generation);
+  record = ColliderRecord{};
+  record.generation = generation;
+  record.alive = true;
+  record.body = bodySlot;
+  record.shape = desc.shape;
+  record.pose = desc.pose;
+  record.trigger = desc.trigger;
+  record.material = desc.material;
+  record.owner = desc.owner;
+  record.layer = checkedLayer(desc.layer);
+  if (!record.inBatch()) {
+    w.buildColliderShape(record);
+    record.btShape->setUserIndex(slot);
+  }
+  ++w.liveColliders;
+  return w.colliderId(slot);
+}
+
+// Brings the Bullet side of a collider up to date after a change of its kind, pose or
+// enabled flag.
+void refreshCollider(PhysicsWorld::Impl& w, int slot, bool wasInBatch) {
+  ColliderRecord& record = w.colliders[static_cast<std::size_t>(slot)];
+  w.detachStandalone(slot);
+  if (wasInBatch || (record.alive && record.inBatch())) w.batchDirty = true;
+  if (record.alive && !record.inBatch() && !record.btShape) {
+    w.buildColliderShape(record);
+    record.btShape->setUserIndex(slot);
+  }
+  if (record.alive) w.attachStandalone(slot);
+  if (record.body >= 0) w.rebuildBody(record.body);
+}
+
+}  // namespace
+
+ColliderId PhysicsWorld::addCollider(BodyId body, const ColliderDesc& desc) {
+  Impl& w = *m_impl;
+  if (!w.body(body)) {
+    Log::error("physics: collider not added: the body handle is not valid");
+    return {};
+  }
+  const ColliderId id = addColliderRecord(w, static_cast<int>(body.index), desc);
+  if (!id.isSet()) return id;
+  w.bodies[body.index].colliders.push_back(static_cast<int>(id.index));
+  refreshCollider(w, static_cast<int>(id.index), false);
+  return id;
+}
+
+ColliderId PhysicsWorld::addStaticCollider(const ColliderDesc& desc) {
+  Impl& w = *m_impl;
+  const ColliderId id = addColliderRecord(w, -1, desc);
+  if (id.isSet()) refreshCollider(w, static_cast<int>(id.index), false);
+  return id;
+}
+
+void PhysicsWorld::removeCollider(ColliderId id) {
+  Impl& w = *m_impl;
+  ColliderRecord* record = w.collider(id);
+  if (!record) return;
+  const int slot = static_cast<int>(id.index);
+  const bool wasInBatch = record->inBatch();
+  const int bodySlot = record->body;
+  w.detachStandalone(slot);
+  w.dropPairsOf(slot);
+  record->alive = false;
+  if (wasInBatch) w.batchDirty = true;
+  if (bodySlot >= 0) {
+    BodyRecord& owner = w.bodies[static_cast<std::size_t>(bodySlot)];
+    std::erase(owner.colliders, slot);
+    w.rebuildBody(bodySlot);  // drops the shape from the compound before it is freed
+  }
+  const std::uint32_t generation = record->generation;
+  *record = ColliderRecord{};
+  record->generation = generation;
+  w.freeColliders.push_back(slot);
+  --w.liveColliders;
+}
+
+void PhysicsWorld::setEnabled(ColliderId id, bool enabled) {
+  Impl& w = *m_impl;
+  ColliderRecord* record = w.collider(id);
+  if (!record || record->enabled == enabled) return;
+  const int slot = static_cast<int>(id.index);
+  const bool wasInBatch = record->inBatch();
+  record->enabled = enabled;
+  if (!enabled) w.dropPairsOf(slot);
+  refreshCollider(w, slot, wasInBatch);
+}
+
+bool PhysicsWorld::isEnabled(ColliderId id) const {
+  const ColliderRecord* record = m_impl->collider(id);
+  return record && record->enabled;
+}
+
+BodyId PhysicsWorld::bodyOf(ColliderId id) const {
+  const ColliderRecord* record = m_impl->collider(id);
+  return record ? m_impl->bodyId(record->body) : BodyId{};
+}
+
+std::vector<ColliderId> PhysicsWorld::collidersOf(BodyId id) const {
+  std::vector<ColliderId> result;
+  if (const BodyRecord* record = m_impl->body(id)) {
+    for (int slot : record->colliders) result.push_back(m_impl->colliderId(slot));
+  }
+  return result;
+}
+
+void PhysicsWorld::setMaterial(ColliderId id, const PhysicMaterial& material) {
+  if (ColliderRecord* record = m_impl->collider(id)) record->material = material;
+}
+
+PhysicMaterial PhysicsWorld::material(ColliderId id) const {
+  const ColliderRecord* record = m_impl->collider(id);
+  return record ? record->material : PhysicMaterial{};
+}
+
+void PhysicsWorld::setTrigger(ColliderId id, bool trigger) {
+  Impl& w = *m_impl;
+  ColliderRecord* record = w.collider(id);
+  if (!record || record->trigger == trigger) return;
+  const int slot = static_cast<int>(id.index);
+  const bool wasInBatch = record->inBatch();
+  w.detachStandalone(slot);
+  w.dropPairsOf(slot);
+  record->object.reset();
+  record->trigger = trigger;
+  refreshCollider(w, slot, wasInBatch);
+}
+
+bool PhysicsWorld::isTrigger(ColliderId id) const {
+  const ColliderRecord* record = m_impl->collider(id);
+  return record && record->trigger;
+}
+
+void PhysicsWorld::setOwner(ColliderId id, std::uint64_t owner) {
+  if (ColliderRecord* record = m_impl->collider(id)) record->owner = owner;
+}
+
+std::uint64_t PhysicsWorld::owner(ColliderId id) const {
+  const ColliderRecord* record = m_impl->collider(id);
+  return record ? record->owner : 0;
+}
+
+void PhysicsWorld::setLayer(ColliderId id, int layer) {
+  if (ColliderRecord* record = m_impl->collider(id)) record->layer = checkedLayer(layer);
+}
+
+int PhysicsWorld::layer(ColliderId id) const {
+  const ColliderRecord* record = m_impl->collider(id);
+  return record ? record->layer : 0;
+}
+
+void PhysicsWorld::setColliderPose(ColliderId id, const Pose& pose) {
+  Impl& w = *m_impl;
+  ColliderRecord* record = w.collider(id);
+  if (!record) return;
+  record->pose = pose;
+  if (record->inBatch()) {
+    w.batchDirty = true;
+  } else if (record->body >= 0 && !record->trigger) {
+    w.rebuildBody(record->body);
+  } else if (record->objectInWorld) {
+    const btTransform base = record->body >= 0
+                                 ? w.bodies[static_cast<std::size_t>(record->body)].rigidBody->getWorldTransform()
+                                 : btTransform::getIdentity();
+    record->object->setWorldTransform(base * toBt(pose));
+    w.world->updateSingleAabb(record->object.get());
+  }
+}
+
+Pose PhysicsWorld::colliderPose(ColliderId id) const {
+  const ColliderRecord* record = m_impl->collider(id);
+  return record ? record->pose : Pose{};
+}
+
+}  // namespace engine

@@ -1,0 +1,184 @@
+// Inside the physics world: the Bullet objects behind each body and collider, the merged
+// static mesh, and the contact-pair bookkeeping. Only files of engine/physics include this.
+//
+// How Bullet objects map to ours:
+// - A body is one btRigidBody whose shape is a compound of the body's solid colliders (each
+//   child shape carries its collider slot in its user index).
+// - A trigger collider is its own btCollisionObject without contact response; a body's
+//   triggers follow the body's pose after every step and teleport.
+// - Static box and mesh colliders are triangles of one merged btBvhTriangleMeshShape (the
+//   "static batch"); a table maps each triangle to its collider. Static spheres are their own
+//   objects.
+// - Every object points back to the world (user pointer). User index = body slot or -1;
+//   user index 2 = collider slot, TAG_BODY (look at the compound child) or TAG_BATCH.
+#pragma once
+
+#include <btBulletDynamicsCommon.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "engine/physics/physics.h"
+
+namespace engine::physics_detail {
+
+inline btVector3 toBt(glm::vec3 v) { return {v.x, v.y, v.z}; }
+inline glm::vec3 toGlm(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline btQuaternion toBt(glm::quat q) { return {q.x, q.y, q.z, q.w}; }
+inline glm::quat toGlm(const btQuaternion& q) { return {q.w(), q.x(), q.y(), q.z()}; }
+inline btTransform toBt(const Pose& p) { return btTransform(toBt(p.rotation), toBt(p.position)); }
+inline Pose toPose(const btTransform& t) { return {toGlm(t.getOrigin()), toGlm(t.getRotation())}; }
+
+// Collision filter groups. Kinematic and static things never pair; triggers pair with bodies.
+enum FilterGroup : int {
+  GROUP_DYNAMIC = 1,
+  GROUP_STATIC = 2,
+  GROUP_KINEMATIC = 4,
+  GROUP_STATIC_TRIGGER = 16,
+  GROUP_BODY_TRIGGER = 32,
+};
+
+inline constexpr int TAG_BODY = -1;
+inline constexpr int TAG_BATCH = -2;
+
+// Marks contact points whose m_index0 / m_index1 hold collider slots (set by our callback).
+inline constexpr int STAMPED_FLAG = 1 << 12;
+
+// Points count as touching up to this separation (Bullet keeps points up to 0.02 apart).
+inline constexpr float CONTACT_DISTANCE = 0.01f;
+// Below this sliding speed at a contact point the static friction applies.
+inline constexpr float STATIC_SLIP_SPEED = 0.05f;
+
+struct ColliderRecord {
+  std::uint32_t generation = 0;
+  bool alive = false;
+  int body = -1;  // body slot, -1 for a static collider
+  Shape shape;
+  Pose pose;  // relative to the body, or world pose when static
+  bool trigger = false;
+  bool enabled = true;
+  PhysicMaterial material;
+  std::uint64_t owner = 0;
+  int layer = 0;
+
+  // Bullet side. btShape is unset for static boxes and meshes (they live in the batch).
+  std::vector<float> meshVertices;
+  std::vector<int> meshIndices;
+  std::unique_ptr<btTriangleIndexVertexArray> meshArrays;
+  std::unique_ptr<btCollisionShape> btShape;
+  std::unique_ptr<btCollisionObject> object;  // own object: triggers and static spheres
+  bool objectInWorld = false;
+
+  bool inBatch() const { return body < 0 && !trigger && !std::holds_alternative<SphereShape>(shape); }
+};
+
+struct BodyRecord {
+  std::uint32_t generation = 0;
+  bool alive = false;
+  bool enabled = true;
+  float mass = 1.0f;
+  float linearDamping = 0.0f;
+  float angularDamping = 0.0f;
+  bool useGravity = true;
+  bool kinematic = false;
+  bool ccd = false;
+  std::uint8_t frozenPosition = AXIS_NONE;
+  std::uint8_t frozenRotation = AXIS_NONE;
+  std::uint64_t owner = 0;
+  int layer = 0;
+  std::vector<int> colliders;
+
+  glm::vec3 force{0.0f};
+  glm::vec3 torque{0.0f};
+  Pose previous;
+  Pose current;
+  std::optional<Pose> kinematicTarget;
+
+  std::unique_ptr<btCompoundShape> compound;
+  std::unique_ptr<btRigidBody> rigidBody;
+  bool inWorld = false;
+};
+
+// A touching pair of colliders, slots ordered a < b; points as seen from a.
+struct PairState {
+  std::uint64_t key = 0;
+  ContactKind kind = ContactKind::COLLISION;
+  std::array<ContactPoint, MAX_CONTACT_POINTS> points{};
+  int pointCount = 0;
+};
+
+}  // namespace engine::physics_detail
+
+namespace engine {
+
+struct PhysicsWorld::Impl {
+  Impl();
+  ~Impl();
+
+  // Bullet world, in construction order.
+  std::unique_ptr<btDefaultCollisionConfiguration> configuration;
+  std::unique_ptr<btCollisionDispatcher> dispatcher;
+  std::unique_ptr<btDbvtBroadphase> broadphase;
+  std::unique_ptr<btOverlapFilterCallback> pairFilter;
+  std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
+  std::unique_ptr<btDiscreteDynamicsWorld> world;
+
+  glm::vec3 gravity{0.0f, -9.81f, 0.0f};
+  std::vector<physics_detail::BodyRecord> bodies;
+  std::vector<physics_detail::ColliderRecord> colliders;
+  std::vector<int> freeBodies;
+  std::vector<int> freeColliders;
+  std::size_t liveBodies = 0;
+  std::size_t liveColliders = 0;
+
+  // The static batch.
+  bool batchDirty = false;
+  std::vector<float> batchVertices;
+  std::vector<int> batchIndices;
+  std::vector<int> batchTriangleCollider;
+  std::unique_ptr<btTriangleIndexVertexArray> batchArrays;
+  std::unique_ptr<btBvhTriangleMeshShape> batchShape;
+  std::unique_ptr<btTriangleInfoMap> batchEdgeInfo;
+  std::unique_ptr<btCollisionObject> batchObject;
+
+  std::vector<physics_detail::PairState> pairs;  // sorted by key
+  std::vector<ContactEvent> events;
+  bool stepping = false;
+  bool dispatching = false;
+
+  // ---- lookups ----
+  physics_detail::BodyRecord* body(BodyId id);
+  const physics_detail::BodyRecord* body(BodyId id) const;
+  physics_detail::ColliderRecord* collider(ColliderId id);
+  const physics_detail::ColliderRecord* collider(ColliderId id) const;
+  BodyId bodyId(int slot) const;
+  ColliderId colliderId(int slot) const;
+  bool colliderActive(int slot) const;
+
+  // ---- bodies (world.cpp / bodies.cpp) ----
+  void rebuildBody(int slot);
+  void removeBodyFromWorld(int slot);
+  void applyGravity(int slot);
+  void syncTriggers(int slot);
+  void dropPairsOf(int colliderSlot);
+
+  // ---- colliders ----
+  bool buildColliderShape(physics_detail::ColliderRecord& record);
+  void attachStandalone(int slot);
+  void detachStandalone(int slot);
+
+  // ---- static batch (static_batch.cpp) ----
+  void rebuildBatch();
+
+  // ---- contacts (contacts.cpp) ----
+  int colliderOf(const btCollisionObjectWrapper* wrapper) const;
+  int colliderOfHit(const btCollisionObject* object, int shapePart, int triangleIndex) const;
+  void gatherEvents();
+
+  // ---- sweeps (queries.cpp) ----
+  void sweepContinuous(int slot, const Pose& before);
+};
+
+}  // namespace engine
