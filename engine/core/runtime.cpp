@@ -24,6 +24,7 @@ Runtime::~Runtime() {
   m_scene->endFrame();
   m_scene.reset();
   m_systems.clear();
+  m_services.clear();
   if (g_current == this) g_current = m_previous;
 }
 

@@ -83,6 +83,19 @@ class Runtime {
     return it == m_systemsByType.end() ? nullptr : static_cast<T*>(it->second);
   }
 
+  // --- services: objects of any type the runtime holds for game code (the store, ...) ---
+  template <class T>
+  T& setService(std::shared_ptr<T> service) {
+    T& held = *service;
+    m_services[typeid(T)] = std::move(service);
+    return held;
+  }
+  template <class T>
+  T* service() const {
+    auto it = m_services.find(typeid(T));
+    return it == m_services.end() ? nullptr : static_cast<T*>(it->second.get());
+  }
+
   // --- the build list and scene loads ---
   // Reads build.json from the content folder; throws ContentError when it is missing or bad.
   void loadBuildList();
@@ -121,6 +134,7 @@ class Runtime {
   std::unique_ptr<Scene> m_scene;
   std::vector<std::unique_ptr<System>> m_systems;
   std::unordered_map<std::type_index, System*> m_systemsByType;
+  std::unordered_map<std::type_index, std::shared_ptr<void>> m_services;
   std::vector<std::string> m_buildList;
   int m_currentScene = -1;
   std::optional<int> m_pendingScene;

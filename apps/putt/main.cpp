@@ -1,0 +1,85 @@
+// putt: the game. Parses the command line and hands over to the engine's main loop.
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <string>
+
+#include "engine/app/application.h"
+#include "engine/log/log.h"
+
+namespace {
+
+// "S:FILE" -> a screenshot request at S seconds.
+bool parseScreenshot(const std::string& text, engine::ScreenshotRequest& out, std::string& error) {
+  const auto colon = text.find(':');
+  if (colon == std::string::npos || colon == 0 || colon + 1 == text.size()) {
+    error = "--screenshot-at expects SECONDS:FILE, got \"" + text + "\"";
+    return false;
+  }
+  try {
+    std::size_t used = 0;
+    out.atSeconds = std::stod(text.substr(0, colon), &used);
+    if (used != colon || out.atSeconds < 0) throw std::invalid_argument("bad");
+  } catch (const std::exception&) {
+    error = "--screenshot-at: \"" + text.substr(0, colon) + "\" is not a number of seconds";
+    return false;
+  }
+  out.file = text.substr(colon + 1);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App cli{"Putt: mini-golf in 3D"};
+  engine::AppOptions options;
+  options.dataDir = engine::defaultDataDir();
+  options.contentDir = engine::defaultContentDir();
+
+  std::string platform(engine::platformName(options.platform));
+  std::string logFile, inputFile;
+  std::vector<std::string> screenshots;
+  float fixedDt = 0.0f;
+  double seconds = 0.0;
+  long long frames = 0;
+
+  cli.add_option("--data-dir", options.dataDir, "Folder of the saved data and screenshots");
+  cli.add_option("--content-dir", options.contentDir, "Folder of the game's content");
+  cli.add_option("--scene", options.scene, "Start in this scene instead of 0")->check(CLI::NonNegativeNumber);
+  cli.add_flag("--headless", options.headless, "No window, no audio device");
+  cli.add_flag("--offscreen", options.offscreen, "Render without a visible window");
+  auto* fixedOption = cli.add_option("--fixed-dt", fixedDt, "Every frame lasts this many seconds")
+                          ->check(CLI::PositiveNumber);
+  auto* secondsOption = cli.add_option("--seconds", seconds, "Quit after this much game time")
+                            ->check(CLI::NonNegativeNumber);
+  auto* framesOption = cli.add_option("--frames", frames, "Quit after this many frames")
+                           ->check(CLI::NonNegativeNumber);
+  auto* inputOption = cli.add_option("--input", inputFile, "Replay a timeline of input");
+  cli.add_option("--platform", platform, "desktop, android or iphone");
+  auto* logOption = cli.add_option("--log", logFile, "Write the engine log to this file");
+  cli.add_option("--screenshot-at", screenshots, "SECONDS:FILE, capture the screen then");
+  cli.add_option("--server", options.server, "HOST:PORT of the room server for online play");
+  cli.add_option("--width", options.windowWidth, "Window width")->check(CLI::PositiveNumber);
+  cli.add_option("--height", options.windowHeight, "Window height")->check(CLI::PositiveNumber);
+  CLI11_PARSE(cli, argc, argv);
+
+  if (*fixedOption) options.fixedDt = fixedDt;
+  if (*secondsOption) options.seconds = seconds;
+  if (*framesOption) options.frames = frames;
+  if (*inputOption) options.inputFile = inputFile;
+  if (*logOption) options.logFile = logFile;
+  std::string error;
+  if (!engine::parsePlatform(platform, options.platform, error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 2;
+  }
+  for (const std::string& text : screenshots) {
+    engine::ScreenshotRequest request;
+    if (!parseScreenshot(text, request, error)) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      return 2;
+    }
+    options.screenshots.push_back(request);
+  }
+  return engine::runApplication(options);
+}

@@ -1,0 +1,125 @@
+// The main loop; see application.h.
+#include "engine/app/application.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "engine/app/input_system.h"
+#include "engine/core/runtime.h"
+#include "engine/log/log.h"
+#include "engine/store/store.h"
+
+#ifndef PUTT_DEFAULT_CONTENT_DIR
+#define PUTT_DEFAULT_CONTENT_DIR "content"
+#endif
+
+namespace engine {
+
+std::filesystem::path defaultDataDir() {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+    return std::filesystem::path(xdg) / "putt";
+  if (const char* home = std::getenv("HOME"); home && *home)
+    return std::filesystem::path(home) / ".local" / "share" / "putt";
+  return std::filesystem::current_path() / "putt-data";
+}
+
+std::filesystem::path defaultContentDir() {
+  if (const char* dir = std::getenv("PUTT_CONTENT_DIR"); dir && *dir) return dir;
+  return PUTT_DEFAULT_CONTENT_DIR;
+}
+
+namespace {
+
+// Ends the run when the options' frame or time budget is spent.
+struct RunBudget {
+  std::optional<long long> frames;
+  std::optional<double> seconds;
+  bool spent(const Time& time) const {
+    if (frames && time.frameCount() >= *frames) return true;
+    if (seconds && time.unscaledTime() + 1e-9 >= *seconds) return true;
+    return false;
+  }
+};
+
+class FrameClock {
+ public:
+  explicit FrameClock(std::optional<float> fixedDt) : m_fixedDt(fixedDt) {}
+  // Seconds for the next frame: the fixed value, or the time measured since the last frame,
+  // waiting first when the target frame rate asks for it.
+  float next(int targetFrameRate) {
+    if (m_fixedDt) return *m_fixedDt;
+    using Clock = std::chrono::steady_clock;
+    if (targetFrameRate > 0) {
+      const auto period = std::chrono::duration<double>(1.0 / targetFrameRate);
+      const auto due = m_last + std::chrono::duration_cast<Clock::duration>(period);
+      if (Clock::now() < due) std::this_thread::sleep_until(due);
+    }
+    const auto now = Clock::now();
+    const float seconds = std::chrono::duration<float>(now - m_last).count();
+    m_last = now;
+    return seconds;
+  }
+
+ private:
+  std::optional<float> m_fixedDt;
+  std::chrono::steady_clock::time_point m_last = std::chrono::steady_clock::now();
+};
+
+}  // namespace
+
+int runApplication(const AppOptions& options) {
+  if (options.logFile) {
+    std::string error;
+    if (!Log::openFile(options.logFile->string(), error)) {
+      Log::error(error);
+      return 1;
+    }
+  }
+
+  auto store = std::make_shared<Store>();
+  const StoreOpenResult opened = store->open(options.dataDir);
+  (void)opened;  // every outcome leaves a usable store; the store has logged any problem
+
+  Runtime runtime(options.contentDir);
+  runtime.setService(store);
+  InputSystem& inputSystem = runtime.addSystem(std::make_unique<InputSystem>());
+  inputSystem.input().setPlatform(options.platform);
+  inputSystem.input().setScreenSize(options.windowWidth, options.windowHeight);
+  if (options.inputFile) {
+    InputScript script;
+    std::string error;
+    if (!InputScript::load(options.inputFile->string(), script, error)) {
+      Log::error(error);
+      return 1;
+    }
+    inputSystem.setScript(std::move(script));
+  }
+
+  try {
+    runtime.loadBuildList();
+    runtime.loadSceneNow(options.scene);
+  } catch (const ContentError& error) {
+    Log::error(error.what());
+    return 1;
+  }
+
+  const RunBudget budget{options.frames, options.seconds};
+  FrameClock clock(options.fixedDt);
+  // Without a window nothing paces the frames; run at a display-like rate unless fixed.
+  const int headlessRate = 60;
+  try {
+    while (!runtime.quitRequested() && !inputSystem.quitRequestedByPlatform() &&
+           !budget.spent(runtime.time())) {
+      const int target = runtime.time().targetFrameRate() > 0 ? runtime.time().targetFrameRate()
+                                                              : headlessRate;
+      runtime.frame(clock.next(target));
+    }
+  } catch (const ContentError& error) {
+    Log::error(error.what());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace engine

@@ -1,0 +1,47 @@
+// The game's main loop: sets up the log, the store, the runtime and its systems from the
+// command-line options, runs frames until the game or the options say stop, and reports
+// content errors as a clean exit with a message.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/input/input.h"
+
+namespace engine {
+
+struct ScreenshotRequest {
+  double atSeconds = 0.0;  // unscaled game time
+  std::filesystem::path file;
+};
+
+struct AppOptions {
+  std::filesystem::path contentDir;
+  std::filesystem::path dataDir;
+  int scene = 0;
+  bool headless = false;
+  bool offscreen = false;
+  std::optional<float> fixedDt;        // seconds of game time per frame
+  std::optional<double> seconds;       // stop after this much unscaled game time
+  std::optional<long long> frames;     // stop after this many frames
+  std::optional<std::filesystem::path> inputFile;
+  Platform platform = buildPlatform();
+  std::optional<std::filesystem::path> logFile;
+  std::vector<ScreenshotRequest> screenshots;
+  std::string server;                  // HOST:PORT, empty: embedded on demand
+  int windowWidth = 1280;
+  int windowHeight = 720;
+};
+
+// The data folder when none is given: $XDG_DATA_HOME/putt, else ~/.local/share/putt.
+std::filesystem::path defaultDataDir();
+// The content folder: $PUTT_CONTENT_DIR, else the one the build was made from.
+std::filesystem::path defaultContentDir();
+
+// Runs the game; returns the process exit code (0 on a normal end, 1 on a content or start-up
+// error, which has been logged).
+int runApplication(const AppOptions& options);
+
+}  // namespace engine

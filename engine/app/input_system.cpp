@@ -1,0 +1,46 @@
+// Input in the frame; see input_system.h.
+#include "engine/app/input_system.h"
+
+#include <SDL.h>
+
+#include "engine/input/sdl_input.h"
+
+namespace engine {
+
+InputSystem::InputSystem() = default;
+InputSystem::~InputSystem() = default;
+
+void InputSystem::setScript(InputScript script) {
+  m_script.emplace(std::move(script));
+  if (m_bridge) m_bridge->setReleaseOnFocusLoss(false);
+}
+
+void InputSystem::attachSdl() {
+  m_bridge = std::make_unique<SdlInputBridge>();
+  if (m_script) m_bridge->setReleaseOnFocusLoss(false);
+}
+
+void InputSystem::beginFrame(Runtime& runtime) {
+  m_input.beginFrame();
+  if (m_bridge) {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+      if (m_bridge->handleEvent(m_input, &event)) continue;
+      if (event.type == SDL_QUIT) m_platformQuit = true;
+    }
+  }
+  if (m_script) m_script->advance(runtime.time().unscaledTime(), m_input);
+}
+
+void InputSystem::lateFrame(Runtime& /*runtime*/) {
+  if (m_bridge) m_bridge->applyToPlatform(m_input);
+}
+
+Input* currentInput() {
+  Runtime* runtime = Runtime::current();
+  if (!runtime) return nullptr;
+  InputSystem* system = runtime->system<InputSystem>();
+  return system ? &system->input() : nullptr;
+}
+
+}  // namespace engine

@@ -1,0 +1,92 @@
+// The game binary from the outside: a headless run writes its log, bad content and bad
+// options end the run with a message and a non-zero code.
+#include <gtest/gtest.h>
+#include <gmock/gmock.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "run_binary.h"
+
+namespace putt::test {
+namespace {
+
+using ::testing::HasSubstr;
+
+class TempDir {
+ public:
+  TempDir() {
+    std::random_device seed;
+    path = std::filesystem::temp_directory_path() / ("putt-e2e-" + std::to_string(seed()));
+    std::filesystem::create_directories(path);
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+  void write(const std::string& relative, const std::string& text) const {
+    std::filesystem::create_directories((path / relative).parent_path());
+    std::ofstream(path / relative) << text;
+  }
+  std::filesystem::path path;
+};
+
+TEST(PuttBinary, HeadlessRunOfTheFirstSceneWritesItsLog) {
+  TempDir data;
+  const auto log = data.path / "out.txt";
+  RunResult run = runProgram(puttBinary(), {"--headless", "--scene", "0", "--frames", "10",
+                                            "--log", log.string(), "--data-dir", data.path.string()});
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_TRUE(std::filesystem::exists(log));
+  EXPECT_TRUE(std::filesystem::exists(data.path / "prefs.sqlite3"));
+}
+
+TEST(PuttBinary, ASceneOutsideTheBuildListIsAnError) {
+  TempDir data;
+  RunResult run = runProgram(puttBinary(), {"--headless", "--scene", "999", "--frames", "1",
+                                            "--data-dir", data.path.string()});
+  EXPECT_NE(run.exitCode, 0);
+  EXPECT_THAT(run.output, HasSubstr("scene 999 is not in the build list"));
+}
+
+TEST(PuttBinary, AContentErrorNamesTheFileObjectAndField) {
+  TempDir content;
+  content.write("build.json", R"({"scenes": ["scenes/s.json"]})");
+  content.write("scenes/s.json",
+                R"({"objects": [{"name": "Tee", "children": [{"name": "Ball", "layer": 7}]}]})");
+  TempDir data;
+  RunResult run = runProgram(puttBinary(), {"--headless", "--frames", "1", "--content-dir",
+                                            content.path.string(), "--data-dir", data.path.string()});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_THAT(run.output, HasSubstr("scenes/s.json: object 'Tee/Ball': field 'layer': expected a string"));
+}
+
+TEST(PuttBinary, BadOptionsAreRefusedWithAMessage) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string message;
+  };
+  for (const Case& bad : {Case{{"--platform", "toaster"}, "toaster"},
+                          Case{{"--screenshot-at", "soon:shot.png"}, "not a number of seconds"},
+                          Case{{"--fixed-dt", "-1"}, "--fixed-dt"}}) {
+    std::vector<std::string> arguments = {"--headless", "--frames", "1"};
+    arguments.insert(arguments.end(), bad.arguments.begin(), bad.arguments.end());
+    RunResult run = runProgram(puttBinary(), arguments);
+    EXPECT_NE(run.exitCode, 0) << bad.message;
+    EXPECT_THAT(run.output, HasSubstr(bad.message));
+  }
+}
+
+TEST(PuttBinary, AMalformedInputFileStopsTheRunNamingTheLine) {
+  TempDir dir;
+  dir.write("in.txt", "0.5 key_down Tab\n0.6 wiggle 3\n");
+  RunResult run = runProgram(puttBinary(), {"--headless", "--frames", "1", "--data-dir",
+                                            dir.path.string(), "--input",
+                                            (dir.path / "in.txt").string()});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_THAT(run.output, HasSubstr("in.txt:2"));
+}
+
+}  // namespace
+}  // namespace putt::test
