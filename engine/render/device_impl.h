@@ -1,0 +1,145 @@
+// The state behind GraphicsDevice (internal): window, GPU resources, the frame being built,
+// render targets and the passes that draw it. Split by pass over several files:
+// graphics_device.cpp (lifecycle, resources, frame orchestration, capture), scene_pass.cpp
+// (surfaces, sky, shadows, trails), post_pass.cpp (post-processing), gui.cpp (Dear ImGui).
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <epoxy/gl.h>
+
+#include "engine/render/gl_objects.h"
+#include "engine/render/gl_window.h"
+#include "engine/render/gui.h"
+#include "engine/render/render.h"
+#include "engine/render/slot_pool.h"
+
+struct ImGuiContext;
+
+namespace engine {
+
+namespace detail {
+
+struct GpuMesh {
+  GLuint vao = 0;
+  GLuint vertexBuffer = 0;
+  GLuint indexBuffer = 0;
+  GLsizei indexCount = 0;
+};
+
+struct GpuTexture {
+  GLuint name = 0;
+  glm::ivec2 size{0};
+};
+
+// Per-instance attributes of the surface shader (locations 3 to 11).
+struct Instance {
+  glm::mat4 model;
+  glm::vec3 normal0, normal1, normal2;
+  glm::vec4 color;
+  glm::vec4 params;  // lit, specular, shininess, unused
+};
+
+struct TrailVertex {
+  glm::vec3 position;
+  glm::vec4 color;
+};
+
+// Surfaces, sky, blob shadows and trails of one frame.
+class ScenePass {
+ public:
+  bool init(std::string& error);
+  void release();
+  // Draws into the bound target: opaque surfaces batched by mesh and texture, the sky,
+  // shadows, transparent surfaces back to front, trails.
+  void draw(GraphicsDevice::Impl& device, glm::ivec2 size, FrameStats& stats);
+  void setupMeshVao(GpuMesh& mesh);  // binds the shared instance buffer's attributes
+
+ private:
+  void pointInstances(std::size_t first);
+  ShaderProgram m_surface, m_sky, m_trail;
+  GLuint m_instanceBuffer = 0;
+  std::size_t m_instanceCapacity = 0;
+  GLuint m_emptyVao = 0;
+  GLuint m_trailVao = 0, m_trailBuffer = 0;
+  std::size_t m_trailCapacity = 0;
+  std::vector<Instance> m_instances;
+  std::vector<std::size_t> m_order;
+};
+
+// The camera's post-processing passes.
+class PostPass {
+ public:
+  bool init(std::string& error);
+  void release();
+  bool knows(const std::string& shader) const;
+  // Runs the enabled, known effects over `source`; returns the target holding the result
+  // (or null when no pass ran and `source` stands).
+  const RenderTarget* run(const std::vector<PostEffect>& effects, const RenderTarget& source, std::string& error);
+
+ private:
+  ShaderProgram m_grayscale, m_ring;
+  RenderTarget m_ping[2];
+  GLuint m_emptyVao = 0;
+};
+
+}  // namespace detail
+
+struct Gui::Impl {
+  ImGuiContext* context = nullptr;
+  bool gl = false;
+  bool inFrame = false;
+  std::vector<std::pair<std::string, ImFont*>> fonts;
+  ImFont* defaultFont = nullptr;
+  GuiInput input;
+  std::chrono::steady_clock::time_point lastFrame{};
+  GraphicsDevice::Impl* device = nullptr;
+
+  bool init(bool withGl, std::string& error);
+  void shutdown();
+  void beginFrame(glm::ivec2 size);
+  void endFrame();  // renders into the bound framebuffer when GL is up
+};
+
+struct GraphicsDevice::Impl {
+  DeviceConfig config;
+  std::unique_ptr<detail::GlWindow> window;
+  glm::ivec2 frameSize{1};  // offscreen and headless: the size the frame is rendered at
+
+  detail::SlotPool<detail::GpuMesh> meshes;
+  detail::SlotPool<detail::GpuTexture> textures;
+  TextureHandle whiteTexture, shadowTexture;
+  MeshHandle shadowQuad;
+
+  detail::ScenePass scenePass;
+  detail::PostPass postPass;
+  detail::RenderTarget sceneMultisampled, scene, frame;
+
+  // The frame being built.
+  bool inFrame = false;
+  bool hasFrame = false;  // a finished frame is in `frame`
+  FrameSettings settings;
+  Camera camera;
+  Lighting lighting;
+  std::vector<DrawItem> opaque, transparent;
+  std::vector<BlobShadow> shadows;
+  std::vector<detail::TrailVertex> trailVertices;
+  std::vector<PostEffect> effects;
+  std::set<std::string> reportedShaders;  // unknown post shaders already logged
+  FrameStats stats;
+  int quality = 1;
+
+  Gui::Impl guiImpl;
+  Gui guiFacade{guiImpl};
+
+  bool gl() const { return window != nullptr; }
+  glm::ivec2 size() const;
+  GLuint textureName(TextureHandle handle) const;
+  void buildTrail(const Trail& trail);
+};
+
+}  // namespace engine

@@ -1,0 +1,355 @@
+// GraphicsDevice: lifecycle, resources, the frame's orchestration and screen capture.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/log/log.h"
+#include "engine/render/device_impl.h"
+
+namespace engine {
+
+using detail::GpuMesh;
+using detail::GpuTexture;
+
+// [lifecycle] -----------------------------------------------------------------------------
+
+std::unique_ptr<GraphicsDevice> GraphicsDevice::create(const DeviceConfig& config, std::string& error) {
+  auto impl = std::make_unique<Impl>();
+  impl->config = config;
+  impl->frameSize = glm::max(glm::ivec2(config.width, config.height), glm::ivec2(1));
+  impl->quality = std::clamp(config.qualityLevel, 0, static_cast<int>(qualityLevels().size()) - 1);
+  if (config.mode != DisplayMode::Headless) {
+    impl->window = detail::GlWindow::create(config, error);
+    if (impl->window == nullptr) return nullptr;
+    if (!impl->scenePass.init(error) || !impl->postPass.init(error)) {
+      impl->scenePass.release();
+      impl->postPass.release();
+      return nullptr;
+    }
+  }
+  impl->guiImpl.device = impl.get();
+  if (!impl->guiImpl.init(impl->gl(), error)) {
+    impl->scenePass.release();
+    impl->postPass.release();
+    return nullptr;
+  }
+  std::unique_ptr<GraphicsDevice> device(new GraphicsDevice(std::move(impl)));
+  Impl& d = *device->m_impl;
+  d.whiteTexture = device->createTexture(Image(1, 1, glm::u8vec4(255)), {true, false});
+  d.shadowTexture = device->createTexture(images::softDisc(64), {false, true});
+  d.shadowQuad = device->createMesh(meshes::quad(glm::vec2(1.0f)));
+  return device;
+}
+
+GraphicsDevice::GraphicsDevice(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
+
+GraphicsDevice::~GraphicsDevice() {
+  Impl& d = *m_impl;
+  d.guiImpl.shutdown();
+  if (d.gl()) {
+    d.meshes.forEach([](GpuMesh& m) {
+      glDeleteVertexArrays(1, &m.vao);
+      glDeleteBuffers(1, &m.vertexBuffer);
+      glDeleteBuffers(1, &m.indexBuffer);
+    });
+    d.textures.forEach([](GpuTexture& t) { glDeleteTextures(1, &t.name); });
+    d.scenePass.release();
+    d.postPass.release();
+    d.sceneMultisampled.release();
+    d.scene.release();
+    d.frame.release();
+  }
+}
+
+DisplayMode GraphicsDevice::mode() const { return m_impl->config.mode; }
+
+glm::ivec2 GraphicsDevice::Impl::size() const {
+  if (window != nullptr && !window->offscreen()) return window->drawableSize();
+  return frameSize;
+}
+
+glm::ivec2 GraphicsDevice::size() const { return m_impl->size(); }
+
+float GraphicsDevice::pixelsPerPoint() const {
+  const Impl& d = *m_impl;
+  if (d.window == nullptr || d.window->offscreen()) return 1.0f;
+  return static_cast<float>(d.window->drawableSize().x) / static_cast<float>(d.window->windowSize().x);
+}
+
+void GraphicsDevice::setSize(int width, int height) {
+  Impl& d = *m_impl;
+  d.frameSize = glm::max(glm::ivec2(width, height), glm::ivec2(1));
+  if (d.window != nullptr && !d.window->offscreen()) d.window->setSize(width, height);
+}
+
+void GraphicsDevice::setFullscreen(bool fullscreen) {
+  if (m_impl->window != nullptr) m_impl->window->setFullscreen(fullscreen);
+}
+
+bool GraphicsDevice::fullscreen() const { return m_impl->window != nullptr && m_impl->window->fullscreen(); }
+
+void GraphicsDevice::setVsync(bool vsync) {
+  if (m_impl->window != nullptr) m_impl->window->setVsync(vsync);
+}
+
+void GraphicsDevice::setTitle(const std::string& title) {
+  if (m_impl->window != nullptr) m_impl->window->setTitle(title);
+}
+
+Gui& GraphicsDevice::gui() { return m_impl->guiFacade; }
+
+// [resources] -----------------------------------------------------------------------------
+
+MeshHandle GraphicsDevice::createMesh(const MeshData& mesh) {
+  Impl& d = *m_impl;
+  GpuMesh gpu;
+  gpu.indexCount = static_cast<GLsizei>(mesh.indices.size());
+  if (d.gl() && !mesh.indices.empty()) {
+    glGenVertexArrays(1, &gpu.vao);
+    glGenBuffers(1, &gpu.vertexBuffer);
+    glGenBuffers(1, &gpu.indexBuffer);
+    glBindVertexArray(gpu.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, gpu.vertexBuffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.vertices.size() * sizeof(Vertex)), mesh.vertices.data(),
+                 GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.indexBuffer);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(std::uint32_t)),
+                 mesh.indices.data(), GL_STATIC_DRAW);
+    const auto stride = static_cast<GLsizei>(sizeof(Vertex));
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(Vertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(Vertex, normal)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(Vertex, uv)));
+    d.scenePass.setupMeshVao(gpu);
+    glBindVertexArray(0);
+  }
+  return MeshHandle{d.meshes.add(gpu)};
+}
+
+void GraphicsDevice::destroyMesh(MeshHandle mesh) {
+  auto gpu = m_impl->meshes.remove(mesh.id);
+  if (gpu && m_impl->gl() && gpu->vao != 0) {
+    glDeleteVertexArrays(1, &gpu->vao);
+    glDeleteBuffers(1, &gpu->vertexBuffer);
+    glDeleteBuffers(1, &gpu->indexBuffer);
+  }
+}
+
+TextureHandle GraphicsDevice::createTexture(const Image& image, const TextureOptions& options) {
+  Impl& d = *m_impl;
+  if (image.empty()) return {};
+  GpuTexture gpu;
+  gpu.size = {image.width, image.height};
+  if (d.gl()) {
+    glGenTextures(1, &gpu.name);
+    glBindTexture(GL_TEXTURE_2D, gpu.name);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, image.pixels.data());
+    const GLint wrap = options.repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    if (options.smooth) {
+      glGenerateMipmap(GL_TEXTURE_2D);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    } else {
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+  }
+  return TextureHandle{d.textures.add(gpu)};
+}
+
+TextureHandle GraphicsDevice::loadTexture(const std::string& path, std::string& error, const TextureOptions& options) {
+  auto image = loadImage(path, error);
+  if (!image) return {};
+  return createTexture(*image, options);
+}
+
+void GraphicsDevice::destroyTexture(TextureHandle texture) {
+  auto gpu = m_impl->textures.remove(texture.id);
+  if (gpu && m_impl->gl() && gpu->name != 0) glDeleteTextures(1, &gpu->name);
+}
+
+glm::ivec2 GraphicsDevice::textureSize(TextureHandle texture) const {
+  const GpuTexture* gpu = m_impl->textures.get(texture.id);
+  return gpu != nullptr ? gpu->size : glm::ivec2(0);
+}
+
+GLuint GraphicsDevice::Impl::textureName(TextureHandle handle) const {
+  const GpuTexture* gpu = textures.get(handle.id);
+  return gpu != nullptr ? gpu->name : 0;
+}
+
+// [frame] ---------------------------------------------------------------------------------
+
+void GraphicsDevice::beginFrame(const FrameSettings& settings) {
+  Impl& d = *m_impl;
+  if (d.inFrame) {
+    Log::error("GraphicsDevice::beginFrame called twice without endFrame; the open frame is dropped");
+    d.guiImpl.endFrame();
+  }
+  d.inFrame = true;
+  d.settings = settings;
+  d.opaque.clear();
+  d.transparent.clear();
+  d.shadows.clear();
+  d.trailVertices.clear();
+  d.effects.clear();
+  d.guiImpl.beginFrame(d.size());
+}
+
+bool GraphicsDevice::inFrame() const { return m_impl->inFrame; }
+
+void GraphicsDevice::setCamera(const Camera& camera) { m_impl->camera = camera; }
+
+void GraphicsDevice::setLighting(const Lighting& lighting) { m_impl->lighting = lighting; }
+
+void GraphicsDevice::submit(const DrawItem& item) {
+  Impl& d = *m_impl;
+  if (!d.inFrame || d.meshes.get(item.mesh.id) == nullptr) return;
+  (item.material.transparent ? d.transparent : d.opaque).push_back(item);
+}
+
+void GraphicsDevice::submitShadow(const BlobShadow& shadow) {
+  if (m_impl->inFrame && shadow.radius > 0.0f && shadow.opacity > 0.0f) m_impl->shadows.push_back(shadow);
+}
+
+void GraphicsDevice::submitTrail(const Trail& trail) {
+  if (m_impl->inFrame) m_impl->buildTrail(trail);
+}
+
+void GraphicsDevice::addPostEffect(const PostEffect& effect) {
+  Impl& d = *m_impl;
+  if (!d.inFrame) return;
+  if (!d.postPass.knows(effect.shader()) && d.gl()) {
+    if (d.reportedShaders.insert(effect.shader()).second) {
+      Log::error("unknown post-processing shader \"" + effect.shader() + "\"; the pass is skipped");
+    }
+    return;
+  }
+  d.effects.push_back(effect);
+}
+
+const FrameStats& GraphicsDevice::lastFrameStats() const { return m_impl->stats; }
+
+void GraphicsDevice::endFrame() {
+  Impl& d = *m_impl;
+  if (!d.inFrame) {
+    Log::error("GraphicsDevice::endFrame called without beginFrame");
+    return;
+  }
+  d.inFrame = false;
+  d.stats = {};
+  if (!d.gl()) {
+    d.guiImpl.endFrame();
+    return;
+  }
+  const QualityLevel& level = qualityLevels()[static_cast<std::size_t>(d.quality)];
+  const glm::ivec2 frameSize = d.size();
+  const glm::ivec2 sceneSize = glm::max(
+      glm::ivec2(glm::round(glm::vec2(frameSize) * std::clamp(level.renderScale, 0.1f, 1.0f))), glm::ivec2(1));
+  const bool anyEffect = std::any_of(d.effects.begin(), d.effects.end(), [](const PostEffect& e) { return e.enabled(); });
+  const bool direct = sceneSize == frameSize && level.msaaSamples == 0 && !anyEffect;
+
+  std::string error;
+  bool ok = d.frame.ensure(frameSize, 0, true, error);
+  if (ok && !direct) ok = d.scene.ensure(sceneSize, 0, true, error);
+  if (ok && !direct && level.msaaSamples > 0) {
+    GLint maxSamples = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+    ok = d.sceneMultisampled.ensure(sceneSize, std::min(level.msaaSamples, std::max(maxSamples, 1)), true, error);
+  }
+  if (!ok) {
+    Log::error("cannot render the frame: " + error);
+    d.guiImpl.endFrame();
+    return;
+  }
+
+  const detail::RenderTarget& drawTarget =
+      direct ? d.frame : (level.msaaSamples > 0 ? d.sceneMultisampled : d.scene);
+  drawTarget.bind();
+  d.scenePass.draw(d, drawTarget.size(), d.stats);
+
+  if (!direct) {
+    if (level.msaaSamples > 0) detail::blitColour(d.sceneMultisampled.framebuffer(), sceneSize, d.scene.framebuffer(), sceneSize);
+    const detail::RenderTarget* result = d.postPass.run(d.effects, d.scene, error);
+    if (result == nullptr) result = &d.scene;
+    detail::blitColour(result->framebuffer(), result->size(), d.frame.framebuffer(), frameSize);
+  }
+
+  d.frame.bind();
+  d.guiImpl.endFrame();
+  d.hasFrame = true;
+
+  if (!d.window->offscreen()) {
+    detail::blitColour(d.frame.framebuffer(), frameSize, 0, frameSize);
+    d.window->present();
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+// [quality levels] ------------------------------------------------------------------------
+
+int GraphicsDevice::qualityLevel() const { return m_impl->quality; }
+
+void GraphicsDevice::setQualityLevel(int index) {
+  m_impl->quality = std::clamp(index, 0, static_cast<int>(qualityLevels().size()) - 1);
+}
+
+const std::string& GraphicsDevice::qualityName() const {
+  return qualityLevels()[static_cast<std::size_t>(m_impl->quality)].name;
+}
+
+// [capture] -------------------------------------------------------------------------------
+
+Image GraphicsDevice::readFrame() const {
+  const Impl& d = *m_impl;
+  if (!d.gl() || !d.hasFrame) return {};
+  const glm::ivec2 size = d.frame.size();
+  Image image(size.x, size.y);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, d.frame.framebuffer());
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  std::vector<std::uint8_t> rows(image.pixels.size());
+  glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  // GL's rows start at the bottom; images start at the top.
+  const std::size_t rowBytes = static_cast<std::size_t>(size.x) * 4;
+  for (int y = 0; y < size.y; ++y) {
+    std::copy_n(rows.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(size.y - 1 - y) * rowBytes),
+                rowBytes, image.pixels.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y) * rowBytes));
+  }
+  // The screen is opaque: translucent GUI and water leave partial alpha in the target.
+  for (std::size_t i = 3; i < image.pixels.size(); i += 4) image.pixels[i] = 255;
+  return image;
+}
+
+glm::u8vec4 GraphicsDevice::readPixel(int x, int y) const {
+  const Impl& d = *m_impl;
+  if (!d.gl() || !d.hasFrame) return glm::u8vec4(0);
+  const glm::ivec2 size = d.frame.size();
+  if (x < 0 || y < 0 || x >= size.x || y >= size.y) return glm::u8vec4(0);
+  glm::u8vec4 pixel(0);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, d.frame.framebuffer());
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(x, size.y - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &pixel);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  pixel.a = 255;
+  return pixel;
+}
+
+bool GraphicsDevice::captureScreenshot(const std::string& path, std::string& error) const {
+  if (!m_impl->gl()) {
+    error = "no screenshot in headless mode: nothing is rendered";
+    return false;
+  }
+  if (!m_impl->hasFrame) {
+    error = "no screenshot before the first frame";
+    return false;
+  }
+  return savePng(readFrame(), path, error);
+}
+
+}  // namespace engine

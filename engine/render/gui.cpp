@@ -1,0 +1,242 @@
+// The Dear ImGui layer: context, fonts, the input glue fed by the engine, the full-screen
+// window of the GUI pass, and drawing through the OpenGL3 backend of the Debian imgui build.
+// The platform side is our own small glue (display size, time, input), not the SDL backend,
+// so that scripted input and headless runs drive the GUI exactly like a real pointer.
+#include <algorithm>
+#include <cfloat>
+#include <cstdint>
+#include <filesystem>
+
+#include <imgui.h>
+#include <imgui_impl_opengl3.h>
+
+#include "engine/log/log.h"
+#include "engine/render/device_impl.h"
+
+namespace engine {
+
+namespace {
+
+constexpr const char* FONT_DIR = "/usr/share/fonts/truetype/dejavu/";
+constexpr const char* SCREEN_WINDOW = "##Screen";
+
+// Our key indices into io.KeysDown (ImGui 1.86 maps its named keys through io.KeyMap).
+enum GuiKey : int { KEY_BACKSPACE = 1, KEY_DELETE, KEY_ENTER, KEY_LEFT, KEY_RIGHT, KEY_HOME, KEY_END, KEY_ESCAPE, KEY_TAB };
+
+ImU32 toColour(glm::vec4 c) {
+  return ImGui::ColorConvertFloat4ToU32(ImVec4(c.r, c.g, c.b, c.a));
+}
+
+}  // namespace
+
+std::vector<FontSpec> defaultFonts() {
+  std::vector<FontSpec> fonts;
+  const std::pair<const char*, const char*> families[] = {
+      {"Fonts/Regular", "DejaVuSans.ttf"}, {"Fonts/Bold", "DejaVuSans-Bold.ttf"}, {"Fonts/Mono", "DejaVuSansMono.ttf"}};
+  const std::pair<const char*, float> sizes[] = {{"", 18.0f}, {"_smaller", 12.0f}, {"_bigger", 30.0f}};
+  for (const auto& [name, file] : families) {
+    for (const auto& [suffix, pixels] : sizes) {
+      fonts.push_back({std::string(name) + suffix, std::string(FONT_DIR) + file, pixels});
+    }
+  }
+  return fonts;
+}
+
+// [lifecycle] -----------------------------------------------------------------------------
+
+bool Gui::Impl::init(bool withGl, std::string& error) {
+  IMGUI_CHECKVERSION();
+  context = ImGui::CreateContext();
+  ImGui::SetCurrentContext(context);
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;  // no imgui.ini next to the game
+  io.LogFilename = nullptr;
+  io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
+  io.KeyMap[ImGuiKey_Backspace] = KEY_BACKSPACE;
+  io.KeyMap[ImGuiKey_Delete] = KEY_DELETE;
+  io.KeyMap[ImGuiKey_Enter] = KEY_ENTER;
+  io.KeyMap[ImGuiKey_LeftArrow] = KEY_LEFT;
+  io.KeyMap[ImGuiKey_RightArrow] = KEY_RIGHT;
+  io.KeyMap[ImGuiKey_Home] = KEY_HOME;
+  io.KeyMap[ImGuiKey_End] = KEY_END;
+  io.KeyMap[ImGuiKey_Escape] = KEY_ESCAPE;
+  io.KeyMap[ImGuiKey_Tab] = KEY_TAB;
+
+  ImGuiStyle& style = ImGui::GetStyle();
+  style.WindowRounding = 6.0f;
+  style.FrameRounding = 5.0f;
+  style.GrabRounding = 4.0f;
+  style.WindowBorderSize = 0.0f;
+
+  for (const FontSpec& spec : defaultFonts()) {
+    std::error_code ec;
+    if (!std::filesystem::exists(spec.file, ec)) {
+      Log::error("font file missing: " + spec.file + " (for " + spec.name + ")");
+      continue;
+    }
+    ImFontConfig config;
+    config.OversampleH = 2;
+    config.OversampleV = 1;
+    ImFont* font = io.Fonts->AddFontFromFileTTF(spec.file.c_str(), spec.pixels, &config);
+    if (font == nullptr) {
+      Log::error("cannot load font " + spec.file);
+      continue;
+    }
+    fonts.emplace_back(spec.name, font);
+    if (spec.name == "Fonts/Regular") defaultFont = font;
+  }
+  if (fonts.empty()) {
+    // Without DejaVu the GUI still works with ImGui's built-in font under the regular name.
+    defaultFont = io.Fonts->AddFontDefault();
+    fonts.emplace_back("Fonts/Regular", defaultFont);
+  }
+  if (defaultFont == nullptr) defaultFont = fonts.front().second;
+  io.FontDefault = defaultFont;
+
+  gl = withGl;
+  if (gl) {
+    if (!ImGui_ImplOpenGL3_Init("#version 330 core")) {
+      error = "cannot start the GUI renderer";
+      ImGui::DestroyContext(context);
+      context = nullptr;
+      return false;
+    }
+  } else {
+    unsigned char* pixels = nullptr;
+    int w = 0, h = 0;
+    io.Fonts->GetTexDataAsAlpha8(&pixels, &w, &h);  // builds the atlas; nothing is uploaded
+  }
+  return true;
+}
+
+void Gui::Impl::shutdown() {
+  if (context == nullptr) return;
+  ImGui::SetCurrentContext(context);
+  if (inFrame) {
+    ImGui::End();
+    ImGui::EndFrame();
+    inFrame = false;
+  }
+  if (gl) ImGui_ImplOpenGL3_Shutdown();
+  ImGui::DestroyContext(context);
+  context = nullptr;
+}
+
+// [frame] ---------------------------------------------------------------------------------
+
+void Gui::Impl::beginFrame(glm::ivec2 size) {
+  ImGui::SetCurrentContext(context);
+  ImGuiIO& io = ImGui::GetIO();
+  io.DisplaySize = ImVec2(static_cast<float>(size.x), static_cast<float>(size.y));
+  io.DisplayFramebufferScale = ImVec2(1.0f, 1.0f);
+  const auto now = std::chrono::steady_clock::now();
+  float dt = input.deltaTime;
+  if (dt <= 0.0f) {
+    dt = lastFrame.time_since_epoch().count() == 0 ? 1.0f / 60.0f : std::chrono::duration<float>(now - lastFrame).count();
+  }
+  io.DeltaTime = std::clamp(dt, 1e-4f, 0.25f);
+  lastFrame = now;
+
+  io.MousePos = input.pointerPresent ? ImVec2(input.pointer.x, input.pointer.y) : ImVec2(-FLT_MAX, -FLT_MAX);
+  for (int i = 0; i < 3; ++i) io.MouseDown[i] = input.buttons[i];
+  io.MouseWheel = input.wheel;
+  if (!input.text.empty()) io.AddInputCharactersUTF8(input.text.c_str());
+  io.KeysDown[KEY_BACKSPACE] = input.backspace;
+  io.KeysDown[KEY_DELETE] = input.del;
+  io.KeysDown[KEY_ENTER] = input.enter;
+  io.KeysDown[KEY_LEFT] = input.left;
+  io.KeysDown[KEY_RIGHT] = input.right;
+  io.KeysDown[KEY_HOME] = input.home;
+  io.KeysDown[KEY_END] = input.end;
+  io.KeysDown[KEY_ESCAPE] = input.escape;
+  io.KeysDown[KEY_TAB] = input.tab;
+  io.KeyCtrl = input.ctrl;
+  io.KeyShift = input.shift;
+  // Typed text and the wheel are events: they count once.
+  input.text.clear();
+  input.wheel = 0.0f;
+
+  if (gl) ImGui_ImplOpenGL3_NewFrame();
+  ImGui::NewFrame();
+  ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
+  ImGui::SetNextWindowSize(io.DisplaySize);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
+  ImGui::Begin(SCREEN_WINDOW, nullptr,
+               ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoSavedSettings |
+                   ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoNav |
+                   ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoScrollWithMouse);
+  ImGui::PopStyleVar();
+  inFrame = true;
+}
+
+void Gui::Impl::endFrame() {
+  if (!inFrame) return;
+  ImGui::SetCurrentContext(context);
+  ImGui::End();
+  ImGui::Render();
+  inFrame = false;
+  if (gl) ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+}
+
+// [public helpers] ------------------------------------------------------------------------
+
+ImFont* Gui::font(const std::string& name) const {
+  for (const auto& [fontName, font] : m_impl->fonts) {
+    if (fontName == name) return font;
+  }
+  return nullptr;
+}
+
+std::vector<std::string> Gui::fontNames() const {
+  std::vector<std::string> names;
+  for (const auto& entry : m_impl->fonts) names.push_back(entry.first);
+  return names;
+}
+
+ImFont* Gui::defaultFont() const { return m_impl->defaultFont; }
+
+void Gui::setInput(const GuiInput& input) {
+  // Events not yet delivered to a frame are kept, not replaced.
+  std::string pending = std::move(m_impl->input.text);
+  const float wheel = m_impl->input.wheel;
+  m_impl->input = input;
+  m_impl->input.text = pending + input.text;
+  m_impl->input.wheel = wheel + input.wheel;
+}
+
+bool Gui::wantsPointer() const {
+  ImGui::SetCurrentContext(m_impl->context);
+  return ImGui::GetIO().WantCaptureMouse;
+}
+
+ImDrawList* Gui::drawList() const {
+  if (!m_impl->inFrame) return nullptr;
+  ImGui::SetCurrentContext(m_impl->context);
+  return ImGui::GetWindowDrawList();
+}
+
+void Gui::drawTexture(TextureHandle texture, const PixelRect& rect, glm::vec4 tint, glm::vec2 uv0, glm::vec2 uv1) {
+  ImDrawList* list = drawList();
+  if (list == nullptr || m_impl->device->textures.get(texture.id) == nullptr) return;
+  const GLuint name = m_impl->device->textureName(texture);
+  // Headless: the texture has no GL name; record the handle so the draw data still shows it.
+  const std::uintptr_t id = name != 0 ? name : texture.id;
+  list->AddImage(reinterpret_cast<ImTextureID>(id), ImVec2(rect.x, rect.y), ImVec2(rect.x + rect.width, rect.y + rect.height),
+                 ImVec2(uv0.x, uv0.y), ImVec2(uv1.x, uv1.y), toColour(tint));
+}
+
+void Gui::drawRect(const PixelRect& rect, glm::vec4 colour) {
+  ImDrawList* list = drawList();
+  if (list == nullptr) return;
+  list->AddRectFilled(ImVec2(rect.x, rect.y), ImVec2(rect.x + rect.width, rect.y + rect.height), toColour(colour));
+}
+
+void Gui::drawText(const std::string& text, glm::vec2 position, glm::vec4 colour, const std::string& fontName) {
+  ImDrawList* list = drawList();
+  if (list == nullptr) return;
+  ImFont* f = font(fontName);
+  if (f == nullptr) f = m_impl->defaultFont;
+  list->AddText(f, f->FontSize, ImVec2(position.x, position.y), toColour(colour), text.c_str(), text.c_str() + text.size());
+}
+
+}  // namespace engine

@@ -1,0 +1,103 @@
+// Meshes built in code: the CPU-side vertex and index arrays of every shape the course is made
+// of. Rendering uploads them (GraphicsDevice::createMesh); the physics layer builds its
+// triangle-mesh colliders from the same arrays, so this header carries no GL or SDL types.
+//
+// Conventions shared by every builder:
+// - +Y is up; a shape is centred on the origin unless its builder says otherwise.
+// - Triangles wind counter-clockwise about their outward normal: for a triangle (a, b, c),
+//   cross(b - a, c - a) points out of the solid. Every builder makes a closed surface (each
+//   edge shared by exactly two triangles that run it in opposite directions), so a collider
+//   built from it has a well-defined inside.
+// - Normals are unit length; hard edges have split vertices, smooth surfaces shared ones.
+// - uv: (0, 0) to (1, 1) over a face, or in world units / `uvScale` where a builder says so
+//   (the fairway plate), so that a repeating texture keeps its size on any plate.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+namespace engine {
+
+struct Vertex {
+  glm::vec3 position{0.0f};
+  glm::vec3 normal{0.0f, 1.0f, 0.0f};
+  glm::vec2 uv{0.0f};
+};
+
+struct Bounds {
+  glm::vec3 min{0.0f};
+  glm::vec3 max{0.0f};
+  glm::vec3 size() const { return max - min; }
+  glm::vec3 centre() const { return (min + max) * 0.5f; }
+};
+
+struct MeshData {
+  std::vector<Vertex> vertices;
+  std::vector<std::uint32_t> indices;  // three per triangle
+
+  std::size_t triangleCount() const { return indices.size() / 3; }
+  Bounds bounds() const;  // of the vertices; all zero for an empty mesh
+
+  // Appends `other` (indices shifted), e.g. a flag made of a pole and a cloth.
+  void append(const MeshData& other);
+  // Moves every vertex by `offset`.
+  void translate(glm::vec3 offset);
+};
+
+namespace meshes {
+
+// An axis-aligned box of the given size.
+MeshData box(glm::vec3 size = glm::vec3(1.0f));
+
+// A UV sphere; `segments` around the equator (>= 3), `rings` from pole to pole (>= 2).
+MeshData sphere(float radius = 0.5f, int segments = 32, int rings = 16);
+
+// An upright cylinder (axis Y) from y = -height/2 to +height/2, with both caps.
+MeshData cylinder(float radius = 0.5f, float height = 1.0f, int segments = 32);
+
+// A triangular prism standing on the ground plane: its footprint is the triangle with base
+// from (-x/2, -z/2) to (+x/2, -z/2) and apex (0, +z/2) (pointing +Z), from y = -y/2 to +y/2.
+// Walls that deflect the ball at an angle are built from it.
+MeshData wedge(glm::vec3 size = glm::vec3(1.0f));
+
+// A ramp inside the box `size`: the bottom is flat, the slope rises along +Z from the bottom
+// edge at z = -z/2 to the top edge at z = +z/2, where a vertical back face closes it.
+MeshData ramp(glm::vec3 size = glm::vec3(1.0f));
+
+struct PlateSpec {
+  glm::vec2 size{4.0f, 10.0f};      // extent in X and Z
+  float thickness = 0.2f;           // the top face is at y = 0, the bottom at -thickness
+  glm::vec2 holeCentre{0.0f, 3.0f}; // (x, z) of the cup hole's centre, inside the plate
+  float holeRadius = 0.2f;          // must leave a rim: the hole stays inside the plate
+  int holeSegments = 48;            // multiple of 4 is best; at least 8
+  float uvScale = 1.0f;             // world units per texture repeat on the top face
+};
+// A fairway plate with a round hole through it for the cup. The top face is at y = 0.
+// A spec whose hole does not fit inside the plate is clamped so that it does.
+MeshData fairwayPlate(const PlateSpec& spec = {});
+
+// A cup sunk below the ground: a closed hollow cylinder whose rim is at y = 0 and whose inner
+// floor is at y = -depth; `wall` is the wall and floor thickness. Open to the top on the inside.
+MeshData cup(float radius = 0.2f, float depth = 0.3f, float wall = 0.02f, int segments = 48);
+
+struct FlagSpec {
+  float poleHeight = 1.6f;   // the pole stands on y = 0
+  float poleRadius = 0.02f;
+  glm::vec2 clothSize{0.5f, 0.32f};  // length along +X and height; the cloth hangs at the top
+  float clothThickness = 0.01f;
+  float wave = 0.04f;        // amplitude of the cloth's ripple along Z
+};
+// The flag that marks the cup: a pole with a rippled cloth at its top.
+MeshData flagPole(const FlagSpec& spec = {});
+MeshData flagCloth(const FlagSpec& spec = {});
+// Both parts in one mesh.
+MeshData flag(const FlagSpec& spec = {});
+
+// A flat square in the XZ plane facing +Y (one-sided, not closed): decals such as the blob
+// shadow, and water surfaces.
+MeshData quad(glm::vec2 size = glm::vec2(1.0f));
+
+}  // namespace meshes
+}  // namespace engine

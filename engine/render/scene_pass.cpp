@@ -1,0 +1,311 @@
+// The 3D scene of a frame: opaque surfaces batched by mesh and texture and drawn instanced,
+// the sky behind them, blob shadows, transparent surfaces back to front, and trails.
+#include <algorithm>
+#include <cmath>
+
+#include <glm/gtc/matrix_inverse.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/render/device_impl.h"
+#include "engine/render/shaders.h"
+
+namespace engine::detail {
+
+namespace {
+
+constexpr GLuint FIRST_INSTANCE_ATTRIBUTE = 3;
+
+Instance makeInstance(const DrawItem& item) {
+  Instance in;
+  in.model = item.world;
+  const glm::mat3 upper(item.world);
+  glm::mat3 normal = std::abs(glm::determinant(upper)) > 1e-12f ? glm::inverseTranspose(upper) : upper;
+  in.normal0 = normal[0];
+  in.normal1 = normal[1];
+  in.normal2 = normal[2];
+  in.color = item.material.color;
+  in.params = {item.material.lit ? 1.0f : 0.0f, std::clamp(item.material.specular, 0.0f, 4.0f),
+               item.material.shininess, 0.0f};
+  return in;
+}
+
+// The rotation that turns +Y onto `normal`.
+glm::mat4 alignUp(glm::vec3 normal) {
+  const glm::vec3 up{0.0f, 1.0f, 0.0f};
+  const glm::vec3 n = glm::normalize(normal);
+  const float c = glm::dot(up, n);
+  if (c > 0.9999f) return glm::mat4(1.0f);
+  if (c < -0.9999f) return glm::rotate(glm::mat4(1.0f), glm::pi<float>(), glm::vec3(1, 0, 0));
+  return glm::mat4_cast(glm::angleAxis(std::acos(c), glm::normalize(glm::cross(up, n))));
+}
+
+}  // namespace
+
+bool ScenePass::init(std::string& error) {
+  if (!m_surface.build("surface", shaders::versioned(shaders::SURFACE_VERTEX), shaders::versioned(shaders::SURFACE_FRAGMENT), error) ||
+      !m_sky.build("sky", shaders::versioned(shaders::SKY_VERTEX), shaders::versioned(shaders::SKY_FRAGMENT), error) ||
+      !m_trail.build("trail", shaders::versioned(shaders::TRAIL_VERTEX), shaders::versioned(shaders::TRAIL_FRAGMENT), error)) {
+    return false;
+  }
+  glGenBuffers(1, &m_instanceBuffer);
+  glGenVertexArrays(1, &m_emptyVao);
+  glGenVertexArrays(1, &m_trailVao);
+  glGenBuffers(1, &m_trailBuffer);
+  glBindVertexArray(m_trailVao);
+  glBindBuffer(GL_ARRAY_BUFFER, m_trailBuffer);
+  const auto stride = static_cast<GLsizei>(sizeof(TrailVertex));
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(TrailVertex, position)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(TrailVertex, color)));
+  glBindVertexArray(0);
+  m_surface.use();
+  m_surface.set("u_texture", 0);
+  glUseProgram(0);
+  return true;
+}
+
+void ScenePass::release() {
+  if (m_instanceBuffer != 0) glDeleteBuffers(1, &m_instanceBuffer);
+  if (m_emptyVao != 0) glDeleteVertexArrays(1, &m_emptyVao);
+  if (m_trailVao != 0) glDeleteVertexArrays(1, &m_trailVao);
+  if (m_trailBuffer != 0) glDeleteBuffers(1, &m_trailBuffer);
+  m_instanceBuffer = m_emptyVao = m_trailVao = m_trailBuffer = 0;
+  m_instanceCapacity = m_trailCapacity = 0;
+}
+
+void ScenePass::setupMeshVao(GpuMesh& mesh) {
+  glBindVertexArray(mesh.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, m_instanceBuffer);
+  for (GLuint i = 0; i < 9; ++i) {
+    glEnableVertexAttribArray(FIRST_INSTANCE_ATTRIBUTE + i);
+    glVertexAttribDivisor(FIRST_INSTANCE_ATTRIBUTE + i, 1);
+  }
+  pointInstances(0);
+}
+
+// Points the instance attributes of the bound VAO at instance `first` of the shared buffer
+// (GL 3.3 and GLES 3.0 have no base-instance draws).
+void ScenePass::pointInstances(std::size_t first) {
+  const auto stride = static_cast<GLsizei>(sizeof(Instance));
+  const std::size_t base = first * sizeof(Instance);
+  auto at = [&](std::size_t offset) { return reinterpret_cast<const void*>(base + offset); };
+  glBindBuffer(GL_ARRAY_BUFFER, m_instanceBuffer);
+  for (GLuint c = 0; c < 4; ++c) {
+    glVertexAttribPointer(FIRST_INSTANCE_ATTRIBUTE + c, 4, GL_FLOAT, GL_FALSE, stride,
+                          at(offsetof(Instance, model) + c * sizeof(glm::vec4)));
+  }
+  glVertexAttribPointer(7, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, normal0)));
+  glVertexAttribPointer(8, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, normal1)));
+  glVertexAttribPointer(9, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, normal2)));
+  glVertexAttribPointer(10, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, color)));
+  glVertexAttribPointer(11, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, params)));
+}
+
+void ScenePass::draw(GraphicsDevice::Impl& d, glm::ivec2 size, FrameStats& stats) {
+  const FrameSettings& settings = d.settings;
+  const Camera& camera = d.camera;
+  const float aspect = static_cast<float>(size.x) / static_cast<float>(size.y);
+  const glm::mat4 viewProj = camera.projectionMatrix(aspect) * camera.viewMatrix();
+  const DirectionalLight& sun = d.lighting.sun;
+  const glm::vec3 toLight = -glm::normalize(glm::length(sun.direction) > 0.0f ? sun.direction : glm::vec3(0, -1, 0));
+  const glm::vec3 lightColour = sun.enabled ? sun.color * std::max(sun.intensity, 0.0f) : glm::vec3(0.0f);
+  const QualityLevel& level = qualityLevels()[static_cast<std::size_t>(d.quality)];
+
+  glDisable(GL_SCISSOR_TEST);
+  glDepthMask(GL_TRUE);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glClearColor(settings.clearColor.r, settings.clearColor.g, settings.clearColor.b, 1.0f);
+  glClearDepth(1.0);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  // The view mirrors X (see render.h), so faces wound counter-clockwise in the world appear
+  // clockwise on screen.
+  glFrontFace(GL_CW);
+  glDisable(GL_BLEND);
+
+  // Gather every instance of the frame in draw order: opaque sorted by (mesh, texture), then
+  // shadows, then transparent back to front. One upload for the whole frame.
+  m_instances.clear();
+  m_order.resize(d.opaque.size());
+  for (std::size_t i = 0; i < m_order.size(); ++i) m_order[i] = i;
+  std::sort(m_order.begin(), m_order.end(), [&](std::size_t a, std::size_t b) {
+    const DrawItem& x = d.opaque[a];
+    const DrawItem& y = d.opaque[b];
+    if (x.mesh.id != y.mesh.id) return x.mesh.id < y.mesh.id;
+    return x.material.texture.id < y.material.texture.id;
+  });
+  for (std::size_t i : m_order) m_instances.push_back(makeInstance(d.opaque[i]));
+  const std::size_t shadowStart = m_instances.size();
+  for (const BlobShadow& s : d.shadows) {
+    DrawItem item;
+    item.mesh = d.shadowQuad;
+    item.material.color = {0.0f, 0.02f, 0.0f, std::clamp(s.opacity, 0.0f, 1.0f)};
+    item.material.lit = false;
+    const glm::vec3 n = glm::length(s.normal) > 0.0f ? glm::normalize(s.normal) : glm::vec3(0, 1, 0);
+    item.world = glm::translate(glm::mat4(1.0f), s.position + n * 0.004f) * alignUp(n) *
+                 glm::scale(glm::mat4(1.0f), glm::vec3(s.radius * 2.0f, 1.0f, s.radius * 2.0f));
+    m_instances.push_back(makeInstance(item));
+  }
+  const std::size_t transparentStart = m_instances.size();
+  std::vector<std::size_t> backToFront(d.transparent.size());
+  for (std::size_t i = 0; i < backToFront.size(); ++i) backToFront[i] = i;
+  auto depthOf = [&](const DrawItem& item) { return glm::length(glm::vec3(item.world[3]) - camera.position); };
+  std::sort(backToFront.begin(), backToFront.end(),
+            [&](std::size_t a, std::size_t b) { return depthOf(d.transparent[a]) > depthOf(d.transparent[b]); });
+  for (std::size_t i : backToFront) m_instances.push_back(makeInstance(d.transparent[i]));
+
+  if (!m_instances.empty()) {
+    glBindBuffer(GL_ARRAY_BUFFER, m_instanceBuffer);
+    const std::size_t bytes = m_instances.size() * sizeof(Instance);
+    if (m_instances.size() > m_instanceCapacity) {
+      m_instanceCapacity = std::max(m_instances.size(), m_instanceCapacity * 2);
+      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_instanceCapacity * sizeof(Instance)), nullptr, GL_STREAM_DRAW);
+    } else {
+      // Orphan the old storage so the upload does not wait for last frame's draws.
+      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_instanceCapacity * sizeof(Instance)), nullptr, GL_STREAM_DRAW);
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), m_instances.data());
+  }
+
+  m_surface.use();
+  m_surface.set("u_viewProj", viewProj);
+  m_surface.set("u_toLight", toLight);
+  m_surface.set("u_lightColor", lightColour);
+  m_surface.set("u_ambient", d.lighting.ambient);
+  m_surface.set("u_cameraPos", camera.position);
+  m_surface.set("u_specularOn", level.specular ? 1.0f : 0.0f);
+  glActiveTexture(GL_TEXTURE0);
+
+  auto drawRun = [&](MeshHandle meshHandle, TextureHandle texture, std::size_t first, std::size_t count) {
+    const GpuMesh* mesh = d.meshes.get(meshHandle.id);
+    if (mesh == nullptr || mesh->vao == 0 || count == 0) return;
+    GLuint name = d.textureName(texture);
+    if (name == 0) name = d.textureName(d.whiteTexture);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glBindVertexArray(mesh->vao);
+    pointInstances(first);
+    glDrawElementsInstanced(GL_TRIANGLES, mesh->indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(count));
+    stats.drawCalls += 1;
+    stats.instances += static_cast<int>(count);
+    stats.triangles += static_cast<int>(count) * mesh->indexCount / 3;
+  };
+
+  // Opaque batches.
+  for (std::size_t start = 0; start < m_order.size();) {
+    const DrawItem& head = d.opaque[m_order[start]];
+    std::size_t end = start + 1;
+    while (end < m_order.size() && d.opaque[m_order[end]].mesh == head.mesh &&
+           d.opaque[m_order[end]].material.texture == head.material.texture) {
+      ++end;
+    }
+    drawRun(head.mesh, head.material.texture, start, end - start);
+    start = end;
+  }
+
+  // Sky, only where nothing opaque was drawn (depth still at the far plane).
+  if (settings.drawSky) {
+    const glm::mat4 inverseViewProj = glm::inverse(viewProj);
+    m_sky.use();
+    m_sky.set("u_inverseViewProj", inverseViewProj);
+    m_sky.set("u_cameraPos", camera.position);
+    m_sky.set("u_zenith", settings.sky.zenith);
+    m_sky.set("u_horizon", settings.sky.horizon);
+    m_sky.set("u_ground", settings.sky.ground);
+    m_sky.set("u_toLight", toLight);
+    m_sky.set("u_lightColor", lightColour);
+    m_sky.set("u_sunGlow", settings.sky.sunGlow);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glBindVertexArray(m_emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glEnable(GL_CULL_FACE);
+  }
+
+  // Blended layers: no depth writes, depth test on.
+  glDepthMask(GL_FALSE);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  m_surface.use();
+  if (!d.shadows.empty()) {
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(-1.0f, -2.0f);
+    drawRun(d.shadowQuad, d.shadowTexture, shadowStart, d.shadows.size());
+    glDisable(GL_POLYGON_OFFSET_FILL);
+  }
+  for (std::size_t k = 0; k < backToFront.size(); ++k) {
+    const DrawItem& item = d.transparent[backToFront[k]];
+    drawRun(item.mesh, item.material.texture, transparentStart + k, 1);
+  }
+
+  if (!d.trailVertices.empty()) {
+    glDisable(GL_CULL_FACE);
+    m_trail.use();
+    m_trail.set("u_viewProj", viewProj);
+    glBindVertexArray(m_trailVao);
+    glBindBuffer(GL_ARRAY_BUFFER, m_trailBuffer);
+    if (d.trailVertices.size() > m_trailCapacity) m_trailCapacity = std::max(d.trailVertices.size(), m_trailCapacity * 2);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_trailCapacity * sizeof(TrailVertex)), nullptr, GL_STREAM_DRAW);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(d.trailVertices.size() * sizeof(TrailVertex)),
+                    d.trailVertices.data());
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(d.trailVertices.size()));
+    stats.drawCalls += 1;
+    glEnable(GL_CULL_FACE);
+  }
+
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glFrontFace(GL_CCW);
+  glBindVertexArray(0);
+  glUseProgram(0);
+}
+
+}  // namespace engine::detail
+
+namespace engine {
+
+// A ribbon of camera-facing quads along the trail, built on the CPU; see Trail in render.h.
+void GraphicsDevice::Impl::buildTrail(const Trail& trail) {
+  const std::size_t n = trail.points.size();
+  if (n < 2) return;
+  float total = 0.0f;
+  for (std::size_t i = 1; i < n; ++i) total += glm::length(trail.points[i] - trail.points[i - 1]);
+  if (total <= 0.0f) return;
+  struct Edge {
+    glm::vec3 left, right;
+    glm::vec4 color;
+  };
+  std::vector<Edge> edges(n);
+  float travelled = 0.0f;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i > 0) travelled += glm::length(trail.points[i] - trail.points[i - 1]);
+    const float t = travelled / total;
+    const glm::vec3 p = trail.points[i];
+    const glm::vec3 ahead = trail.points[std::min(i + 1, n - 1)];
+    const glm::vec3 behind = trail.points[i > 0 ? i - 1 : 0];
+    glm::vec3 along = ahead - behind;
+    glm::vec3 toEye = camera.position - p;
+    glm::vec3 side = glm::cross(along, toEye);
+    if (glm::length(side) < 1e-8f) side = glm::cross(along, glm::vec3(0, 1, 0));
+    if (glm::length(side) < 1e-8f) side = glm::vec3(1, 0, 0);
+    side = glm::normalize(side) * (glm::mix(trail.startWidth, trail.endWidth, t) * 0.5f);
+    edges[i] = {p - side, p + side, glm::mix(trail.startColor, trail.endColor, t)};
+  }
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    const Edge& a = edges[i];
+    const Edge& b = edges[i + 1];
+    trailVertices.push_back({a.left, a.color});
+    trailVertices.push_back({a.right, a.color});
+    trailVertices.push_back({b.right, b.color});
+    trailVertices.push_back({a.left, a.color});
+    trailVertices.push_back({b.right, b.color});
+    trailVertices.push_back({b.left, b.color});
+  }
+}
+
+}  // namespace engine

@@ -1,0 +1,187 @@
+// GLSL sources; see shaders.h. Only GLSL ES 3.00 features: layout locations on vertex inputs
+// and the fragment output, gl_VertexID, texture(), no geometry or tessellation stages.
+#include "engine/render/shaders.h"
+
+namespace engine::detail::shaders {
+
+std::string versioned(const char* body) { return std::string("#version 330 core\n") + body; }
+
+const char* const SURFACE_VERTEX = R"(
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec2 a_uv;
+layout(location = 3) in vec4 i_model0;
+layout(location = 4) in vec4 i_model1;
+layout(location = 5) in vec4 i_model2;
+layout(location = 6) in vec4 i_model3;
+layout(location = 7) in vec3 i_normal0;
+layout(location = 8) in vec3 i_normal1;
+layout(location = 9) in vec3 i_normal2;
+layout(location = 10) in vec4 i_color;
+layout(location = 11) in vec4 i_params;
+uniform mat4 u_viewProj;
+out vec3 v_worldPos;
+out vec3 v_normal;
+out vec2 v_uv;
+out vec4 v_color;
+out vec3 v_params;
+void main() {
+  mat4 model = mat4(i_model0, i_model1, i_model2, i_model3);
+  vec4 world = model * vec4(a_position, 1.0);
+  v_worldPos = world.xyz;
+  v_normal = mat3(i_normal0, i_normal1, i_normal2) * a_normal;
+  v_uv = a_uv;
+  v_color = i_color;
+  v_params = i_params.xyz;
+  gl_Position = u_viewProj * world;
+}
+)";
+
+const char* const SURFACE_FRAGMENT = R"(
+in vec3 v_worldPos;
+in vec3 v_normal;
+in vec2 v_uv;
+in vec4 v_color;
+in vec3 v_params;
+uniform sampler2D u_texture;
+uniform vec3 u_toLight;      // unit vector toward the light
+uniform vec3 u_lightColor;   // colour times intensity
+uniform vec3 u_ambient;
+uniform vec3 u_cameraPos;
+uniform float u_specularOn;  // 0 on quality levels without highlights
+layout(location = 0) out vec4 o_color;
+const float WRAP = 0.2;
+void main() {
+  vec4 base = texture(u_texture, v_uv) * v_color;
+  if (v_params.x < 0.5) {
+    o_color = base;
+    return;
+  }
+  vec3 n = normalize(v_normal);
+  float ndl = dot(n, u_toLight);
+  float diffuse = clamp((ndl + WRAP) / (1.0 + WRAP), 0.0, 1.0);
+  vec3 colour = base.rgb * (u_ambient + u_lightColor * diffuse);
+  float strength = v_params.y * u_specularOn;
+  if (strength > 0.0 && ndl > 0.0) {
+    vec3 toEye = normalize(u_cameraPos - v_worldPos);
+    vec3 h = normalize(u_toLight + toEye);
+    colour += u_lightColor * strength * pow(max(dot(n, h), 0.0), max(v_params.z, 1.0));
+  }
+  o_color = vec4(colour, base.a);
+}
+)";
+
+const char* const SKY_VERTEX = R"(
+out vec2 v_ndc;
+void main() {
+  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+  v_ndc = p;
+  gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+const char* const SKY_FRAGMENT = R"(
+in vec2 v_ndc;
+uniform mat4 u_inverseViewProj;
+uniform vec3 u_cameraPos;
+uniform vec3 u_zenith;
+uniform vec3 u_horizon;
+uniform vec3 u_ground;
+uniform vec3 u_toLight;
+uniform vec3 u_lightColor;
+uniform float u_sunGlow;
+layout(location = 0) out vec4 o_color;
+void main() {
+  vec4 far = u_inverseViewProj * vec4(v_ndc, 1.0, 1.0);
+  vec3 dir = normalize(far.xyz / far.w - u_cameraPos);
+  vec3 colour;
+  if (dir.y >= 0.0) {
+    colour = mix(u_horizon, u_zenith, pow(dir.y, 0.55));
+  } else {
+    colour = mix(u_horizon, u_ground, pow(min(-dir.y * 4.0, 1.0), 0.7));
+  }
+  float s = max(dot(dir, u_toLight), 0.0);
+  colour += u_lightColor * u_sunGlow * (0.25 * pow(s, 6.0) + 0.9 * pow(s, 256.0));
+  o_color = vec4(colour, 1.0);
+}
+)";
+
+const char* const TRAIL_VERTEX = R"(
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec4 a_color;
+uniform mat4 u_viewProj;
+out vec4 v_color;
+void main() {
+  v_color = a_color;
+  gl_Position = u_viewProj * vec4(a_position, 1.0);
+}
+)";
+
+const char* const TRAIL_FRAGMENT = R"(
+in vec4 v_color;
+layout(location = 0) out vec4 o_color;
+void main() { o_color = v_color; }
+)";
+
+const char* const FULLSCREEN_VERTEX = R"(
+out vec2 v_uv;
+void main() {
+  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+  v_uv = p;
+  gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* const GRAYSCALE_FRAGMENT = R"(
+in vec2 v_uv;
+uniform sampler2D u_source;
+uniform float m_amount;
+layout(location = 0) out vec4 o_color;
+void main() {
+  vec4 c = texture(u_source, v_uv);
+  float grey = dot(c.rgb, vec3(0.299, 0.587, 0.114));
+  o_color = vec4(mix(c.rgb, vec3(grey), clamp(m_amount, 0.0, 1.0)), c.a);
+}
+)";
+
+// The ring: a band from radius m_startRing to m_startRing + m_width around m_center (screen
+// fractions, aspect-corrected so it stays round), with edges softened by m_ringBorder. Inside
+// the band the image is bent outward a little, as if by a ripple, lifted and tinted with
+// m_colorBonus; a faint echo ring follows just inside it.
+const char* const RING_FRAGMENT = R"(
+in vec2 v_uv;
+uniform sampler2D u_source;
+uniform float u_aspect;  // width / height
+uniform float m_startRing;
+uniform float m_width;
+uniform float m_ringBorder;
+uniform vec4 m_colorBonus;
+uniform vec4 m_center;
+layout(location = 0) out vec4 o_color;
+float band(float dist, float inner, float width, float soft) {
+  float outer = inner + width;
+  float rise = smoothstep(inner - soft, inner + soft, dist);
+  float fall = 1.0 - smoothstep(outer - soft, outer + soft, dist);
+  return clamp(rise * fall, 0.0, 1.0);
+}
+void main() {
+  vec2 centre = vec2(m_center.x, 1.0 - m_center.y);
+  vec2 d = v_uv - centre;
+  d.x *= u_aspect;
+  float dist = length(d);
+  float width = max(m_width, 0.0005);
+  float soft = max(clamp(m_ringBorder, 0.0, 1.0) * width * 0.5, 0.0008);
+  float ring = band(dist, m_startRing, width, soft);
+  float echo = 0.35 * band(dist, m_startRing - 2.5 * width, width * 0.6, soft);
+  float wave = sin(clamp((dist - m_startRing) / width, 0.0, 1.0) * 3.14159265);
+  vec2 dir = dist > 0.0001 ? d / dist : vec2(0.0);
+  vec2 offset = dir * wave * ring * width * 0.25;
+  offset.x /= u_aspect;
+  vec4 c = texture(u_source, v_uv - offset);
+  float glow = ring + echo;
+  vec3 colour = c.rgb * (1.0 + 0.35 * glow) + m_colorBonus.rgb * glow * 2.5 + vec3(0.06) * ring;
+  o_color = vec4(min(colour, vec3(1.0)), c.a);
+}
+)";
+
+}  // namespace engine::detail::shaders

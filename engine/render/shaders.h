@@ -1,0 +1,28 @@
+// GLSL sources of the rendering layer (internal). Each is written against the GLSL ES 3.00
+// subset; `versioned` puts the desktop version line (#version 330 core) in front, and a port
+// to GLES 3.0 swaps it for "#version 300 es" plus default precision statements.
+#pragma once
+
+#include <string>
+
+namespace engine::detail::shaders {
+
+std::string versioned(const char* body);
+
+// Lit/unlit instanced surfaces. Vertex inputs: 0 position, 1 normal, 2 uv; per instance:
+// 3-6 model matrix columns, 7-9 normal matrix columns, 10 colour, 11 params (lit, specular,
+// shininess, unused).
+extern const char* const SURFACE_VERTEX;
+extern const char* const SURFACE_FRAGMENT;
+// The gradient sky, drawn at the far plane behind the opaque scene.
+extern const char* const SKY_VERTEX;
+extern const char* const SKY_FRAGMENT;
+// Trails: position and colour per vertex.
+extern const char* const TRAIL_VERTEX;
+extern const char* const TRAIL_FRAGMENT;
+// Full-screen passes: a triangle covering the screen with uv 0..1; u_source is the image.
+extern const char* const FULLSCREEN_VERTEX;
+extern const char* const GRAYSCALE_FRAGMENT;
+extern const char* const RING_FRAGMENT;
+
+}  // namespace engine::detail::shaders

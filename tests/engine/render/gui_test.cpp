@@ -1,0 +1,147 @@
+// The GUI layer inside a frame: pixel rectangles with the origin at the top left, textures,
+// fonts by name, and input fed by code reaching Dear ImGui's widgets.
+#include <imgui.h>
+
+#include "engine/render/gui.h"
+#include "render_fixture.h"
+
+namespace engine {
+namespace {
+
+using test::colourNear;
+
+TEST(Gui, RectanglesAndTexturesLandOnTheirPixelsFromTheTopLeft) {
+  auto device = test::makeDevice(DisplayMode::Offscreen, 200, 100);
+  ASSERT_NE(device, nullptr);
+  TextureHandle red = device->createTexture(Image(2, 2, {255, 0, 0, 255}), {false, false});
+  FrameSettings settings;
+  settings.drawSky = false;
+  settings.clearColor = {0, 0, 0, 1};
+  device->beginFrame(settings);
+  device->gui().drawRect({10, 5, 20, 10}, {0, 1, 0, 1});
+  device->gui().drawTexture(red, {150, 70, 40, 20});
+  device->gui().drawTexture(TextureHandle{}, {0, 0, 200, 100});  // invalid: nothing
+  device->endFrame();
+  EXPECT_TRUE(colourNear(device->readPixel(12, 7), {0, 255, 0, 255}, 1));
+  EXPECT_TRUE(colourNear(device->readPixel(28, 13), {0, 255, 0, 255}, 1));
+  EXPECT_TRUE(colourNear(device->readPixel(32, 7), {0, 0, 0, 255}, 1));
+  EXPECT_TRUE(colourNear(device->readPixel(12, 17), {0, 0, 0, 255}, 1));
+  EXPECT_TRUE(colourNear(device->readPixel(170, 80), {255, 0, 0, 255}, 1));
+  EXPECT_TRUE(colourNear(device->readPixel(170, 60), {0, 0, 0, 255}, 1));
+}
+
+TEST(Gui, TextIsDrawnInTheNamedFont) {
+  auto device = test::makeDevice(DisplayMode::Offscreen, 200, 100);
+  ASSERT_NE(device, nullptr);
+  FrameSettings settings;
+  settings.drawSky = false;
+  settings.clearColor = {0, 0, 0, 1};
+  auto litPixels = [&](const std::string& font) {
+    device->beginFrame(settings);
+    device->gui().drawText("Hole 1", {4, 4}, {1, 1, 1, 1}, font);
+    device->endFrame();
+    const Image frame = device->readFrame();
+    int lit = 0;
+    for (std::size_t i = 0; i < frame.pixels.size(); i += 4) lit += frame.pixels[i] > 128 ? 1 : 0;
+    return lit;
+  };
+  const int smaller = litPixels("Fonts/Regular_smaller");
+  const int regular = litPixels("Fonts/Regular");
+  const int bigger = litPixels("Fonts/Regular_bigger");
+  EXPECT_GT(smaller, 0);
+  EXPECT_GT(regular, smaller);
+  EXPECT_GT(bigger, regular);
+}
+
+TEST(Gui, FontsAreFoundByNameWithTheirSizeVariants) {
+  auto device = test::makeDevice(DisplayMode::Headless);
+  Gui& gui = device->gui();
+  for (const char* family : {"Fonts/Regular", "Fonts/Bold", "Fonts/Mono"}) {
+    ImFont* base = gui.font(family);
+    ImFont* smaller = gui.font(std::string(family) + "_smaller");
+    ImFont* bigger = gui.font(std::string(family) + "_bigger");
+    ASSERT_NE(base, nullptr) << family;
+    ASSERT_NE(smaller, nullptr) << family;
+    ASSERT_NE(bigger, nullptr) << family;
+    EXPECT_LT(smaller->FontSize, base->FontSize);
+    EXPECT_GT(bigger->FontSize, base->FontSize);
+  }
+  EXPECT_EQ(gui.font("Fonts/Regular"), gui.defaultFont());
+  EXPECT_EQ(gui.font("Fonts/NoSuchFont"), nullptr);
+  EXPECT_FALSE(gui.hasFont("Fonts/Regular_huge"));
+}
+
+// One GUI frame with a button at a pixel rectangle; returns whether it reported a press.
+bool buttonFrame(GraphicsDevice& device, const GuiInput& input, bool* held = nullptr) {
+  device.gui().setInput(input);
+  device.beginFrame();
+  ImGui::SetCursorScreenPos(ImVec2(50, 40));
+  const bool pressed = ImGui::InvisibleButton("fire", ImVec2(30, 20));
+  if (held != nullptr) *held = ImGui::IsItemActive();
+  device.endFrame();
+  return pressed;
+}
+
+TEST(Gui, PointerInputFedByCodeClicksAButtonOnlyInsideIt) {
+  for (DisplayMode mode : {DisplayMode::Headless, DisplayMode::Offscreen}) {
+    auto device = test::makeDevice(mode, 200, 100);
+    ASSERT_NE(device, nullptr);
+    GuiInput over;
+    over.pointerPresent = true;
+    over.pointer = {60, 50};
+    GuiInput down = over;
+    down.buttons[0] = true;
+    bool held = false;
+    EXPECT_FALSE(buttonFrame(*device, over));
+    EXPECT_FALSE(buttonFrame(*device, down, &held));
+    EXPECT_TRUE(held);  // a repeat button reads this
+    EXPECT_TRUE(device->gui().wantsPointer());
+    EXPECT_TRUE(buttonFrame(*device, over));  // released over it: clicked once
+    EXPECT_FALSE(buttonFrame(*device, over));
+
+    GuiInput outside;
+    outside.pointerPresent = true;
+    outside.pointer = {150, 90};
+    GuiInput outsideDown = outside;
+    outsideDown.buttons[0] = true;
+    buttonFrame(*device, outside);
+    buttonFrame(*device, outsideDown, &held);
+    EXPECT_FALSE(held);
+    EXPECT_FALSE(buttonFrame(*device, outside));
+  }
+}
+
+TEST(Gui, TypedTextReachesAClickedTextFieldOnce) {
+  auto device = test::makeDevice(DisplayMode::Headless, 300, 100);
+  char buffer[32] = "";
+  auto frame = [&](const GuiInput& input) {
+    device->gui().setInput(input);
+    device->beginFrame();
+    ImGui::SetCursorScreenPos(ImVec2(10, 10));
+    ImGui::SetNextItemWidth(200);
+    ImGui::InputText("##name", buffer, sizeof buffer);
+    device->endFrame();
+  };
+  GuiInput over;
+  over.pointerPresent = true;
+  over.pointer = {20, 15};
+  GuiInput press = over;
+  press.buttons[0] = true;
+  frame(over);
+  frame(press);
+  frame(over);
+  GuiInput typing = over;
+  typing.text = "Ace";
+  frame(typing);
+  frame(over);
+  frame(over);
+  EXPECT_STREQ(buffer, "Ace");
+  GuiInput erase = over;
+  erase.backspace = true;
+  frame(erase);
+  frame(over);
+  EXPECT_STREQ(buffer, "Ac");
+}
+
+}  // namespace
+}  // namespace engine
