@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace engine {
@@ -71,6 +72,32 @@ ClipLoadResult loadAudioClip(const std::filesystem::path& path, const std::strin
 // Writes a clip as a 16-bit PCM WAV file (samples clamped to [-1, 1]). Returns false with the
 // reason, naming the file, in `error`.
 bool writeWavFile(const AudioClip& clip, const std::filesystem::path& path, std::string& error);
+
+// Resolves the clip references that content names, building or loading each clip once.
+//   "synth:NAME"        the synthesiser's clip NAME (engine/audio/synth.h)
+//   "Sounds/hit"        a file under the content folder: Sounds/hit, Sounds/hit.wav or
+//                       Sounds/hit.ogg; when there is no such file and the synthesiser knows
+//                       the last part of the name ("hit"), its clip (named as the synthesiser
+//                       names it)
+// References are content, so they are checked: absolute paths and ".." parts are refused,
+// and nothing outside the content folder is read.
+class ClipLibrary {
+ public:
+  ClipLibrary(std::filesystem::path contentDir, int sampleRate = 48000);
+
+  // The clip, or an error naming the reference (and the file, for a file that would not load).
+  ClipLoadResult get(const std::string& reference);
+  std::size_t size() const { return m_clips.size(); }
+  void clear() { m_clips.clear(); }
+
+ private:
+  ClipLoadResult resolve(const std::string& reference) const;
+  bool insideContent(const std::filesystem::path& file) const;
+
+  std::filesystem::path m_contentDir;
+  int m_sampleRate;
+  std::unordered_map<std::string, AudioClipPtr> m_clips;
+};
 
 struct AudioSettings {
   bool headless = false;   // open no device; track plays on audio time only

@@ -123,3 +123,66 @@ TEST_F(ClipFiles, WritingWhereNoFileCanBeMadeFailsClearly) {
 }
 
 }  // namespace
+
+namespace {
+
+class ClipLibraryFiles : public ClipFiles {};
+
+TEST_F(ClipLibraryFiles, ResolvesSynthAndFileReferencesOnceEach) {
+  fs::create_directories(m_dir / "Sounds");
+  std::string error;
+  const AudioClip knock("knock", 22050, 1, std::vector<float>(2205, 0.25f));
+  ASSERT_TRUE(engine::writeWavFile(knock, m_dir / "Sounds" / "knock.wav", error)) << error;
+
+  engine::ClipLibrary library(m_dir, 44100);
+  const engine::ClipLoadResult synth = library.get("synth:stroke");
+  ASSERT_TRUE(synth) << synth.error;
+  EXPECT_EQ(synth.clip->name(), "stroke");
+  EXPECT_EQ(synth.clip->sampleRate(), 44100);
+  EXPECT_EQ(library.get("synth:stroke").clip, synth.clip);  // built once
+
+  const engine::ClipLoadResult file = library.get("Sounds/knock");
+  ASSERT_TRUE(file) << file.error;
+  EXPECT_EQ(file.clip->sampleRate(), 22050);
+  EXPECT_EQ(file.clip->frameCount(), 2205u);
+  const engine::ClipLoadResult withExtension = library.get("Sounds/knock.wav");
+  ASSERT_TRUE(withExtension) << withExtension.error;
+
+  const engine::ClipLoadResult fallback = library.get("Sounds/splash");  // no file: the synthesiser's
+  ASSERT_TRUE(fallback) << fallback.error;
+  EXPECT_EQ(fallback.clip->name(), "splash");
+  EXPECT_EQ(library.size(), 4u);
+}
+
+TEST_F(ClipLibraryFiles, RefusesReferencesLeavingTheContentFolderAndNamesWhatFailed) {
+  fs::create_directories(m_dir / "content" / "Sounds");
+  write("outside.wav", "RIFF");
+  write("content/Sounds/broken.wav", "not audio");
+  fs::create_symlink(m_dir / "outside.wav", m_dir / "content" / "Sounds" / "link.wav");
+  engine::ClipLibrary library(m_dir / "content");
+  struct Case {
+    const char* reference;
+    const char* mentions;
+  };
+  const Case cases[] = {
+      {"", "empty"},
+      {"../outside.wav", "must not leave the content folder"},
+      {"Sounds/../../outside", "must not leave the content folder"},
+      {"/etc/hostname", "inside the content folder"},
+      {"Sounds/link", "leads outside the content folder"},
+      {"synth:no_such", "no clip named \"no_such\""},
+      {"Sounds/missing", "no synthesised clip"},
+      {"Sounds/broken", "not a WAV or OGG file"},
+  };
+  for (const Case& c : cases) {
+    const engine::ClipLoadResult result = library.get(c.reference);
+    EXPECT_FALSE(result) << c.reference;
+    EXPECT_NE(result.error.find(c.mentions), std::string::npos) << result.error;
+    if (*c.reference != '\0') {
+      EXPECT_NE(result.error.find(c.reference), std::string::npos) << result.error;
+    }
+  }
+  EXPECT_EQ(library.size(), 0u);
+}
+
+}  // namespace

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
+#include <stdexcept>
 
 #include "engine/audio/synth.h"
 
@@ -12,6 +14,15 @@ namespace {
 
 using engine::AudioClip;
 using engine::AudioClipPtr;
+
+// Each clip is built once per test run; building is tested for determinism separately.
+const AudioClip& built(const std::string& name) {
+  static std::map<std::string, AudioClipPtr> clips;
+  AudioClipPtr& clip = clips[name];
+  if (!clip) clip = engine::synthesizeClip(name);
+  if (!clip) throw std::runtime_error("no synthesised clip " + name);
+  return *clip;
+}
 
 struct Expected {
   const char* name;
@@ -41,8 +52,7 @@ class SynthClip : public ::testing::TestWithParam<Expected> {};
 
 TEST_P(SynthClip, IsAudibleInRangeAndOfAPlausibleLength) {
   const Expected e = GetParam();
-  const AudioClipPtr clip = engine::synthesizeClip(e.name);
-  ASSERT_NE(clip, nullptr);
+  const AudioClip* clip = &built(e.name);
   EXPECT_EQ(clip->name(), e.name);
   EXPECT_EQ(clip->sampleRate(), 48000);
   EXPECT_GE(clip->duration(), e.minSeconds);
@@ -103,9 +113,8 @@ int countOnsets(const AudioClip& clip) {
 
 TEST(Synth, TheCallForNStrokesHasNChimes) {
   for (int n = 2; n <= 5; ++n) {
-    const AudioClipPtr clip = engine::synthesizeClip("strokes_" + std::to_string(n));
-    ASSERT_NE(clip, nullptr);
-    EXPECT_EQ(countOnsets(*clip), n) << clip->name();
+    const AudioClip& clip = built("strokes_" + std::to_string(n));
+    EXPECT_EQ(countOnsets(clip), n) << clip.name();
   }
 }
 
@@ -121,15 +130,15 @@ double crossingsPerSecond(const AudioClip& clip, double from, double to) {
 }
 
 TEST(Synth, TheWinRisesAndTheFailedHoleFalls) {
-  const AudioClipPtr win = engine::synthesizeClip("win");
-  EXPECT_GT(crossingsPerSecond(*win, 0.34, 0.44), 1.5 * crossingsPerSecond(*win, 0.0, 0.1));
-  const AudioClipPtr failed = engine::synthesizeClip("failed_hole");
-  EXPECT_LT(crossingsPerSecond(*failed, 1.2, 1.6), crossingsPerSecond(*failed, 0.05, 0.3));
+  const AudioClip& win = built("win");
+  EXPECT_GT(crossingsPerSecond(win, 0.34, 0.44), 1.5 * crossingsPerSecond(win, 0.0, 0.1));
+  const AudioClip& failed = built("failed_hole");
+  EXPECT_LT(crossingsPerSecond(failed, 1.2, 1.6), crossingsPerSecond(failed, 0.05, 0.3));
 }
 
 TEST(Synth, MusicLoopsJoinWithoutAClick) {
   for (const char* name : {"music_menu", "music_course"}) {
-    const AudioClipPtr clip = engine::synthesizeClip(name);
+    const AudioClip* clip = &built(name);
     const std::size_t last = clip->frameCount() - 1;
     std::vector<float> steps;
     for (std::size_t f = 1; f <= last; ++f) steps.push_back(std::fabs(clip->sample(f, 0) - clip->sample(f - 1, 0)));
