@@ -1,0 +1,109 @@
+// putt-rooms: the room server as a program. Reads its limits from the command line, runs the
+// server thread, prints a status line on SIGUSR1 (and every --stats-every seconds), and shuts
+// down cleanly on SIGTERM or SIGINT, telling every client.
+#include <signal.h>
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <ctime>
+#include <string>
+
+#include "engine/log/log.h"
+#include "net/server/server.h"
+
+namespace {
+
+bool parseListen(const std::string& text, net::ServerConfig& config) {
+  const auto colon = text.rfind(':');
+  if (colon == std::string::npos || colon == 0) return false;
+  try {
+    std::size_t used = 0;
+    const int port = std::stoi(text.substr(colon + 1), &used);
+    if (used != text.size() - colon - 1 || port < 0 || port > 65535) return false;
+    config.port = static_cast<std::uint16_t>(port);
+  } catch (...) {
+    return false;
+  }
+  config.host = text.substr(0, colon);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  net::ServerConfig config;
+  std::string listen = "127.0.0.1:5055";
+  std::string logFile;
+  double statsEvery = 0.0;
+
+  CLI::App app{"putt-rooms: the room server for online matches"};
+  app.add_option("--listen", listen, "HOST:PORT to listen on (IPv4; port 0 picks a free one)")->capture_default_str();
+  app.add_option("--hosts", config.hosts, "ENet hosts sharing the port; each holds at most 4095 players")
+      ->check(CLI::Range(1, 64))->capture_default_str();
+  app.add_option("--max-players", config.maxPlayers, "connected players")->check(CLI::Range(1, 262000))->capture_default_str();
+  app.add_option("--max-rooms", config.maxRooms, "rooms")->check(CLI::PositiveNumber)->capture_default_str();
+  app.add_option("--max-room-players", config.maxPlayersPerRoom, "players per room")->check(CLI::Range(1, 255))->capture_default_str();
+  app.add_option("--max-message-bytes", config.maxMessageBytes, "largest message; a larger one drops its sender")
+      ->check(CLI::Range(64, 65536))->capture_default_str();
+  app.add_option("--messages-per-second", config.messagesPerSecond, "sustained messages per player")
+      ->check(CLI::PositiveNumber)->capture_default_str();
+  app.add_option("--message-burst", config.messageBurst, "messages a player may send at once")
+      ->check(CLI::PositiveNumber)->capture_default_str();
+  app.add_option("--max-queue-bytes", config.maxQueuedBytes, "reliable bytes queued for one player before it is cut off")
+      ->check(CLI::Range(4096, 64 * 1024 * 1024))->capture_default_str();
+  app.add_option("--max-nickname-bytes", config.maxNicknameLength, "nickname length")->check(CLI::Range(1, 256))->capture_default_str();
+  app.add_option("--max-room-name-bytes", config.maxRoomNameLength, "room name length")->check(CLI::Range(1, 256))->capture_default_str();
+  app.add_option("--max-properties", config.maxProperties, "properties per player")->check(CLI::Range(1, 1024))->capture_default_str();
+  app.add_option("--max-property-bytes", config.maxPropertyBytes, "encoded size of one player's properties")
+      ->check(CLI::Range(64, 65536))->capture_default_str();
+  app.add_option("--max-buffered-calls", config.maxBufferedCalls, "buffered remote calls per room")
+      ->check(CLI::Range(0, 100000))->capture_default_str();
+  app.add_option("--max-views", config.maxViewsPerRoom, "networked copies per room")->check(CLI::Range(1, 1000000))->capture_default_str();
+  app.add_option("--drop-timeout-ms", config.dropTimeoutMs, "a silent client is dropped after this")
+      ->check(CLI::Range(500, 120000))->capture_default_str();
+  app.add_option("--stats-every", statsEvery, "print the status line every S seconds (0: only on SIGUSR1)")
+      ->check(CLI::NonNegativeNumber);
+  app.add_option("--log", logFile, "also write the log to FILE");
+  CLI11_PARSE(app, argc, argv);
+
+  if (!parseListen(listen, config)) {
+    std::fprintf(stderr, "putt-rooms: --listen wants HOST:PORT, got \"%s\"\n", listen.c_str());
+    return 2;
+  }
+  if (!logFile.empty()) {
+    std::string error;
+    if (!engine::Log::openFile(logFile, error)) {
+      std::fprintf(stderr, "putt-rooms: %s\n", error.c_str());
+      return 2;
+    }
+  }
+
+  // The signals are taken by this thread alone, with sigtimedwait; the server thread started
+  // below inherits the mask and never sees them.
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGUSR1);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+  net::Server server(config);
+  std::string error;
+  if (!server.start(error)) {
+    engine::Log::error("putt-rooms: " + error);
+    return 1;
+  }
+
+  for (;;) {
+    timespec wait{};
+    const double period = statsEvery > 0.0 ? statsEvery : 3600.0;
+    wait.tv_sec = static_cast<time_t>(period);
+    wait.tv_nsec = static_cast<long>((period - static_cast<double>(wait.tv_sec)) * 1e9);
+    const int sig = sigtimedwait(&signals, nullptr, &wait);
+    if (sig == SIGTERM || sig == SIGINT) break;
+    if (sig == SIGUSR1 || (sig < 0 && statsEvery > 0.0)) engine::Log::info("putt-rooms: " + server.statusLine());
+  }
+  engine::Log::info("putt-rooms: shutting down");
+  server.stop();
+  return 0;
+}

@@ -1,0 +1,781 @@
+// The room service client: connection and service loop over ENet, the held message queue,
+// room state applied as events are delivered, and offline mode with a local room.
+//
+// [SECTION] stream writer / reader
+// [SECTION] Impl: state kept by the client
+// [SECTION] connection
+// [SECTION] rooms and properties
+// [SECTION] views, calls, streams
+// [SECTION] time, queue, scenes
+// [SECTION] service: reading the network, applying and delivering events
+#include "net/client/client.h"
+
+#include <enet/enet.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <mutex>
+
+#include "engine/log/log.h"
+#include "net/protocol/messages.h"
+#include "net/protocol/wire.h"
+
+namespace net {
+
+using Clock = std::chrono::steady_clock;
+namespace proto = protocol;
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] stream writer / reader
+
+namespace {
+template <typename T>
+void appendRaw(std::vector<std::uint8_t>& out, const T& v) {
+  std::uint8_t raw[sizeof(T)];
+  std::memcpy(raw, &v, sizeof(T));
+  out.insert(out.end(), raw, raw + sizeof(T));
+}
+}  // namespace
+
+void StreamWriter::write(float v) { appendRaw(m_bytes, v); }
+void StreamWriter::write(std::int32_t v) { appendRaw(m_bytes, v); }
+void StreamWriter::write(const glm::vec3& v) {
+  write(v.x); write(v.y); write(v.z);
+}
+void StreamWriter::write(const glm::quat& v) {
+  write(v.x); write(v.y); write(v.z); write(v.w);
+}
+void StreamWriter::write(std::span<const std::uint8_t> bytes) { m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end()); }
+
+bool StreamReader::take(void* out, std::size_t count) {
+  if (!m_ok || m_bytes.size() - m_pos < count) {
+    m_ok = false;
+    std::memset(out, 0, count);
+    return false;
+  }
+  std::memcpy(out, m_bytes.data() + m_pos, count);
+  m_pos += count;
+  return true;
+}
+float StreamReader::readFloat() {
+  float v;
+  take(&v, sizeof v);
+  return v;
+}
+std::int32_t StreamReader::readInt() {
+  std::int32_t v;
+  take(&v, sizeof v);
+  return v;
+}
+glm::vec3 StreamReader::readVec3() {
+  const float x = readFloat(), y = readFloat(), z = readFloat();
+  return {x, y, z};
+}
+glm::quat StreamReader::readQuat() {
+  const float x = readFloat(), y = readFloat(), z = readFloat(), w = readFloat();
+  return glm::quat(w, x, y, z);
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Impl: state kept by the client
+
+struct Client::Impl {
+  explicit Impl(Client& c, ClientConfig cfg) : self(c), config(cfg) {}
+
+  enum class Link { Idle, Connecting, Greeting, Connected };
+
+  // One held event. Room-scoped events belong to the room of `epoch` and are skipped once the
+  // client has left that room.
+  struct Event {
+    bool roomScoped = false;
+    bool isStream = false;
+    std::uint32_t epoch = 0;
+    std::function<void()> apply;
+  };
+
+  Client& self;
+  ClientConfig config;
+  ENetHost* host = nullptr;
+  ENetPeer* peer = nullptr;
+  Link link = Link::Idle;
+  std::string gameVersion;
+  bool lobbyJoined = false;
+  bool joining = false;  // a join or create is on its way
+
+  std::deque<Event> inbox;
+  std::uint32_t recvEpoch = 0;      // room of messages as they are read
+  std::uint32_t dispatchEpoch = 0;  // room of the events being delivered (0: none)
+
+  std::map<std::uint32_t, View> views;
+  std::uint32_t nextViewSeq = 1;
+  std::map<std::uint32_t, std::map<std::string, RpcHandler>> rpcHandlers;
+  std::map<std::uint32_t, std::function<void(StreamWriter&)>> writers;
+  std::map<std::uint32_t, std::function<void(StreamReader&, const StreamInfo&)>> readers;
+  Clock::time_point nextStreamAt{};
+
+  std::vector<ClientListener*> listeners;
+  int notifyDepth = 0;
+
+  Clock::time_point createdAt = Clock::now();
+  // Time sync: the sample with the shortest round trip of the recent ones wins.
+  struct TimeSample { double rtt; double offset; };
+  std::deque<TimeSample> samples;
+  double offset = 0.0;
+  int pingsSent = 0;
+  Clock::time_point nextPingAt{};
+
+  bool loadPending = false;
+  int currentScene = -1;
+
+  double localSeconds() const { return std::chrono::duration<double>(Clock::now() - createdAt).count(); }
+
+  template <typename Fn>
+  void notify(Fn&& fn) {
+    ++notifyDepth;
+    for (std::size_t i = 0; i < listeners.size(); ++i)
+      if (ClientListener* l = listeners[i]) fn(*l);
+    if (--notifyDepth == 0)
+      listeners.erase(std::remove(listeners.begin(), listeners.end(), nullptr), listeners.end());
+  }
+
+  void post(std::function<void()> apply, bool roomScoped = false, bool isStream = false) {
+    inbox.push_back({roomScoped, isStream, roomScoped ? recvEpoch : 0, std::move(apply)});
+  }
+
+  void sendReliable(const proto::ClientMessage& message) {
+    if (peer == nullptr || link == Link::Idle || link == Link::Connecting) return;
+    const auto bytes = proto::encode(message);
+    ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
+    if (packet != nullptr && enet_peer_send(peer, proto::CHANNEL_RELIABLE, packet) != 0) enet_packet_destroy(packet);
+  }
+
+  bool online() const { return !self.m_offline && link == Link::Connected; }
+
+  void resetRoomState() {
+    self.m_room.reset();
+    self.m_localId = 0;
+    dispatchEpoch = 0;
+    views.clear();
+    joining = false;
+  }
+
+  void connectionLost(DisconnectCause cause, bool wasConnected) {
+    peer = nullptr;
+    link = Link::Idle;
+    lobbyJoined = false;
+    samples.clear();
+    resetRoomState();
+    inbox.clear();
+    post([this, cause, wasConnected] {
+      if (wasConnected) notify([&](ClientListener& l) { l.onDisconnected(cause); });
+      else notify([&](ClientListener& l) { l.onConnectFailed(cause); });
+    });
+  }
+
+  void joinedLocalRoom(const std::string& name, std::uint8_t maxPlayers);
+  void apply(proto::ServerMessage& message);
+  void requestLoad(int sceneIndex);
+  void removeView(std::uint32_t viewId, bool tellListeners);
+  void runCall(const RpcCall& call);
+  void readNetwork();
+  void sendStreams();
+  void sendPings();
+  void deliver();
+};
+
+Client::Client(ClientConfig config) : m_impl(std::make_unique<Impl>(*this, config)) {}
+
+Client::~Client() {
+  if (m_impl->peer != nullptr) {
+    enet_peer_disconnect_now(m_impl->peer, static_cast<std::uint32_t>(DisconnectCause::ClientRequest));
+    enet_host_flush(m_impl->host);
+  }
+  if (m_impl->host != nullptr) enet_host_destroy(m_impl->host);
+}
+
+void Client::addListener(ClientListener* listener) {
+  if (listener != nullptr && std::find(m_impl->listeners.begin(), m_impl->listeners.end(), listener) == m_impl->listeners.end())
+    m_impl->listeners.push_back(listener);
+}
+
+void Client::removeListener(ClientListener* listener) {
+  auto& ls = m_impl->listeners;
+  auto it = std::find(ls.begin(), ls.end(), listener);
+  if (it == ls.end()) return;
+  if (m_impl->notifyDepth > 0) *it = nullptr;  // compacted after the current delivery
+  else ls.erase(it);
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] connection
+
+bool Client::connect(const std::string& address, const std::string& gameVersion) {
+  static std::once_flag once;
+  std::call_once(once, [] { enet_initialize(); });
+  if (m_offline || m_impl->link != Impl::Link::Idle) return false;
+  const auto colon = address.rfind(':');
+  if (colon == std::string::npos || colon == 0) {
+    engine::Log::error("net: server address \"" + address + "\" is not HOST:PORT");
+    return false;
+  }
+  int port = 0;
+  try {
+    port = std::stoi(address.substr(colon + 1));
+  } catch (...) {
+    port = 0;
+  }
+  ENetAddress enetAddress{};
+  if (port <= 0 || port > 65535 || enet_address_set_host(&enetAddress, address.substr(0, colon).c_str()) != 0) {
+    engine::Log::error("net: server address \"" + address + "\" is not HOST:PORT");
+    return false;
+  }
+  enetAddress.port = static_cast<enet_uint16>(port);
+  if (m_impl->host == nullptr) {
+    m_impl->host = enet_host_create(nullptr, 1, proto::CHANNEL_COUNT, 0, 0);
+    if (m_impl->host == nullptr) {
+      engine::Log::error("net: cannot create a network host");
+      return false;
+    }
+  }
+  m_impl->peer = enet_host_connect(m_impl->host, &enetAddress, proto::CHANNEL_COUNT, proto::CONNECT_MAGIC);
+  if (m_impl->peer == nullptr) return false;
+  enet_peer_timeout(m_impl->peer, 0, m_impl->config.timeoutMs / 2, m_impl->config.timeoutMs);
+  m_impl->gameVersion = gameVersion;
+  m_impl->link = Impl::Link::Connecting;
+  enet_host_flush(m_impl->host);
+  return true;
+}
+
+void Client::disconnect() {
+  if (m_offline) {
+    if (!inRoom() && !m_impl->lobbyJoined) return;
+    m_impl->lobbyJoined = false;
+    m_impl->resetRoomState();
+    return;
+  }
+  if (m_impl->link == Impl::Link::Idle) return;
+  const bool wasConnected = m_impl->link == Impl::Link::Connected;
+  enet_peer_disconnect_now(m_impl->peer, static_cast<std::uint32_t>(DisconnectCause::ClientRequest));
+  enet_host_flush(m_impl->host);
+  m_impl->connectionLost(DisconnectCause::ClientRequest, wasConnected);
+}
+
+bool Client::isConnected() const { return m_offline || m_impl->link == Impl::Link::Connected; }
+
+bool Client::isConnecting() const {
+  return m_impl->link == Impl::Link::Connecting || m_impl->link == Impl::Link::Greeting;
+}
+
+void Client::setNickname(const std::string& nickname) {
+  if (nickname == m_nickname) return;
+  m_nickname = nickname;
+  if (m_impl->online()) m_impl->sendReliable(proto::SetNickname{nickname});
+  if (m_offline && m_room) {
+    for (auto& p : m_room->players)
+      if (p.id == m_localId) p.nickname = nickname;
+  }
+}
+
+bool Client::joinLobby() {
+  if (!isConnected()) return false;
+  m_impl->lobbyJoined = true;
+  m_impl->post([this] { m_impl->notify([](ClientListener& l) { l.onJoinedLobby(); }); });
+  return true;
+}
+
+bool Client::inLobby() const { return isConnected() && m_impl->lobbyJoined && !inRoom(); }
+
+void Client::setOfflineMode(bool offline) {
+  if (offline == m_offline) return;
+  if (offline && m_impl->link != Impl::Link::Idle) disconnect();
+  m_impl->resetRoomState();
+  m_impl->lobbyJoined = false;
+  m_offline = offline;
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] rooms and properties
+
+void Client::Impl::joinedLocalRoom(const std::string& name, std::uint8_t maxPlayers) {
+  RoomInfo room;
+  room.name = name.empty() ? "offline room" : name;
+  room.maxPlayers = maxPlayers == 0 ? 1 : maxPlayers;
+  room.masterId = 1;
+  room.players.push_back({1, self.m_nickname, {}});
+  self.m_room = room;
+  self.m_localId = 1;
+  ++recvEpoch;
+  dispatchEpoch = recvEpoch;
+  views.clear();
+  post([this] { notify([](ClientListener& l) { l.onJoinedRoom(); }); }, true);
+}
+
+bool Client::joinRandomRoom() {
+  if (m_offline) {
+    if (inRoom()) return false;
+    m_impl->joinedLocalRoom("", 1);
+    return true;
+  }
+  if (!m_impl->online() || inRoom() || m_impl->joining) return false;
+  m_impl->joining = true;
+  m_impl->sendReliable(proto::JoinRandom{});
+  return true;
+}
+
+bool Client::joinRoom(const std::string& name) {
+  if (m_offline) {
+    if (inRoom()) return false;
+    m_impl->joinedLocalRoom(name, 1);
+    return true;
+  }
+  if (!m_impl->online() || inRoom() || m_impl->joining) return false;
+  m_impl->joining = true;
+  m_impl->sendReliable(proto::JoinRoom{name});
+  return true;
+}
+
+bool Client::createRoom(const std::string& name, const RoomOptions& options) {
+  if (m_offline) {
+    if (inRoom()) return false;
+    m_impl->joinedLocalRoom(name, options.maxPlayers);
+    m_room->isOpen = options.isOpen;
+    m_room->isVisible = options.isVisible;
+    return true;
+  }
+  if (!m_impl->online() || inRoom() || m_impl->joining) return false;
+  m_impl->joining = true;
+  m_impl->sendReliable(proto::CreateRoom{name, options.maxPlayers, options.isOpen, options.isVisible});
+  return true;
+}
+
+bool Client::leaveRoom() {
+  if (!inRoom()) return false;
+  if (!m_offline) m_impl->sendReliable(proto::LeaveRoom{});
+  m_impl->resetRoomState();
+  // Whatever is still held for the old room is dropped at delivery (its epoch is gone).
+  if (m_offline) m_impl->post([this] { m_impl->notify([](ClientListener& l) { l.onLeftRoom(); }); });
+  return true;
+}
+
+void Client::setRoomOpen(bool isOpen) {
+  if (!m_room) return;
+  if (m_offline) {
+    m_room->isOpen = isOpen;
+    return;
+  }
+  m_impl->sendReliable(proto::SetRoomFlags{isOpen, m_room->isVisible});
+  m_room->isOpen = isOpen;  // known at once here; the others learn it from the server
+}
+
+void Client::setRoomVisible(bool isVisible) {
+  if (!m_room) return;
+  if (m_offline) {
+    m_room->isVisible = isVisible;
+    return;
+  }
+  m_impl->sendReliable(proto::SetRoomFlags{m_room->isOpen, isVisible});
+  m_room->isVisible = isVisible;
+}
+
+bool Client::isMasterClient() const { return m_room && m_room->masterId == m_localId; }
+
+const Player* Client::player(std::uint32_t id) const {
+  if (!m_room) return nullptr;
+  for (const auto& p : m_room->players)
+    if (p.id == id) return &p;
+  return nullptr;
+}
+
+bool Client::setPlayerProperties(std::uint32_t playerId, const Properties& properties) {
+  if (!m_room || player(playerId) == nullptr) return false;
+  if (m_offline) {
+    m_impl->post(
+        [this, playerId, properties] {
+          if (!m_room) return;
+          for (auto& p : m_room->players) {
+            if (p.id != playerId) continue;
+            for (const auto& [k, v] : properties) p.properties[k] = v;
+            const Player copy = p;
+            m_impl->notify([&](ClientListener& l) { l.onPlayerPropertiesChanged(copy, properties); });
+          }
+        },
+        true);
+    return true;
+  }
+  m_impl->sendReliable(proto::SetPlayerProperties{playerId, properties});
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] views, calls, streams
+
+std::uint32_t Client::instantiate(const std::string& templateName, const glm::vec3& position, const glm::quat& rotation,
+                                  std::uint8_t group) {
+  if (!m_room) return 0;
+  const std::uint32_t viewId = (m_localId << 20) | (m_impl->nextViewSeq++ & 0xfffffu);
+  View v{viewId, m_localId, templateName, position, rotation, group, false};
+  m_impl->views[viewId] = v;
+  if (!m_offline) m_impl->sendReliable(proto::Instantiate{viewId, templateName, position, rotation, group});
+  m_impl->notify([&](ClientListener& l) { l.onInstantiated(v); });
+  return viewId;
+}
+
+void Client::Impl::removeView(std::uint32_t viewId, bool tellListeners) {
+  auto it = views.find(viewId);
+  if (it == views.end()) return;
+  const View gone = it->second;
+  views.erase(it);
+  rpcHandlers.erase(viewId);
+  writers.erase(viewId);
+  readers.erase(viewId);
+  if (tellListeners) notify([&](ClientListener& l) { l.onViewDestroyed(gone); });
+}
+
+bool Client::destroy(std::uint32_t viewId) {
+  auto it = m_impl->views.find(viewId);
+  if (!m_room || it == m_impl->views.end()) return false;
+  if (it->second.ownerId != m_localId && !isMasterClient()) return false;
+  if (!m_offline) m_impl->sendReliable(proto::Destroy{viewId});
+  m_impl->removeView(viewId, true);
+  return true;
+}
+
+std::optional<View> Client::view(std::uint32_t viewId) const {
+  if (viewId == 0) return std::nullopt;
+  if (viewId < FIRST_INSTANTIATED_VIEW_ID) {
+    if (!m_room) return std::nullopt;
+    View v;
+    v.id = viewId;
+    v.ownerId = m_room->masterId;
+    v.isSceneView = true;
+    return v;
+  }
+  auto it = m_impl->views.find(viewId);
+  if (it == m_impl->views.end()) return std::nullopt;
+  return it->second;
+}
+
+std::vector<View> Client::views() const {
+  std::vector<View> result;
+  for (const auto& [id, v] : m_impl->views) result.push_back(v);
+  return result;
+}
+
+std::uint32_t Client::ownerOf(std::uint32_t viewId) const {
+  auto v = view(viewId);
+  return v ? v->ownerId : 0;
+}
+
+bool Client::isMine(std::uint32_t viewId) const { return m_room && ownerOf(viewId) == m_localId; }
+
+void Client::bindRpc(std::uint32_t viewId, const std::string& name, RpcHandler handler) {
+  m_impl->rpcHandlers[viewId][name] = std::move(handler);
+}
+
+void Client::unbindView(std::uint32_t viewId) {
+  m_impl->rpcHandlers.erase(viewId);
+  m_impl->writers.erase(viewId);
+  m_impl->readers.erase(viewId);
+}
+
+void Client::Impl::runCall(const RpcCall& call) {
+  auto viewIt = rpcHandlers.find(call.viewId);
+  if (viewIt != rpcHandlers.end()) {
+    auto it = viewIt->second.find(call.name);
+    if (it != viewIt->second.end()) {
+      const Client::RpcHandler handler = it->second;  // the handler may unbind itself
+      handler(call);
+      return;
+    }
+  }
+  notify([&](ClientListener& l) { l.onRpc(call); });
+}
+
+bool Client::rpc(std::uint32_t viewId, const std::string& name, const Args& args, bool buffered) {
+  if (!m_room || !view(viewId)) return false;
+  if (!m_offline) m_impl->sendReliable(proto::Rpc{viewId, name, buffered, args});
+  m_impl->runCall(RpcCall{viewId, name, args, m_localId, true});
+  return true;
+}
+
+void Client::setSendRate(int perSecond) { m_sendRate = std::clamp(perSecond, 1, 1000); }
+
+void Client::setStreamWriter(std::uint32_t viewId, std::function<void(StreamWriter&)> writer) {
+  m_impl->writers[viewId] = std::move(writer);
+}
+
+void Client::setStreamReader(std::uint32_t viewId, std::function<void(StreamReader&, const StreamInfo&)> reader) {
+  m_impl->readers[viewId] = std::move(reader);
+}
+
+bool Client::sendStream(std::uint32_t viewId, std::span<const std::uint8_t> state) {
+  if (!m_room || !isMine(viewId)) return false;
+  if (m_offline || m_impl->peer == nullptr) return true;  // nobody else to read it
+  proto::Writer w;
+  w.u8(static_cast<std::uint8_t>(proto::Op::Stream));
+  w.varint(viewId);
+  w.bytes(state);
+  // Unreliable and sequenced: a late packet is never applied after a newer one.
+  ENetPacket* packet = enet_packet_create(w.data().data(), w.data().size(), 0);
+  if (packet == nullptr) return false;
+  if (enet_peer_send(m_impl->peer, proto::CHANNEL_STREAM, packet) != 0) {
+    enet_packet_destroy(packet);
+    return false;
+  }
+  enet_host_flush(m_impl->host);
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] time, queue, scenes
+
+double Client::time() const { return m_impl->localSeconds() + (m_offline ? 0.0 : m_impl->offset); }
+
+void Client::setMessageQueueRunning(bool running) { m_queueRunning = running; }
+
+void Client::Impl::requestLoad(int sceneIndex) {
+  self.m_queueRunning = false;
+  loadPending = true;
+  notify([&](ClientListener& l) { l.onLoadScene(sceneIndex); });
+}
+
+bool Client::loadSceneForAll(int sceneIndex) {
+  if (!m_room || !isMasterClient() || sceneIndex < 0) return false;
+  if (!m_offline) m_impl->sendReliable(proto::LoadScene{sceneIndex});
+  m_room->sceneIndex = sceneIndex;
+  m_impl->requestLoad(sceneIndex);
+  return true;
+}
+
+void Client::sceneLoaded(int sceneIndex) {
+  m_impl->currentScene = sceneIndex;
+  if (m_impl->loadPending) {
+    m_impl->loadPending = false;
+    m_queueRunning = true;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] service: reading the network, applying and delivering events
+
+void Client::service() {
+  if (m_impl->host != nullptr) {
+    m_impl->readNetwork();
+    if (m_impl->online()) {
+      m_impl->sendPings();
+      m_impl->sendStreams();
+    }
+  }
+  m_impl->deliver();
+  if (m_impl->host != nullptr) enet_host_flush(m_impl->host);
+}
+
+void Client::Impl::readNetwork() {
+  ENetEvent event;
+  while (host != nullptr && enet_host_service(host, &event, 0) > 0) {
+    switch (event.type) {
+      case ENET_EVENT_TYPE_CONNECT: {
+        link = Link::Greeting;
+        enet_peer_throttle_configure(peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_ACCELERATION, 0);
+        sendReliable(proto::Hello{proto::PROTOCOL_VERSION, gameVersion, self.m_nickname});
+        break;
+      }
+      case ENET_EVENT_TYPE_DISCONNECT: {
+        const bool wasConnected = link == Link::Connected;
+        auto cause = static_cast<DisconnectCause>(event.data);
+        if (!wasConnected && event.data == 0) cause = DisconnectCause::ConnectFailed;
+        connectionLost(cause, wasConnected);
+        break;
+      }
+      case ENET_EVENT_TYPE_RECEIVE: {
+        auto decoded = proto::decodeServerMessage(std::span<const std::uint8_t>(event.packet->data, event.packet->dataLength));
+        enet_packet_destroy(event.packet);
+        if (!decoded.ok) {
+          engine::Log::error("net: unreadable message from the server: " + decoded.error);
+          const bool wasConnected = link == Link::Connected;
+          enet_peer_disconnect_now(peer, static_cast<std::uint32_t>(DisconnectCause::ServerProtocolError));
+          connectionLost(DisconnectCause::ServerProtocolError, wasConnected);
+          return;
+        }
+        auto& message = decoded.message;
+        if (auto* pong = std::get_if<proto::Pong>(&message)) {
+          const double now = localSeconds();
+          const double rtt = now - pong->clientTime;
+          if (rtt >= 0.0) {
+            samples.push_back({rtt, pong->serverTime + rtt / 2.0 - now});
+            if (samples.size() > 8) samples.pop_front();
+            auto best = std::min_element(samples.begin(), samples.end(),
+                                         [](const TimeSample& a, const TimeSample& b) { return a.rtt < b.rtt; });
+            offset = best->offset;
+            self.m_rttMs = rtt * 1000.0;
+          }
+          break;
+        }
+        if (auto* welcome = std::get_if<proto::Welcome>(&message)) {
+          link = Link::Connected;
+          offset = welcome->serverTime - localSeconds();  // rough until the first reply
+          pingsSent = 0;
+          nextPingAt = Clock::now();
+          post([this] { notify([](ClientListener& l) { l.onConnected(); }); });
+          break;
+        }
+        const bool roomScoped = !std::holds_alternative<proto::OperationFailed>(message) &&
+                                !std::holds_alternative<proto::RoomJoined>(message) &&
+                                !std::holds_alternative<proto::LeftRoom>(message);
+        if (std::holds_alternative<proto::RoomJoined>(message)) ++recvEpoch;
+        const bool isStream = std::holds_alternative<proto::Stream>(message);
+        if (isStream && !self.m_queueRunning && inbox.size() >= config.maxHeldMessages) break;
+        if (std::holds_alternative<proto::RoomJoined>(message)) {
+          // Delivered whatever room the client was in; it starts the epoch of the new room.
+          inbox.push_back({false, false, 0, [this, epoch = recvEpoch, m = std::move(message)]() mutable {
+                             dispatchEpoch = epoch;
+                             apply(m);
+                           }});
+        } else {
+          post([this, m = std::move(message)]() mutable { apply(m); }, roomScoped, isStream);
+        }
+        break;
+      }
+      case ENET_EVENT_TYPE_NONE: break;
+    }
+  }
+}
+
+void Client::Impl::sendPings() {
+  const auto now = Clock::now();
+  if (now < nextPingAt) return;
+  // A burst at first for a quick estimate, then a steady trickle that tracks drift.
+  ++pingsSent;
+  nextPingAt = now + (pingsSent < 6 ? std::chrono::milliseconds(50) : std::chrono::milliseconds(1000));
+  const auto bytes = proto::encode(proto::ClientMessage{proto::Ping{localSeconds()}});
+  ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_UNSEQUENCED);
+  if (packet != nullptr && enet_peer_send(peer, proto::CHANNEL_TIME, packet) != 0) enet_packet_destroy(packet);
+}
+
+void Client::Impl::sendStreams() {
+  if (!self.m_room || writers.empty()) return;
+  const auto now = Clock::now();
+  const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / self.m_sendRate));
+  if (now < nextStreamAt) return;
+  nextStreamAt = (now - nextStreamAt > period) ? now + period : nextStreamAt + period;
+  // Copy: a writer may bind or unbind views.
+  const auto current = writers;
+  for (const auto& [viewId, writer] : current) {
+    if (!self.isMine(viewId)) continue;
+    StreamWriter w;
+    writer(w);
+    if (!w.bytes().empty()) self.sendStream(viewId, w.bytes());
+  }
+}
+
+void Client::Impl::deliver() {
+  while (!inbox.empty() && self.m_queueRunning) {
+    Event event = std::move(inbox.front());
+    inbox.pop_front();
+    if (event.roomScoped && event.epoch != dispatchEpoch) continue;
+    event.apply();
+  }
+}
+
+void Client::Impl::apply(proto::ServerMessage& message) {
+  std::visit(
+      [this](auto& m) {
+        using T = std::decay_t<decltype(m)>;
+        if constexpr (std::is_same_v<T, proto::OperationFailed>) {
+          const bool joinOp = m.op == proto::Op::JoinRandom || m.op == proto::Op::JoinRoom || m.op == proto::Op::CreateRoom;
+          if (joinOp) joining = false;
+          if (m.op == proto::Op::JoinRandom) notify([&](ClientListener& l) { l.onJoinRandomFailed(m.code, m.message); });
+          else if (m.op == proto::Op::JoinRoom) notify([&](ClientListener& l) { l.onJoinRoomFailed(m.code, m.message); });
+          else if (m.op == proto::Op::CreateRoom) notify([&](ClientListener& l) { l.onCreateRoomFailed(m.code, m.message); });
+          else notify([&](ClientListener& l) { l.onRequestFailed(m.code, m.message); });
+        } else if constexpr (std::is_same_v<T, proto::RoomJoined>) {
+          joining = false;
+          RoomInfo room;
+          room.name = m.name;
+          room.maxPlayers = m.maxPlayers;
+          room.isOpen = m.isOpen;
+          room.isVisible = m.isVisible;
+          room.masterId = m.masterId;
+          room.sceneIndex = m.sceneIndex;
+          for (auto& p : m.players) room.players.push_back({p.id, p.nickname, p.properties});
+          self.m_room = std::move(room);
+          self.m_localId = m.yourId;
+          views.clear();
+          nextViewSeq = 1;
+          notify([](ClientListener& l) { l.onJoinedRoom(); });
+          if (self.m_syncScene && m.sceneIndex >= 0 && m.sceneIndex != currentScene) requestLoad(m.sceneIndex);
+        } else if constexpr (std::is_same_v<T, proto::PlayerEntered>) {
+          self.m_room->players.push_back({m.player.id, m.player.nickname, m.player.properties});
+          const Player copy = self.m_room->players.back();
+          notify([&](ClientListener& l) { l.onPlayerEntered(copy); });
+        } else if constexpr (std::is_same_v<T, proto::PlayerLeft>) {
+          auto& players = self.m_room->players;
+          auto it = std::find_if(players.begin(), players.end(), [&](const Player& p) { return p.id == m.id; });
+          if (it == players.end()) return;
+          // Its networked copies go with it.
+          std::vector<std::uint32_t> gone;
+          for (const auto& [id, v] : views)
+            if (v.ownerId == m.id) gone.push_back(id);
+          for (std::uint32_t id : gone) removeView(id, true);
+          if (!self.m_room) return;
+          const Player leaver = *it;
+          players.erase(std::find_if(players.begin(), players.end(), [&](const Player& p) { return p.id == m.id; }));
+          const bool masterChanged = self.m_room->masterId != m.masterId;
+          self.m_room->masterId = m.masterId;
+          notify([&](ClientListener& l) { l.onPlayerLeft(leaver); });
+          if (masterChanged && self.m_room) {
+            if (const Player* master = self.player(m.masterId)) {
+              const Player copy = *master;
+              notify([&](ClientListener& l) { l.onMasterSwitched(copy); });
+            }
+          }
+        } else if constexpr (std::is_same_v<T, proto::PropertiesChanged>) {
+          for (auto& p : self.m_room->players) {
+            if (p.id != m.target) continue;
+            for (const auto& [k, v] : m.properties) p.properties[k] = v;
+            const Player copy = p;
+            notify([&](ClientListener& l) { l.onPlayerPropertiesChanged(copy, m.properties); });
+            break;
+          }
+        } else if constexpr (std::is_same_v<T, proto::NicknameChanged>) {
+          for (auto& p : self.m_room->players) {
+            if (p.id != m.id) continue;
+            p.nickname = m.nickname;
+            const Player copy = p;
+            notify([&](ClientListener& l) { l.onNicknameChanged(copy); });
+            break;
+          }
+        } else if constexpr (std::is_same_v<T, proto::RoomFlagsChanged>) {
+          self.m_room->isOpen = m.isOpen;
+          self.m_room->isVisible = m.isVisible;
+          notify([&](ClientListener& l) { l.onRoomFlagsChanged(m.isOpen, m.isVisible); });
+        } else if constexpr (std::is_same_v<T, proto::Instantiated>) {
+          View v{m.viewId, m.owner, m.templateName, m.position, m.rotation, m.group, false};
+          views[m.viewId] = v;
+          notify([&](ClientListener& l) { l.onInstantiated(v); });
+        } else if constexpr (std::is_same_v<T, proto::Destroyed>) {
+          removeView(m.viewId, true);
+        } else if constexpr (std::is_same_v<T, proto::RpcCalled>) {
+          runCall(RpcCall{m.viewId, m.name, std::move(m.args), m.sender, false});
+        } else if constexpr (std::is_same_v<T, proto::SceneChanged>) {
+          self.m_room->sceneIndex = m.sceneIndex;
+          if (self.m_syncScene) requestLoad(m.sceneIndex);
+        } else if constexpr (std::is_same_v<T, proto::Stream>) {
+          auto it = readers.find(m.viewId);
+          if (it == readers.end()) return;
+          StreamInfo info{m.viewId, self.ownerOf(m.viewId)};
+          StreamReader reader(m.payload);
+          const auto fn = it->second;
+          fn(reader, info);
+        } else if constexpr (std::is_same_v<T, proto::LeftRoom>) {
+          notify([](ClientListener& l) { l.onLeftRoom(); });
+        }
+        // Welcome and Pong are handled as they are read.
+      },
+      message);
+}
+
+}  // namespace net

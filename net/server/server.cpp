@@ -1,0 +1,449 @@
+// The room server's transport side: ENet hosts on one port, the service loop on the server
+// thread, the limits on what a connection may send, and sending with a bounded queue.
+//
+// [SECTION] Server (public face)
+// [SECTION] opening the hosts
+// [SECTION] the loop
+// [SECTION] one message in: limits, decoding
+// [SECTION] sending, dropping, leaving
+// [SECTION] shutdown and figures
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <sstream>
+
+#include "engine/log/log.h"
+#include "net/server/server_impl.h"
+
+namespace net {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+namespace {
+
+void initEnetOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (enet_initialize() != 0) engine::Log::error("putt-rooms: enet_initialize failed");
+  });
+}
+
+void ENET_CALLBACK onPacketFree(ENetPacket* packet) {
+  if (auto* meter = static_cast<QueueMeter*>(packet->userData)) meter->bytes -= packet->dataLength;
+}
+
+std::string peerAddress(const ENetPeer* peer) {
+  char text[INET_ADDRSTRLEN] = {0};
+  in_addr addr{};
+  addr.s_addr = peer->address.host;
+  inet_ntop(AF_INET, &addr, text, sizeof text);
+  return std::string(text) + ":" + std::to_string(peer->address.port);
+}
+
+// Large socket buffers ride out short stalls at high message rates without losing datagrams.
+void growSocketBuffers(int fd) {
+  const int size = 8 * 1024 * 1024;
+  if (setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof size) != 0)
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+  if (setsockopt(fd, SOL_SOCKET, SO_SNDBUFFORCE, &size, sizeof size) != 0)
+    setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+}
+
+}  // namespace
+
+Session* Room::find(std::uint32_t playerId) const {
+  for (Session* p : players)
+    if (p->id == playerId) return p;
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Server (public face)
+
+Server::Server(ServerConfig config) : m_impl(std::make_unique<Impl>(std::move(config))) {}
+
+Server::~Server() { stop(); }
+
+bool Server::start(std::string& error) {
+  if (m_impl->isRunning) {
+    error = "server already running";
+    return false;
+  }
+  if (!m_impl->open(error)) return false;
+  m_impl->stopRequested = false;
+  m_impl->isRunning = true;
+  m_impl->thread = std::thread([impl = m_impl.get()] { impl->run(); });
+  return true;
+}
+
+void Server::stop() {
+  if (!m_impl->thread.joinable()) return;
+  m_impl->stopRequested = true;
+  const std::uint64_t one = 1;
+  if (write(m_impl->wakeFd, &one, sizeof one) < 0) {
+    // The loop also checks the flag at least every few milliseconds.
+  }
+  m_impl->thread.join();
+  m_impl->isRunning = false;
+}
+
+bool Server::running() const { return m_impl->isRunning; }
+std::uint16_t Server::port() const { return m_impl->boundPort; }
+const ServerConfig& Server::config() const { return m_impl->config; }
+
+ServerStats Server::stats() const {
+  ServerStats s;
+  s.rooms = m_impl->statRooms;
+  s.players = m_impl->statPlayers;
+  s.messagesIn = m_impl->statIn;
+  s.messagesOut = m_impl->statOut;
+  s.bytesIn = m_impl->statBytesIn;
+  s.bytesOut = m_impl->statBytesOut;
+  s.messagesInPerSecond = m_impl->rateIn;
+  s.messagesOutPerSecond = m_impl->rateOut;
+  s.dropped = m_impl->statDropped;
+  return s;
+}
+
+std::string Server::statusLine() const {
+  const ServerStats s = stats();
+  std::ostringstream out;
+  out.setf(std::ios::fixed);
+  out.precision(1);
+  out << "rooms " << s.rooms << " players " << s.players << " in " << s.messagesInPerSecond << "/s out "
+      << s.messagesOutPerSecond << "/s dropped " << s.dropped;
+  return out.str();
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] opening the hosts
+
+bool Server::Impl::open(std::string& error) {
+  initEnetOnce();
+  if (config.hosts < 1) config.hosts = 1;
+  in_addr listenAddr{};
+  if (inet_pton(AF_INET, config.host.c_str(), &listenAddr) != 1) {
+    error = "not an IPv4 address: " + config.host;
+    return false;
+  }
+  // Each host gets its share of the players and some slack, since the kernel spreads
+  // connections over the sockets by a hash of their addresses.
+  const int share = (config.maxPlayers + config.hosts - 1) / config.hosts;
+  const std::size_t peersPerHost =
+      static_cast<std::size_t>(std::min<int>(ENET_PROTOCOL_MAXIMUM_PEER_ID, share + share / 4 + 16));
+
+  std::uint16_t port = config.port;
+  for (int k = 0; k < config.hosts; ++k) {
+    ENetHost* host = enet_host_create(nullptr, peersPerHost, protocol::CHANNEL_COUNT, 0, 0);
+    if (host == nullptr) {
+      error = "cannot create an ENet host";
+      return false;
+    }
+    HostSlot slot;
+    slot.host = host;
+    slot.meters = std::make_unique<QueueMeter[]>(peersPerHost);
+    slots.push_back(std::move(slot));
+
+    const int fd = host->socket;
+    const int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on);
+    growSocketBuffers(fd);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr = listenAddr;
+    addr.sin_port = htons(port);
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+      error = "cannot listen on " + config.host + ":" + std::to_string(port) + ": " + std::strerror(errno);
+      return false;
+    }
+    socklen_t length = sizeof addr;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length);
+    port = ntohs(addr.sin_port);
+    host->address.host = addr.sin_addr.s_addr;
+    host->address.port = port;
+    // ENet refuses anything larger by itself; between maxMessageBytes and this the server
+    // sees the message and drops its sender.
+    host->maximumPacketSize = std::max<std::size_t>(config.maxMessageBytes * 8, 32 * 1024);
+  }
+  boundPort = port;
+  wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (wakeFd < 0) {
+    error = std::string("eventfd: ") + std::strerror(errno);
+    return false;
+  }
+  startedAt = Clock::now();
+  engine::Log::info("putt-rooms: listening on " + config.host + ":" + std::to_string(boundPort) + " (" +
+                    std::to_string(config.hosts) + " host" + (config.hosts == 1 ? "" : "s") + ")");
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] the loop
+
+void Server::Impl::run() {
+  std::vector<pollfd> fds(slots.size() + 1);
+  for (std::size_t k = 0; k < slots.size(); ++k) fds[k] = {slots[k].host->socket, POLLIN, 0};
+  fds.back() = {wakeFd, POLLIN, 0};
+
+  while (!stopRequested) {
+    for (auto& f : fds) f.revents = 0;
+    poll(fds.data(), fds.size(), 5);
+    const auto now = Clock::now();
+    for (std::size_t k = 0; k < slots.size(); ++k) {
+      // A quiet host is still serviced every few ms: ENet's pings, resends and timeouts.
+      if ((fds[k].revents & POLLIN) != 0 || now - slots[k].lastService >= 5ms) serviceHost(slots[k]);
+    }
+    for (auto& slot : slots) {
+      if (!slot.dirty) continue;
+      enet_host_flush(slot.host);
+      slot.dirty = false;
+    }
+    if (now - rateAt >= 1s) updateRates();
+  }
+  shutdownAll();
+}
+
+void Server::Impl::serviceHost(HostSlot& slot) {
+  ENetEvent event;
+  int result = enet_host_service(slot.host, &event, 0);
+  slot.lastService = Clock::now();
+  // One round of socket I/O per wake-up, then everything it produced.
+  while (result > 0) {
+    handleEvent(slot, event);
+    processPendingDrops();
+    result = enet_host_check_events(slot.host, &event);
+  }
+}
+
+void Server::Impl::handleEvent(HostSlot& slot, ENetEvent& event) {
+  ENetPeer* peer = event.peer;
+  switch (event.type) {
+    case ENET_EVENT_TYPE_CONNECT: {
+      if (event.data != protocol::CONNECT_MAGIC) {
+        enet_peer_disconnect_now(peer, static_cast<std::uint32_t>(DisconnectCause::ProtocolMismatch));
+        return;
+      }
+      if (players.size() >= static_cast<std::size_t>(config.maxPlayers)) {
+        enet_peer_disconnect_now(peer, static_cast<std::uint32_t>(DisconnectCause::ServerFull));
+        return;
+      }
+      auto player = std::make_unique<Session>();
+      player->serial = nextSerial++;
+      player->peer = peer;
+      player->slot = &slot;
+      player->meter = &slot.meters[static_cast<std::size_t>(peer - slot.host->peers)];
+      player->meter->bytes = 0;
+      player->tokens = config.messageBurst;
+      player->tokensAt = Clock::now();
+      peer->data = player.get();
+      enet_peer_timeout(peer, 0, config.dropTimeoutMs / 2, config.dropTimeoutMs);
+      // Never thin out state streams on a jittery round trip: deceleration 0.
+      enet_peer_throttle_configure(peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_ACCELERATION, 0);
+      players.emplace(player->serial, std::move(player));
+      statPlayers = players.size();
+      break;
+    }
+    case ENET_EVENT_TYPE_RECEIVE: {
+      ENetPacket* packet = event.packet;
+      if (auto* player = static_cast<Session*>(peer->data)) handlePacket(*player, packet, event.channelID);
+      // Forwarded packets are held by ENet through their reference count.
+      if (packet->referenceCount == 0) enet_packet_destroy(packet);
+      break;
+    }
+    case ENET_EVENT_TYPE_DISCONNECT: {
+      if (auto* player = static_cast<Session*>(peer->data)) {
+        if (event.data == 0 && player->welcomed)
+          engine::Log::info("putt-rooms: " + describe(*player) + " timed out");
+        removePlayer(*player);
+      }
+      peer->data = nullptr;
+      break;
+    }
+    case ENET_EVENT_TYPE_NONE: break;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] one message in: limits, decoding
+
+bool Server::Impl::spendToken(Session& player) {
+  const auto now = Clock::now();
+  const double elapsed = std::chrono::duration<double>(now - player.tokensAt).count();
+  player.tokensAt = now;
+  player.tokens = std::min(static_cast<double>(config.messageBurst), player.tokens + elapsed * config.messagesPerSecond);
+  if (player.tokens < 1.0) return false;
+  player.tokens -= 1.0;
+  return true;
+}
+
+void Server::Impl::handlePacket(Session& player, ENetPacket* packet, std::uint8_t channel) {
+  ++statIn;
+  statBytesIn += packet->dataLength;
+  if (packet->dataLength > config.maxMessageBytes) {
+    drop(player, DisconnectCause::MessageTooLarge,
+         "message of " + std::to_string(packet->dataLength) + " bytes over the limit of " +
+             std::to_string(config.maxMessageBytes));
+    return;
+  }
+  if (!spendToken(player)) {
+    drop(player, DisconnectCause::RateLimit,
+         "more than " + std::to_string(config.messagesPerSecond) + " messages per second");
+    return;
+  }
+  const std::span<const std::uint8_t> bytes(packet->data, packet->dataLength);
+  // Fast path: a state stream is only peeked at and forwarded as it came.
+  if (channel == protocol::CHANNEL_STREAM && player.welcomed && !bytes.empty() &&
+      bytes[0] == static_cast<std::uint8_t>(protocol::Op::Stream)) {
+    std::uint32_t viewId = 0;
+    std::size_t payloadOffset = 0;
+    if (!protocol::peekStream(bytes, viewId, payloadOffset)) {
+      drop(player, DisconnectCause::MalformedMessage, "malformed message: Stream: bad view id");
+      return;
+    }
+    onStream(player, viewId, packet);
+    return;
+  }
+  auto decoded = protocol::decodeClientMessage(bytes);
+  if (!decoded.ok) {
+    drop(player, DisconnectCause::MalformedMessage, "malformed message: " + decoded.error);
+    return;
+  }
+  if (!player.welcomed && !std::holds_alternative<protocol::Hello>(decoded.message)) {
+    drop(player, DisconnectCause::ProtocolMismatch, "first message is not Hello");
+    return;
+  }
+  onMessage(player, decoded.message, packet);
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] sending, dropping, leaving
+
+void Server::Impl::send(Session& to, const protocol::ServerMessage& message) { sendBytes(to, protocol::encode(message)); }
+
+void Server::Impl::sendBytes(Session& to, const std::vector<std::uint8_t>& bytes) {
+  ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
+  if (packet == nullptr) return;
+  packet->userData = to.meter;
+  packet->freeCallback = onPacketFree;
+  to.meter->bytes += bytes.size();
+  if (enet_peer_send(to.peer, protocol::CHANNEL_RELIABLE, packet) != 0) {
+    enet_packet_destroy(packet);
+    return;
+  }
+  ++statOut;
+  statBytesOut += bytes.size();
+  to.slot->dirty = true;
+  if (to.meter->bytes > config.maxQueuedBytes) {
+    // Not dropped here: the caller may be walking the room's player list.
+    pendingDrops.push_back(to.serial);
+  }
+}
+
+void Server::Impl::forwardStream(Session& to, ENetPacket* packet) {
+  if (enet_peer_send(to.peer, protocol::CHANNEL_STREAM, packet) != 0) return;
+  ++statOut;
+  statBytesOut += packet->dataLength;
+  to.slot->dirty = true;
+}
+
+std::string Server::Impl::describe(const Session& player) const {
+  std::string text = "player " + std::to_string(player.serial);
+  if (!player.nickname.empty()) text += " \"" + player.nickname + "\"";
+  if (player.peer != nullptr) text += " at " + peerAddress(player.peer);
+  return text;
+}
+
+void Server::Impl::drop(Session& player, DisconnectCause cause, const std::string& reason) {
+  engine::Log::info("putt-rooms: dropped " + describe(player) + ": " + reason);
+  ++statDropped;
+  ENetPeer* peer = player.peer;
+  removePlayer(player);
+  enet_peer_disconnect_now(peer, static_cast<std::uint32_t>(cause));
+}
+
+void Server::Impl::removePlayer(Session& player) {
+  if (player.room != nullptr) leaveRoom(player);
+  if (player.peer != nullptr) player.peer->data = nullptr;
+  players.erase(player.serial);
+  statPlayers = players.size();
+}
+
+void Server::Impl::processPendingDrops() {
+  while (!pendingDrops.empty()) {
+    const std::uint64_t serial = pendingDrops.back();
+    pendingDrops.pop_back();
+    auto it = players.find(serial);
+    if (it == players.end()) continue;
+    Session& player = *it->second;
+    if (player.meter->bytes <= config.maxQueuedBytes) continue;
+    drop(player, DisconnectCause::SlowClient,
+         "outgoing queue of " + std::to_string(player.meter->bytes) + " bytes over the limit of " +
+             std::to_string(config.maxQueuedBytes));
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] shutdown and figures
+
+void Server::Impl::shutdownAll() {
+  for (auto& [serial, player] : players)
+    enet_peer_disconnect(player->peer, static_cast<std::uint32_t>(DisconnectCause::ServerShutdown));
+  // Give the disconnects a moment to be acknowledged; peers that do not answer are reset.
+  const auto until = Clock::now() + 300ms;
+  while (!players.empty() && Clock::now() < until) {
+    for (auto& slot : slots) {
+      ENetEvent event;
+      while (enet_host_service(slot.host, &event, 1) > 0) {
+        if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
+        if (event.type == ENET_EVENT_TYPE_DISCONNECT) {
+          if (auto* player = static_cast<Session*>(event.peer->data)) {
+            player->room = nullptr;
+            event.peer->data = nullptr;
+            players.erase(player->serial);
+          }
+        }
+      }
+    }
+  }
+  for (auto& [serial, player] : players) {
+    player->peer->data = nullptr;
+    enet_peer_reset(player->peer);
+  }
+  players.clear();
+  rooms.clear();
+  for (auto& slot : slots) {
+    enet_host_destroy(slot.host);
+    slot.host = nullptr;
+  }
+  slots.clear();
+  if (wakeFd >= 0) close(wakeFd);
+  wakeFd = -1;
+  statPlayers = 0;
+  statRooms = 0;
+  engine::Log::info("putt-rooms: stopped");
+}
+
+void Server::Impl::updateRates() {
+  const auto now = Clock::now();
+  const double seconds = std::chrono::duration<double>(now - rateAt).count();
+  const std::uint64_t in = statIn, out = statOut;
+  rateIn = static_cast<double>(in - rateLastIn) / seconds;
+  rateOut = static_cast<double>(out - rateLastOut) / seconds;
+  rateLastIn = in;
+  rateLastOut = out;
+  rateAt = now;
+}
+
+double Server::Impl::serverTime() const {
+  return std::chrono::duration<double>(Clock::now() - startedAt).count();
+}
+
+}  // namespace net

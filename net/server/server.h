@@ -1,0 +1,74 @@
+// The room server: players connect over ENet, meet in rooms by game version, and the server
+// relays their properties, networked copies, remote calls and state streams.
+//
+// `Server` runs on a thread of its own, so it can live inside any process: the `putt-rooms`
+// binary, a test, or the game (an embedded server on loopback). All limits are in
+// `ServerConfig`, with the defaults a public server should run with.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace net {
+
+struct ServerConfig {
+  std::string host = "127.0.0.1";  // address to listen on ("0.0.0.0" for every interface)
+  std::uint16_t port = 5055;       // 0: any free port (see Server::port())
+  int hosts = 1;                   // ENet hosts sharing the port (SO_REUSEPORT); each holds <= 4095 peers
+  int maxPlayers = 4000;           // connections, over all hosts
+  int maxRooms = 4000;
+  int maxPlayersPerRoom = 16;      // also the value used when a room is created with limit 0
+  std::size_t maxMessageBytes = 4096;    // a larger message drops its sender
+  int messagesPerSecond = 240;           // sustained, per player; above it the player is dropped
+  int messageBurst = 480;                // tokens a player may spend at once
+  std::size_t maxQueuedBytes = 256 * 1024;  // reliable bytes waiting for one player before it is cut off
+  std::size_t maxNicknameLength = 32;       // bytes of UTF-8
+  std::size_t maxRoomNameLength = 64;       // bytes of UTF-8
+  std::size_t maxGameVersionLength = 32;
+  int maxProperties = 32;                   // keys per player
+  std::size_t maxPropertyBytes = 2048;      // encoded size of one player's whole table
+  int maxBufferedCalls = 256;               // remote calls kept per room for late joiners
+  int maxViewsPerRoom = 1024;               // networked copies alive per room
+  std::uint32_t dropTimeoutMs = 4000;       // a silent peer is dropped (and leaves its room) after this
+};
+
+struct ServerStats {
+  std::uint64_t rooms = 0;
+  std::uint64_t players = 0;
+  std::uint64_t messagesIn = 0;   // totals since start
+  std::uint64_t messagesOut = 0;
+  std::uint64_t bytesIn = 0;
+  std::uint64_t bytesOut = 0;
+  double messagesInPerSecond = 0.0;  // over the last whole second
+  double messagesOutPerSecond = 0.0;
+  std::uint64_t dropped = 0;  // players cut off for bad input, flooding or a full queue
+};
+
+class Server {
+ public:
+  explicit Server(ServerConfig config = {});
+  ~Server();  // stops the server (telling the clients) if it still runs
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+
+  // Binds the port and starts the server thread. Returns false, with the reason in `error`,
+  // when the address cannot be used.
+  bool start(std::string& error);
+  // Tells every client that the server shuts down, flushes, and joins the thread.
+  void stop();
+  bool running() const;
+
+  std::uint16_t port() const;  // the bound port (useful with port 0)
+  const ServerConfig& config() const;
+  ServerStats stats() const;
+  // One line: "rooms 3 players 6 in 360.0/s out 360.0/s dropped 0".
+  std::string statusLine() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> m_impl;
+};
+
+}  // namespace net

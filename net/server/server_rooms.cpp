@@ -1,0 +1,407 @@
+// The room server's rules: who may join which room, what a player may change, and what is
+// relayed to whom. Everything a client claims is checked here; the server stamps the sender's
+// id on what it relays.
+//
+// [SECTION] dispatch
+// [SECTION] connection and lobby
+// [SECTION] joining and leaving rooms
+// [SECTION] properties and room flags
+// [SECTION] views, calls, streams, scenes
+#include <algorithm>
+
+#include "engine/log/log.h"
+#include "net/protocol/validate.h"
+#include "net/server/server_impl.h"
+
+namespace net {
+
+using protocol::Op;
+
+namespace {
+std::string roomKey(const std::string& gameVersion, const std::string& name) { return gameVersion + '\n' + name; }
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] dispatch
+
+void Server::Impl::onMessage(Session& player, protocol::ClientMessage& message, ENetPacket* packet) {
+  std::visit(
+      [&](auto& m) {
+        using T = std::decay_t<decltype(m)>;
+        if constexpr (std::is_same_v<T, protocol::Hello>) onHello(player, m);
+        else if constexpr (std::is_same_v<T, protocol::SetNickname>) onSetNickname(player, m);
+        else if constexpr (std::is_same_v<T, protocol::JoinRandom>) onJoinRandom(player);
+        else if constexpr (std::is_same_v<T, protocol::JoinRoom>) onJoinRoom(player, m);
+        else if constexpr (std::is_same_v<T, protocol::CreateRoom>) onCreateRoom(player, m);
+        else if constexpr (std::is_same_v<T, protocol::LeaveRoom>) onLeaveRoom(player);
+        else if constexpr (std::is_same_v<T, protocol::SetRoomFlags>) onSetRoomFlags(player, m);
+        else if constexpr (std::is_same_v<T, protocol::SetPlayerProperties>) onSetPlayerProperties(player, m);
+        else if constexpr (std::is_same_v<T, protocol::Instantiate>) onInstantiate(player, m);
+        else if constexpr (std::is_same_v<T, protocol::Destroy>) onDestroy(player, m);
+        else if constexpr (std::is_same_v<T, protocol::Rpc>) onRpc(player, m);
+        else if constexpr (std::is_same_v<T, protocol::LoadScene>) onLoadScene(player, m);
+        else if constexpr (std::is_same_v<T, protocol::Ping>) {
+          // Time replies go unsequenced: a late one is still a valid sample.
+          const auto bytes = protocol::encode(protocol::ServerMessage{protocol::Pong{m.clientTime, serverTime()}});
+          ENetPacket* reply = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_UNSEQUENCED);
+          if (reply != nullptr && enet_peer_send(player.peer, protocol::CHANNEL_TIME, reply) != 0)
+            enet_packet_destroy(reply);
+          ++statOut;
+          player.slot->dirty = true;
+        } else if constexpr (std::is_same_v<T, protocol::Stream>) onStream(player, m.viewId, packet);
+      },
+      message);
+}
+
+void Server::Impl::fail(Session& player, Op op, std::int16_t code, std::string message) {
+  send(player, protocol::OperationFailed{op, code, std::move(message)});
+}
+
+void Server::Impl::broadcast(Room& room, const protocol::ServerMessage& message, const Session* except) {
+  const auto bytes = protocol::encode(message);
+  for (Session* p : room.players)
+    if (p != except) sendBytes(*p, bytes);
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] connection and lobby
+
+void Server::Impl::onHello(Session& player, const protocol::Hello& m) {
+  if (player.welcomed) {
+    drop(player, DisconnectCause::ProtocolMismatch, "second Hello");
+    return;
+  }
+  if (m.protocolVersion != protocol::PROTOCOL_VERSION) {
+    drop(player, DisconnectCause::ProtocolMismatch,
+         "protocol version " + std::to_string(m.protocolVersion) + ", server speaks " +
+             std::to_string(protocol::PROTOCOL_VERSION));
+    return;
+  }
+  if (!protocol::isCleanText(m.gameVersion, config.maxGameVersionLength, true)) {
+    drop(player, DisconnectCause::ProtocolMismatch, "game version not acceptable");
+    return;
+  }
+  if (!protocol::isCleanText(m.nickname, config.maxNicknameLength, true)) {
+    drop(player, DisconnectCause::InvalidNickname, "nickname not acceptable");
+    return;
+  }
+  player.welcomed = true;
+  player.gameVersion = m.gameVersion;
+  player.nickname = m.nickname;
+  send(player, protocol::Welcome{protocol::PROTOCOL_VERSION, serverTime()});
+}
+
+void Server::Impl::onSetNickname(Session& player, const protocol::SetNickname& m) {
+  if (!protocol::isCleanText(m.nickname, config.maxNicknameLength, true)) {
+    fail(player, Op::SetNickname, error::INVALID_REQUEST,
+         "a nickname is at most " + std::to_string(config.maxNicknameLength) + " bytes of printable text");
+    return;
+  }
+  if (player.nickname == m.nickname) return;
+  player.nickname = m.nickname;
+  if (player.room != nullptr) broadcast(*player.room, protocol::NicknameChanged{player.id, player.nickname}, nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] joining and leaving rooms
+
+void Server::Impl::onJoinRandom(Session& player) {
+  if (player.room != nullptr) {
+    fail(player, Op::JoinRandom, error::ALREADY_IN_ROOM, "already in a room");
+    return;
+  }
+  for (auto& [key, room] : rooms) {
+    if (room->gameVersion != player.gameVersion || !room->isOpen || !room->isVisible) continue;
+    if (room->players.size() >= room->maxPlayers || room->nextPlayerId > MAX_PLAYER_ID) continue;
+    enterRoom(player, *room);
+    return;
+  }
+  fail(player, Op::JoinRandom, error::NO_ROOM_FOUND, "no open room");
+}
+
+void Server::Impl::onJoinRoom(Session& player, const protocol::JoinRoom& m) {
+  if (player.room != nullptr) {
+    fail(player, Op::JoinRoom, error::ALREADY_IN_ROOM, "already in a room");
+    return;
+  }
+  auto it = rooms.find(roomKey(player.gameVersion, m.name));
+  if (it == rooms.end()) {
+    fail(player, Op::JoinRoom, error::NO_SUCH_ROOM, "no room named \"" + m.name + "\"");
+    return;
+  }
+  Room& room = *it->second;
+  if (!room.isOpen) {
+    fail(player, Op::JoinRoom, error::ROOM_CLOSED, "room \"" + m.name + "\" is closed");
+    return;
+  }
+  if (room.players.size() >= room.maxPlayers || room.nextPlayerId > MAX_PLAYER_ID) {
+    fail(player, Op::JoinRoom, error::ROOM_FULL, "room \"" + m.name + "\" is full");
+    return;
+  }
+  enterRoom(player, room);
+}
+
+void Server::Impl::onCreateRoom(Session& player, const protocol::CreateRoom& m) {
+  if (player.room != nullptr) {
+    fail(player, Op::CreateRoom, error::ALREADY_IN_ROOM, "already in a room");
+    return;
+  }
+  std::string name = m.name;
+  if (name.empty()) name = "room-" + std::to_string(nextRoomSerial++);
+  if (!protocol::isCleanText(name, config.maxRoomNameLength, false)) {
+    fail(player, Op::CreateRoom, error::INVALID_REQUEST,
+         "a room name is at most " + std::to_string(config.maxRoomNameLength) + " bytes of printable text");
+    return;
+  }
+  const std::string key = roomKey(player.gameVersion, name);
+  if (rooms.count(key) != 0) {
+    fail(player, Op::CreateRoom, error::ROOM_NAME_TAKEN, "a room named \"" + name + "\" exists");
+    return;
+  }
+  if (rooms.size() >= static_cast<std::size_t>(config.maxRooms)) {
+    fail(player, Op::CreateRoom, error::ROOM_LIMIT, "the server holds its maximum number of rooms");
+    return;
+  }
+  auto room = std::make_unique<Room>();
+  room->key = key;
+  room->gameVersion = player.gameVersion;
+  room->name = name;
+  const int limit = m.maxPlayers == 0 ? config.maxPlayersPerRoom : std::min<int>(m.maxPlayers, config.maxPlayersPerRoom);
+  room->maxPlayers = static_cast<std::uint8_t>(std::clamp(limit, 1, 255));
+  room->isOpen = m.isOpen;
+  room->isVisible = m.isVisible;
+  Room& ref = *room;
+  rooms.emplace(key, std::move(room));
+  statRooms = rooms.size();
+  enterRoom(player, ref);
+}
+
+void Server::Impl::enterRoom(Session& player, Room& room) {
+  player.room = &room;
+  player.id = room.nextPlayerId++;
+  player.properties.clear();
+  if (room.players.empty()) room.masterId = player.id;
+  room.players.push_back(&player);
+
+  protocol::RoomJoined joined;
+  joined.name = room.name;
+  joined.maxPlayers = room.maxPlayers;
+  joined.isOpen = room.isOpen;
+  joined.isVisible = room.isVisible;
+  joined.yourId = player.id;
+  joined.masterId = room.masterId;
+  joined.sceneIndex = room.sceneIndex;
+  for (const Session* p : room.players) joined.players.push_back({p->id, p->nickname, p->properties});
+  send(player, joined);
+  // Networked copies and buffered calls, in the order they were sent.
+  for (const CacheEntry& entry : room.cache) sendBytes(player, entry.bytes);
+  broadcast(room, protocol::PlayerEntered{{player.id, player.nickname, player.properties}}, &player);
+}
+
+void Server::Impl::onLeaveRoom(Session& player) {
+  if (player.room == nullptr) {
+    fail(player, Op::LeaveRoom, error::NOT_IN_ROOM, "not in a room");
+    return;
+  }
+  leaveRoom(player);
+  send(player, protocol::LeftRoom{});
+}
+
+void Server::Impl::leaveRoom(Session& player) {
+  Room& room = *player.room;
+  const std::uint32_t id = player.id;
+  player.room = nullptr;
+  player.id = 0;
+  player.properties.clear();
+  room.players.erase(std::remove(room.players.begin(), room.players.end(), &player), room.players.end());
+  if (room.players.empty()) {
+    rooms.erase(room.key);
+    statRooms = rooms.size();
+    return;
+  }
+  // The leaver's networked copies go, and with them every cached message about them; so do
+  // the calls it buffered.
+  std::vector<std::uint32_t> gone;
+  for (const auto& [viewId, owner] : room.views)
+    if (owner == id) gone.push_back(viewId);
+  for (std::uint32_t viewId : gone) room.views.erase(viewId);
+  room.cache.remove_if([&](const CacheEntry& e) {
+    const bool remove = e.sender == id || std::find(gone.begin(), gone.end(), e.viewId) != gone.end();
+    if (remove && !e.isInstantiation) --room.bufferedCalls;
+    return remove;
+  });
+  if (room.masterId == id) {
+    std::uint32_t lowest = room.players.front()->id;
+    for (const Session* p : room.players) lowest = std::min(lowest, p->id);
+    room.masterId = lowest;
+  }
+  broadcast(room, protocol::PlayerLeft{id, room.masterId}, nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] properties and room flags
+
+void Server::Impl::onSetPlayerProperties(Session& player, protocol::SetPlayerProperties& m) {
+  if (player.room == nullptr) {
+    fail(player, Op::SetPlayerProperties, error::NOT_IN_ROOM, "player properties need a room");
+    return;
+  }
+  Room& room = *player.room;
+  Session* target = room.find(m.target);
+  if (target == nullptr) {
+    fail(player, Op::SetPlayerProperties, error::INVALID_REQUEST, "no player " + std::to_string(m.target) + " in the room");
+    return;
+  }
+  if (target != &player && room.masterId != player.id) {
+    fail(player, Op::SetPlayerProperties, error::NOT_ALLOWED,
+         "only the master client may set another player's properties");
+    return;
+  }
+  Properties merged = target->properties;
+  for (const auto& [key, value] : m.properties) {
+    if (!protocol::isCleanText(key, 64, false)) {
+      fail(player, Op::SetPlayerProperties, error::INVALID_REQUEST, "a property key is 1 to 64 bytes of printable text");
+      return;
+    }
+    merged[key] = value;
+  }
+  if (merged.size() > static_cast<std::size_t>(config.maxProperties)) {
+    fail(player, Op::SetPlayerProperties, error::INVALID_REQUEST,
+         "at most " + std::to_string(config.maxProperties) + " properties per player");
+    return;
+  }
+  protocol::Writer sizeCheck;
+  sizeCheck.properties(merged);
+  if (sizeCheck.data().size() > config.maxPropertyBytes) {
+    fail(player, Op::SetPlayerProperties, error::INVALID_REQUEST,
+         "a player's properties take at most " + std::to_string(config.maxPropertyBytes) + " bytes");
+    return;
+  }
+  target->properties = std::move(merged);
+  broadcast(room, protocol::PropertiesChanged{target->id, player.id, std::move(m.properties)}, nullptr);
+}
+
+void Server::Impl::onSetRoomFlags(Session& player, const protocol::SetRoomFlags& m) {
+  if (player.room == nullptr) {
+    fail(player, Op::SetRoomFlags, error::NOT_IN_ROOM, "not in a room");
+    return;
+  }
+  Room& room = *player.room;
+  room.isOpen = m.isOpen;
+  room.isVisible = m.isVisible;
+  broadcast(room, protocol::RoomFlagsChanged{m.isOpen, m.isVisible, player.id}, nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] views, calls, streams, scenes
+
+bool Server::Impl::ownsView(const Room& room, const Session& player, std::uint32_t viewId) const {
+  if ((viewId >> VIEW_ID_SHIFT) == 0) return room.masterId == player.id;  // scene view
+  auto it = room.views.find(viewId);
+  return it != room.views.end() && it->second == player.id;
+}
+
+void Server::Impl::onInstantiate(Session& player, const protocol::Instantiate& m) {
+  if (player.room == nullptr) {
+    fail(player, Op::Instantiate, error::NOT_IN_ROOM, "networked copies need a room");
+    return;
+  }
+  Room& room = *player.room;
+  if ((m.viewId >> VIEW_ID_SHIFT) != player.id || (m.viewId & ((1u << VIEW_ID_SHIFT) - 1)) == 0) {
+    drop(player, DisconnectCause::MalformedMessage, "view id " + std::to_string(m.viewId) + " is not in its range");
+    return;
+  }
+  if (room.views.count(m.viewId) != 0) {
+    drop(player, DisconnectCause::MalformedMessage, "view id " + std::to_string(m.viewId) + " is in use");
+    return;
+  }
+  if (!protocol::isCleanText(m.templateName, 128, false)) {
+    fail(player, Op::Instantiate, error::INVALID_REQUEST, "a template name is 1 to 128 bytes of printable text");
+    return;
+  }
+  if (room.views.size() >= static_cast<std::size_t>(config.maxViewsPerRoom)) {
+    fail(player, Op::Instantiate, error::INVALID_REQUEST, "the room holds its maximum number of networked copies");
+    return;
+  }
+  room.views.emplace(m.viewId, player.id);
+  CacheEntry entry;
+  entry.sender = player.id;
+  entry.viewId = m.viewId;
+  entry.isInstantiation = true;
+  entry.bytes = protocol::encode(
+      protocol::ServerMessage{protocol::Instantiated{player.id, m.viewId, m.templateName, m.position, m.rotation, m.group}});
+  for (Session* p : room.players)
+    if (p != &player) sendBytes(*p, entry.bytes);
+  room.cache.push_back(std::move(entry));
+}
+
+void Server::Impl::onDestroy(Session& player, const protocol::Destroy& m) {
+  if (player.room == nullptr) return;
+  Room& room = *player.room;
+  auto it = room.views.find(m.viewId);
+  if (it == room.views.end()) return;  // already gone (e.g. with its owner)
+  if (it->second != player.id && room.masterId != player.id) {
+    fail(player, Op::Destroy, error::NOT_ALLOWED, "only the owner or the master client may destroy a view");
+    return;
+  }
+  room.views.erase(it);
+  room.cache.remove_if([&](const CacheEntry& e) {
+    const bool remove = e.viewId == m.viewId;
+    if (remove && !e.isInstantiation) --room.bufferedCalls;
+    return remove;
+  });
+  broadcast(room, protocol::Destroyed{m.viewId, player.id}, &player);
+}
+
+void Server::Impl::onRpc(Session& player, protocol::Rpc& m) {
+  if (player.room == nullptr) return;  // calls outside a room reach nobody
+  Room& room = *player.room;
+  const bool sceneView = (m.viewId >> VIEW_ID_SHIFT) == 0;
+  if (!sceneView && room.views.count(m.viewId) == 0) return;  // its view has gone
+  if (!protocol::isCleanText(m.name, 128, false)) {
+    fail(player, Op::Rpc, error::INVALID_REQUEST, "a call name is 1 to 128 bytes of printable text");
+    return;
+  }
+  const auto bytes =
+      protocol::encode(protocol::ServerMessage{protocol::RpcCalled{player.id, m.viewId, m.name, std::move(m.args)}});
+  for (Session* p : room.players)
+    if (p != &player) sendBytes(*p, bytes);
+  if (!m.buffered) return;
+  if (room.bufferedCalls >= config.maxBufferedCalls) {
+    engine::Log::info("putt-rooms: room \"" + room.name + "\" holds " + std::to_string(config.maxBufferedCalls) +
+                      " buffered calls; \"" + m.name + "\" was relayed but not buffered");
+    fail(player, Op::Rpc, error::INVALID_REQUEST, "buffered call limit reached; the call was not buffered");
+    return;
+  }
+  ++room.bufferedCalls;
+  room.cache.push_back({player.id, m.viewId, false, bytes});
+}
+
+void Server::Impl::onStream(Session& player, std::uint32_t viewId, ENetPacket* packet) {
+  if (player.room == nullptr) return;
+  Room& room = *player.room;
+  // Only the owner's stream goes on; anything else is ignored (it may be a stale view).
+  if (!ownsView(room, player, viewId)) return;
+  for (Session* p : room.players)
+    if (p != &player) forwardStream(*p, packet);
+}
+
+void Server::Impl::onLoadScene(Session& player, const protocol::LoadScene& m) {
+  if (player.room == nullptr) {
+    fail(player, Op::LoadScene, error::NOT_IN_ROOM, "not in a room");
+    return;
+  }
+  Room& room = *player.room;
+  if (room.masterId != player.id) {
+    fail(player, Op::LoadScene, error::NOT_ALLOWED, "only the master client loads a scene for all");
+    return;
+  }
+  if (m.sceneIndex < 0) {
+    fail(player, Op::LoadScene, error::INVALID_REQUEST, "a scene index is 0 or more");
+    return;
+  }
+  room.sceneIndex = m.sceneIndex;
+  broadcast(room, protocol::SceneChanged{m.sceneIndex, player.id}, &player);
+}
+
+}  // namespace net

@@ -1,0 +1,221 @@
+// Hostile and broken senders: a raw ENet peer that sends what no well-behaved client would.
+// Each case must cut off only the offender, with a logged reason, while a real pair of
+// clients in a room goes on talking.
+#include <enet/enet.h>
+
+#include "engine/log/log.h"
+#include "net/protocol/messages.h"
+#include "net_test_support.h"
+
+using nettest::NetTest;
+using nettest::TestClient;
+namespace proto = net::protocol;
+
+namespace {
+
+class RawPeer {
+ public:
+  RawPeer(std::uint16_t port, std::uint32_t connectData = proto::CONNECT_MAGIC) {
+    enet_initialize();
+    m_host = enet_host_create(nullptr, 1, proto::CHANNEL_COUNT, 0, 0);
+    ENetAddress address{};
+    enet_address_set_host(&address, "127.0.0.1");
+    address.port = port;
+    m_peer = enet_host_connect(m_host, &address, proto::CHANNEL_COUNT, connectData);
+  }
+  ~RawPeer() {
+    if (m_peer != nullptr && !m_disconnected) enet_peer_reset(m_peer);
+    enet_host_destroy(m_host);
+  }
+  void send(const std::vector<std::uint8_t>& bytes, std::uint8_t channel = proto::CHANNEL_RELIABLE,
+            std::uint32_t flags = ENET_PACKET_FLAG_RELIABLE) {
+    ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), flags);
+    if (enet_peer_send(m_peer, channel, packet) != 0) enet_packet_destroy(packet);
+    enet_host_flush(m_host);
+  }
+  void send(const proto::ClientMessage& message) { send(proto::encode(message)); }
+  void service() {
+    ENetEvent event;
+    while (!m_disconnected && enet_host_service(m_host, &event, 0) > 0) {
+      if (event.type == ENET_EVENT_TYPE_CONNECT) m_connected = true;
+      if (event.type == ENET_EVENT_TYPE_DISCONNECT) {
+        m_disconnected = true;
+        m_cause = static_cast<net::DisconnectCause>(event.data);
+      }
+      if (event.type == ENET_EVENT_TYPE_RECEIVE) {
+        auto decoded = proto::decodeServerMessage(std::span(event.packet->data, event.packet->dataLength));
+        if (decoded.ok) received.push_back(std::move(decoded.message));
+        enet_packet_destroy(event.packet);
+      }
+    }
+  }
+  bool connected() const { return m_connected; }
+  bool disconnected() const { return m_disconnected; }
+  net::DisconnectCause cause() const { return m_cause; }
+  template <typename T> bool got() const {
+    for (const auto& m : received)
+      if (std::holds_alternative<T>(m)) return true;
+    return false;
+  }
+  std::vector<proto::ServerMessage> received;
+
+ private:
+  ENetHost* m_host = nullptr;
+  ENetPeer* m_peer = nullptr;
+  bool m_connected = false;
+  bool m_disconnected = false;
+  net::DisconnectCause m_cause = net::DisconnectCause::Timeout;
+};
+
+}  // namespace
+
+class NetBadInput : public NetTest {
+ protected:
+  // A healthy pair in room "r", and the raw peer greeted and (optionally) in the same room.
+  void SetUp() override {
+    NetTest::SetUp();
+    m_a = &inRoom("Ann", "r");
+    m_b = &inRoom("Bob", "r");
+    ASSERT_TRUE(pumpUntil([&] { return m_a->recorder.has("playerEntered 2"); }));
+    m_raw = std::make_unique<RawPeer>(m_server->port());
+    ASSERT_TRUE(pumpRaw([&] { return m_raw->connected(); }));
+  }
+  void greetRaw(bool joinRoom) {
+    m_raw->send(proto::Hello{proto::PROTOCOL_VERSION, "v1.0", "mallory"});
+    ASSERT_TRUE(pumpRaw([&] { return m_raw->got<proto::Welcome>(); }));
+    if (!joinRoom) return;
+    m_raw->send(proto::JoinRoom{"r"});
+    ASSERT_TRUE(pumpRaw([&] { return m_raw->got<proto::RoomJoined>(); }));
+    ASSERT_TRUE(pumpUntil([&] { return m_a->recorder.has("playerEntered 3"); }));
+  }
+  bool pumpRaw(const std::function<bool()>& done, double seconds = 3.0) {
+    return pumpUntil(done, seconds, [&] { m_raw->service(); });
+  }
+  // The offender is cut off with `cause`, the log says why, and the pair still talks.
+  void expectOnlyTheOffenderCutOff(net::DisconnectCause cause, const std::string& reasonHas) {
+    ASSERT_TRUE(pumpRaw([&] { return m_raw->disconnected(); })) << "the offender was not cut off";
+    EXPECT_EQ(m_raw->cause(), cause) << net::causeName(m_raw->cause());
+    bool logged = false;
+    for (const auto& line : m_log.lines())
+      logged = logged || (line.find("dropped player") != std::string::npos && line.find(reasonHas) != std::string::npos);
+    EXPECT_TRUE(logged) << "no log line with \"" << reasonHas << "\"";
+    m_a->recorder.calls.clear();
+    m_b->client->rpc(1, "stillHere", {std::int32_t{1}});
+    EXPECT_TRUE(pumpUntil([&] { return m_a->recorder.calls.size() == 1; })) << "the pair stopped talking";
+    EXPECT_TRUE((*m_a)->isConnected());
+    EXPECT_TRUE((*m_b)->isConnected());
+  }
+
+  engine::LogCapture m_log;
+  TestClient* m_a = nullptr;
+  TestClient* m_b = nullptr;
+  std::unique_ptr<RawPeer> m_raw;
+};
+
+TEST_F(NetBadInput, AnOversizedMessageCutsOffItsSender) {
+  greetRaw(true);
+  m_raw->send(proto::Rpc{1, "huge", false, {std::string(5000, 'x')}});
+  expectOnlyTheOffenderCutOff(net::DisconnectCause::MessageTooLarge, "over the limit of 4096");
+  EXPECT_TRUE(pumpUntil([&] { return m_a->recorder.has("playerLeft 3"); }));
+  EXPECT_FALSE(m_a->recorder.has("rpc huge from 3"));
+}
+
+TEST_F(NetBadInput, AFloodOverTheRateLimitCutsOffItsSender) {
+  greetRaw(true);
+  for (int i = 0; i < 1000; ++i) m_raw->send(proto::Rpc{1, "flood", false, {std::int32_t{i}}});
+  expectOnlyTheOffenderCutOff(net::DisconnectCause::RateLimit, "messages per second");
+  // What came before the limit was relayed; nothing near the whole flood was.
+  EXPECT_LT(m_a->recorder.count("rpc flood from 3 [int 999]"), 1);
+}
+
+TEST_F(NetBadInput, TruncatedAndMalformedMessagesCutOffTheirSender) {
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> bytes;
+    bool greetFirst;
+    net::DisconnectCause cause;
+    const char* reasonHas;
+  };
+  auto cut = [](const proto::ClientMessage& m, std::size_t drop) {
+    auto bytes = proto::encode(m);
+    bytes.resize(bytes.size() - drop);
+    return bytes;
+  };
+  const std::vector<Case> cases = {
+      {"truncated hello", cut(proto::Hello{1, "v1.0", "mallory"}, 3), false, net::DisconnectCause::MalformedMessage,
+       "truncated"},
+      {"truncated call", cut(proto::Rpc{1, "StartCountdown", false, {12.0}}, 4), true,
+       net::DisconnectCause::MalformedMessage, "Rpc: truncated"},
+      {"unknown op", {250, 1, 2, 3}, true, net::DisconnectCause::MalformedMessage, "unknown client op"},
+      {"no hello first", proto::encode(proto::ClientMessage{proto::JoinRandom{}}), false,
+       net::DisconnectCause::ProtocolMismatch, "first message is not Hello"},
+      {"old protocol", proto::encode(proto::ClientMessage{proto::Hello{0, "v1.0", "x"}}), false,
+       net::DisconnectCause::ProtocolMismatch, "protocol version 0"},
+      {"control characters in the nickname", proto::encode(proto::ClientMessage{proto::Hello{1, "v1.0", "a\nb"}}), false,
+       net::DisconnectCause::InvalidNickname, "nickname"},
+      {"a view id outside the sender's range",
+       proto::encode(proto::ClientMessage{proto::Instantiate{(1u << 20) | 1u, "Ball 1", {}, {1, 0, 0, 0}, 0}}), true,
+       net::DisconnectCause::MalformedMessage, "not in its range"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    m_raw = std::make_unique<RawPeer>(m_server->port());
+    ASSERT_TRUE(pumpRaw([&] { return m_raw->connected(); }));
+    if (c.greetFirst) greetRaw(true);
+    m_log.clear();
+    m_raw->send(c.bytes);
+    expectOnlyTheOffenderCutOff(c.cause, c.reasonHas);
+  }
+}
+
+TEST_F(NetBadInput, AStreamForAViewItDoesNotOwnIsIgnored) {
+  greetRaw(true);
+  const std::uint32_t ball = (*m_a)->instantiate("Ball 1", {}, glm::quat(1, 0, 0, 0), 0);
+  ASSERT_TRUE(pumpRaw([&] { return (*m_b)->view(ball).has_value() && m_raw->got<proto::Instantiated>(); }));
+  std::vector<std::uint8_t> seen;
+  (*m_b)->setStreamReader(ball, [&](net::StreamReader& r, const net::StreamInfo&) { seen.push_back(r.bytes()[0]); });
+  // Mallory forges Ann's ball, and a scene view (those belong to the master, Ann).
+  for (std::uint32_t view : {ball, 1u})
+    m_raw->send(proto::encode(proto::ClientMessage{proto::Stream{view, {66}}}), proto::CHANNEL_STREAM, 0);
+  (*m_a)->sendStream(ball, std::vector<std::uint8_t>{7});
+  ASSERT_TRUE(pumpRaw([&] { return !seen.empty(); }));
+  pumpRaw([] { return false; }, 0.2);
+  EXPECT_EQ(seen, std::vector<std::uint8_t>{7});
+  EXPECT_FALSE(m_raw->disconnected()) << "a stale stream is not an offence";
+}
+
+TEST_F(NetBadInput, AWrongHandshakeIsRefusedAtConnect) {
+  RawPeer stranger(m_server->port(), 12345);
+  ASSERT_TRUE(pumpUntil([&] { return stranger.disconnected(); }, 3.0, [&] { stranger.service(); }));
+  EXPECT_EQ(stranger.cause(), net::DisconnectCause::ProtocolMismatch);
+}
+
+TEST_F(NetBadInput, ASlowClientIsCutOffNotBufferedForever) {
+  // Mallory joins and then never reads: with its queue limit low, the room's traffic to it
+  // overflows and it is cut off while the others go on.
+  m_server.reset();
+  m_clients.clear();
+  net::ServerConfig config = serverConfig();
+  config.maxQueuedBytes = 8 * 1024;
+  config.messagesPerSecond = 100000;
+  config.messageBurst = 100000;
+  startServer(config);
+  m_a = &inRoom("Ann", "r");
+  m_b = &inRoom("Bob", "r");
+  m_raw = std::make_unique<RawPeer>(m_server->port());
+  ASSERT_TRUE(pumpRaw([&] { return m_raw->connected(); }));
+  greetRaw(true);
+  m_log.clear();
+  // From here on the raw peer is not serviced: it acknowledges nothing.
+  bool dropped = false;
+  for (int i = 0; i < 400 && !dropped; ++i) {
+    (*m_a)->rpc(1, "chatter", {std::string(200, 'c')});
+    pumpFor(0.002);
+    for (const auto& line : m_log.lines()) dropped = dropped || line.find("outgoing queue") != std::string::npos;
+  }
+  EXPECT_TRUE(dropped) << "the slow client was never cut off";
+  ASSERT_TRUE(pumpUntil([&] { return m_b->recorder.has("playerLeft 3"); }));
+  m_b->recorder.calls.clear();
+  (*m_a)->rpc(1, "after", {});
+  EXPECT_TRUE(pumpUntil([&] { return !m_b->recorder.calls.empty() && m_b->recorder.calls.back().name == "after"; }));
+}
