@@ -5,7 +5,10 @@
 #include <cstdlib>
 #include <thread>
 
-#include "engine/app/input_system.h"
+#include "engine/components/audio_components.h"
+#include "engine/components/input_system.h"
+#include "engine/components/physics_system.h"
+#include "engine/components/render_system.h"
 #include "engine/core/runtime.h"
 #include "engine/log/log.h"
 #include "engine/store/store.h"
@@ -81,11 +84,33 @@ int runApplication(const AppOptions& options) {
   const StoreOpenResult opened = store->open(options.dataDir);
   (void)opened;  // every outcome leaves a usable store; the store has logged any problem
 
+  DeviceConfig config;
+  config.width = options.windowWidth;
+  config.height = options.windowHeight;
+  config.mode = options.headless    ? DisplayMode::Headless
+                : options.offscreen ? DisplayMode::Offscreen
+                                    : DisplayMode::Windowed;
+  std::string deviceError;
+  std::unique_ptr<GraphicsDevice> device = GraphicsDevice::create(config, deviceError);
+  if (!device) {
+    Log::error("Cannot open the game's window: " + deviceError +
+               " (use --offscreen or --headless where there is no display)");
+    return 1;
+  }
+
   Runtime runtime(options.contentDir);
   runtime.setService(store);
+  // Systems run in the order they are added within each phase of the frame.
   InputSystem& inputSystem = runtime.addSystem(std::make_unique<InputSystem>());
   inputSystem.input().setPlatform(options.platform);
-  inputSystem.input().setScreenSize(options.windowWidth, options.windowHeight);
+  const glm::ivec2 frameSize = device->size();
+  inputSystem.input().setScreenSize(frameSize.x, frameSize.y);
+  if (!options.headless) inputSystem.attachSdl();
+  runtime.addSystem(std::make_unique<PhysicsSystem>());
+  AudioSettings audioSettings;
+  audioSettings.headless = options.headless;
+  runtime.addSystem(std::make_unique<AudioService>(audioSettings, options.contentDir));
+  RenderSystem& renderer = runtime.addSystem(std::make_unique<RenderSystem>(std::move(device)));
   if (options.inputFile) {
     InputScript script;
     std::string error;
@@ -104,6 +129,7 @@ int runApplication(const AppOptions& options) {
     return 1;
   }
 
+  std::vector<ScreenshotRequest> screenshots = options.screenshots;
   const RunBudget budget{options.frames, options.seconds};
   FrameClock clock(options.fixedDt);
   // Without a window nothing paces the frames; run at a display-like rate unless fixed.
@@ -113,7 +139,15 @@ int runApplication(const AppOptions& options) {
            !budget.spent(runtime.time())) {
       const int target = runtime.time().targetFrameRate() > 0 ? runtime.time().targetFrameRate()
                                                               : headlessRate;
-      runtime.frame(clock.next(target));
+      // A capture due in this frame is taken of the frame it draws.
+      const float seconds = clock.next(target);
+      const double frameEnd = runtime.time().unscaledTime() + static_cast<double>(seconds);
+      std::erase_if(screenshots, [&](const ScreenshotRequest& shot) {
+        if (shot.atSeconds > frameEnd + 1e-9) return false;
+        renderer.requestScreenshot(shot.file.string());
+        return true;
+      });
+      runtime.frame(seconds);
     }
   } catch (const ContentError& error) {
     Log::error(error.what());

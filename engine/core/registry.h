@@ -70,8 +70,10 @@ class TypeBuilder {
  public:
   explicit TypeBuilder(ComponentType& type) : m_type(type) {}
 
-  template <class Field>
-  TypeBuilder& field(std::string name, Field T::*member) {
+  // `member` may belong to a base class of T (fields shared by all colliders, say).
+  template <class Field, class Owner>
+    requires std::is_base_of_v<Owner, T>
+  TypeBuilder& field(std::string name, Field Owner::*member) {
     m_type.fields.push_back(
         {std::move(name), [member](Component& component, const nlohmann::json& value,
                                    FieldContext& context) {
@@ -80,9 +82,9 @@ class TypeBuilder {
     return *this;
   }
   // An enum field written in files as the enumerator's name.
-  template <class Enum>
-    requires std::is_enum_v<Enum>
-  TypeBuilder& field(std::string name, Enum T::*member,
+  template <class Enum, class Owner>
+    requires(std::is_enum_v<Enum> && std::is_base_of_v<Owner, T>)
+  TypeBuilder& field(std::string name, Enum Owner::*member,
                      std::vector<std::pair<std::string, Enum>> names) {
     m_type.fields.push_back(
         {std::move(name), [member, names = std::move(names)](
@@ -92,8 +94,9 @@ class TypeBuilder {
          }});
     return *this;
   }
-  template <class Method>
-  TypeBuilder& method(std::string name, Method T::*function) {
+  template <class Method, class Owner>
+    requires std::is_base_of_v<Owner, T>
+  TypeBuilder& method(std::string name, Method Owner::*function) {
     m_type.methods[std::move(name)] = [function](Component& component) {
       (static_cast<T&>(component).*function)();
     };

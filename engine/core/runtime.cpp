@@ -81,7 +81,7 @@ GameObject* Runtime::instantiate(const std::string& templatePath, glm::vec3 posi
     return nullptr;
   }
   const std::string file = (m_resources.contentDir() / "resources" / (templatePath + ".json")).string();
-  return &SceneFile::instantiate(*m_scene, node, file, parent, Pose{position, rotation}, "(Clone)");
+  return &SceneFile::instantiate(*m_scene, node, file, parent, SpawnPose{position, rotation}, "(Clone)");
 }
 
 GameObject* Runtime::instantiate(const GameObject& original, glm::vec3 position,
@@ -92,7 +92,7 @@ GameObject* Runtime::instantiate(const GameObject& original, glm::vec3 position,
     return nullptr;
   }
   GameObject& copy = SceneFile::instantiate(*m_scene, node, SceneFile::sourceFile(original), parent,
-                                            Pose{position, rotation}, "");
+                                            SpawnPose{position, rotation}, "");
   copy.setName(original.name() + "(Clone)");
   return &copy;
 }
@@ -107,6 +107,7 @@ void Runtime::frame(float unscaledSeconds) {
     for (auto& system : m_systems) system->fixedStep(*this);
   }
   m_time.endFixedSteps();
+  for (auto& system : m_systems) system->afterFixedSteps(*this);
 
   m_scene->runUpdate();
   m_scene->runRoutinesAndDelayedCalls();

@@ -6,7 +6,8 @@
 //
 // [SECTION] One frame (frame(seconds))
 //   time advances -> systems.beginFrame (input) -> scene starts -> fixed steps (fixedUpdate,
-//   systems.fixedStep: physics and its contact calls) -> update -> routines, delayed calls,
+//   systems.fixedStep: physics and its contact calls) -> systems.afterFixedSteps (drawn
+//   poses) -> update -> routines, delayed calls,
 //   delayed destructions -> lateUpdate -> systems.lateFrame (drawn poses, audio) ->
 //   systems.render, during which the GUI pass runs (or the runtime runs it when no system
 //   draws) -> scene end of frame (destruction) -> a requested scene load -> systems.endFrame.
@@ -44,6 +45,8 @@ class System {
   virtual ~System() = default;
   virtual void beginFrame(Runtime& /*runtime*/) {}
   virtual void fixedStep(Runtime& /*runtime*/) {}
+  // Once per frame after the fixed steps (also in frames without a step), before update.
+  virtual void afterFixedSteps(Runtime& /*runtime*/) {}
   virtual void lateFrame(Runtime& /*runtime*/) {}
   // Draws the frame; a system that returns true from drawsGUI runs scene().runGUI() inside.
   virtual void render(Runtime& /*runtime*/) {}

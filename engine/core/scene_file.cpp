@@ -180,7 +180,7 @@ class Loader final : public FieldContext {
     }
     std::string layer;
     if (read("layer", layer)) {
-      const int index = layerFromName(layer);
+      const int index = layerIndex(layer);
       if (index < 0) {
         m_field = "layer";
         fail("unknown layer '" + layer + "'");
@@ -270,7 +270,7 @@ std::vector<GameObject*> SceneFile::load(Scene& scene, std::shared_ptr<const jso
 
 GameObject& SceneFile::instantiate(Scene& scene, std::shared_ptr<const json> objectNode,
                                    const std::string& fileName, Transform* parent,
-                                   std::optional<Pose> worldPose, const std::string& nameSuffix) {
+                                   std::optional<SpawnPose> worldPose, const std::string& nameSuffix) {
   Loader loader(scene, fileName);
   GameObject* root = nullptr;
   loader.beginSceneScope();

@@ -29,7 +29,7 @@ class GameObject;
 class Scene;
 class Transform;
 
-struct Pose {
+struct SpawnPose {
   glm::vec3 position{0.0f};
   glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
 };
@@ -43,7 +43,7 @@ class SceneFile {
   // optionally at a world pose, and brings it to life.
   static GameObject& instantiate(Scene& scene, std::shared_ptr<const nlohmann::json> objectNode,
                                  const std::string& fileName, Transform* parent,
-                                 std::optional<Pose> worldPose, const std::string& nameSuffix);
+                                 std::optional<SpawnPose> worldPose, const std::string& nameSuffix);
   // The node and file an object was built from, when it was built from one.
   static std::shared_ptr<const nlohmann::json> sourceNode(const GameObject& object);
   static const std::string& sourceFile(const GameObject& object);

@@ -10,46 +10,6 @@
 
 namespace engine {
 
-glm::quat quatFromEuler(glm::vec3 degrees) {
-  const glm::vec3 r = glm::radians(degrees);
-  const glm::quat qx = glm::angleAxis(r.x, glm::vec3(1, 0, 0));
-  const glm::quat qy = glm::angleAxis(r.y, glm::vec3(0, 1, 0));
-  const glm::quat qz = glm::angleAxis(r.z, glm::vec3(0, 0, 1));
-  return glm::normalize(qy * qx * qz);
-}
-
-glm::vec3 eulerFromQuat(glm::quat q) {
-  // Inverse of Y * X * Z: pitch from the forward axis, then yaw and roll.
-  const glm::mat3 m = glm::mat3_cast(glm::normalize(q));
-  const float sinPitch = std::clamp(-m[2][1], -1.0f, 1.0f);
-  float pitch = std::asin(sinPitch);
-  float yaw = 0.0f;
-  float roll = 0.0f;
-  if (std::abs(sinPitch) < 0.9999f) {
-    yaw = std::atan2(m[2][0], m[2][2]);
-    roll = std::atan2(m[0][1], m[1][1]);
-  } else {
-    yaw = std::atan2(-m[0][2], m[0][0]);
-  }
-  glm::vec3 degrees = glm::degrees(glm::vec3(pitch, yaw, roll));
-  for (int i = 0; i < 3; ++i) {
-    if (degrees[i] < 0.0f) degrees[i] += 360.0f;
-    if (degrees[i] >= 360.0f) degrees[i] -= 360.0f;
-  }
-  return degrees;
-}
-
-glm::quat lookRotation(glm::vec3 direction, glm::vec3 up) {
-  if (glm::length(direction) < 1e-6f) return glm::quat(1, 0, 0, 0);
-  const glm::vec3 forward = glm::normalize(direction);
-  glm::vec3 right = glm::cross(up, forward);
-  if (glm::length(right) < 1e-6f) right = glm::cross(glm::vec3(0, 0, 1), forward);
-  if (glm::length(right) < 1e-6f) right = glm::vec3(1, 0, 0);
-  right = glm::normalize(right);
-  const glm::vec3 trueUp = glm::cross(forward, right);
-  return glm::normalize(glm::quat_cast(glm::mat3(right, trueUp, forward)));
-}
-
 glm::vec3 Transform::localEulerAngles() const { return eulerFromQuat(m_localRotation); }
 void Transform::setLocalPosition(glm::vec3 position) { m_localPosition = position; }
 void Transform::setLocalRotation(glm::quat rotation) { m_localRotation = glm::normalize(rotation); }

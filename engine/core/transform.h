@@ -13,6 +13,8 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "engine/math/rotation.h"
+
 namespace engine {
 
 class GameObject;
@@ -91,11 +93,5 @@ class Transform {
   glm::quat m_localRotation{1.0f, 0.0f, 0.0f, 0.0f};
   glm::vec3 m_localScale{1.0f};
 };
-
-// Euler angles in degrees (Z, then X, then Y) to a rotation, and back.
-glm::quat quatFromEuler(glm::vec3 degrees);
-glm::vec3 eulerFromQuat(glm::quat rotation);
-// A rotation whose forward (+Z) axis points along `direction` with `up` kept up.
-glm::quat lookRotation(glm::vec3 direction, glm::vec3 up = glm::vec3(0, 1, 0));
 
 }  // namespace engine

@@ -41,6 +41,8 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "engine/core/layers.h"
+
 namespace engine {
 
 // ---------------------------------------------------------------------------------------------
@@ -77,18 +79,7 @@ enum Axis : std::uint8_t { AXIS_NONE = 0, AXIS_X = 1, AXIS_Y = 2, AXIS_Z = 4, AX
 // [SECTION] Layers
 // ---------------------------------------------------------------------------------------------
 
-// The project's layer table: 32 slots, some named. Index 0 "Default", 1 "TransparentFX",
-// 2 "Ignore Raycast", 4 "Water", 5 "UI", 8 "Wall", 9 "PaperMache", 10 "triangle"; the other
-// slots have no name.
-inline constexpr int MAX_LAYERS = 32;
-
-// The layer index of `name` (exact, case-sensitive), or -1 when the table has no such layer.
-int layerIndex(std::string_view name);
-// The name of layer `index`; empty for unnamed slots and for indices outside 0..31.
-std::string_view layerName(int index);
-// The mask with the bit of each named layer set; unknown names add nothing.
-std::uint32_t layerMask(std::initializer_list<std::string_view> names);
-
+// The project's layer table (engine/core/layers.h): layerIndex, layerName, layerMask.
 inline constexpr std::uint32_t ALL_LAYERS = 0xFFFFFFFFu;
 // What a ray cast sees unless told otherwise: every layer but "Ignore Raycast".
 inline constexpr std::uint32_t DEFAULT_RAYCAST_LAYERS = ~(1u << 2);

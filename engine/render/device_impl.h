@@ -123,7 +123,7 @@ struct GraphicsDevice::Impl {
   bool inFrame = false;
   bool hasFrame = false;  // a finished frame is in `frame`
   FrameSettings settings;
-  Camera camera;
+  CameraView camera;
   Lighting lighting;
   std::vector<DrawItem> opaque, transparent;
   std::vector<BlobShadow> shadows;

@@ -203,7 +203,7 @@ void GraphicsDevice::beginFrame(const FrameSettings& settings) {
 
 bool GraphicsDevice::inFrame() const { return m_impl->inFrame; }
 
-void GraphicsDevice::setCamera(const Camera& camera) { m_impl->camera = camera; }
+void GraphicsDevice::setCamera(const CameraView& camera) { m_impl->camera = camera; }
 
 void GraphicsDevice::setLighting(const Lighting& lighting) { m_impl->lighting = lighting; }
 

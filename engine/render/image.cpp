@@ -116,8 +116,8 @@ Image lawn(int size, int stripes) {
     for (int x = 0; x < size; ++x) {
       // Stripes are light and dark versions of white (the material gives the green), so the
       // texture multiplies whatever fairway colour a hole uses.
-      const float grain = (noise(x, y) - 0.5f) * 0.06f;
-      const float v = (light ? 1.0f : 0.9f) + grain;
+      const float grain = (noise(x, y) - 0.5f) * 0.05f;
+      const float v = (light ? 1.0f : 0.92f) + grain;
       image.set(x, y, {toByte(v), toByte(v), toByte(v), 255});
     }
   }

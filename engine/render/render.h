@@ -36,6 +36,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "engine/math/rotation.h"
 #include "engine/render/image.h"
 #include "engine/render/mesh.h"
 
@@ -63,11 +64,9 @@ struct DeviceConfig {
 
 // [camera] -------------------------------------------------------------------------------
 
-// The rotation whose forward (0, 0, 1) is `forward` and whose up is as close to `up` as the
-// forward allows. `forward` must not be zero or parallel to `up`.
-glm::quat lookRotation(glm::vec3 forward, glm::vec3 up = glm::vec3(0.0f, 1.0f, 0.0f));
+// lookRotation (engine/math/rotation.h) gives the rotation whose forward is a direction.
 
-struct Camera {
+struct CameraView {
   glm::vec3 position{0.0f, 1.0f, -5.0f};
   glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};  // identity looks along +Z
   float fieldOfView = 60.0f;  // vertical, degrees
@@ -75,7 +74,7 @@ struct Camera {
   float farPlane = 500.0f;
 
   // A camera at `eye` looking at `target`.
-  static Camera lookAt(glm::vec3 eye, glm::vec3 target, glm::vec3 up = glm::vec3(0.0f, 1.0f, 0.0f));
+  static CameraView lookAt(glm::vec3 eye, glm::vec3 target, glm::vec3 up = glm::vec3(0.0f, 1.0f, 0.0f));
 
   glm::vec3 forward() const { return rotation * glm::vec3(0.0f, 0.0f, 1.0f); }
   glm::mat4 viewMatrix() const;                   // world to eye space (GL: looks down -Z)
@@ -94,10 +93,13 @@ struct DirectionalLight {
   bool enabled = true;
 };
 
-// Lit surface colour: albedo * (ambient + light.color * light.intensity * diffuse) + specular,
-// where diffuse is max(dot(n, -direction), 0) softened by a small wrap term (1 when the light
-// hits the surface head-on, 0 from behind) and specular is a Blinn-Phong highlight scaled by
-// the material's `specular` (0 by default; drawn from quality level 1 on).
+// Lit surface colour: albedo * (ambient * (1 + 0.15 n.y) + light.color * light.intensity *
+// diffuse) + specular, where n is the surface normal (ambient comes a little more from the sky
+// than from the ground; vertical faces get exactly `ambient`), diffuse is max(dot(n,
+// -direction), 0) softened by a small wrap term (1 when the light hits the surface head-on, 0
+// from behind) and specular is a Blinn-Phong highlight scaled by the material's `specular`
+// (0 by default; drawn from quality level 1 on). Distance fog, when the frame asks for it,
+// fades surfaces toward the sky's horizon colour (or the clear colour without a sky).
 struct Lighting {
   DirectionalLight sun;
   glm::vec3 ambient{0.42f, 0.45f, 0.52f};
@@ -114,6 +116,8 @@ struct FrameSettings {
   glm::vec4 clearColor{0.78f, 0.88f, 0.97f, 1.0f};  // what shows where nothing is drawn
   bool drawSky = true;                              // a gradient sky instead of clearColor
   SkyStyle sky;
+  float fogStart = 0.0f;  // distance fog from here (world units) ...
+  float fogEnd = 0.0f;    // ... to fully fogged here; no fog when fogEnd <= fogStart
 };
 
 // [materials and draw items] -------------------------------------------------------------
@@ -267,7 +271,7 @@ class GraphicsDevice {
 
   // The frame (see the top of this file).
   void beginFrame(const FrameSettings& settings = {});
-  void setCamera(const Camera& camera);
+  void setCamera(const CameraView& camera);
   void setLighting(const Lighting& lighting);
   void submit(const DrawItem& item);
   void submitShadow(const BlobShadow& shadow);

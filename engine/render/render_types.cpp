@@ -7,28 +7,14 @@
 
 namespace engine {
 
-glm::quat lookRotation(glm::vec3 forward, glm::vec3 up) {
-  if (glm::length(forward) < 1e-8f) return glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
-  const glm::vec3 f = glm::normalize(forward);
-  glm::vec3 right = glm::cross(up, f);
-  if (glm::length(right) < 1e-6f) {
-    // Looking straight along `up`: any right angle will do; keep one that is stable.
-    right = glm::cross(glm::vec3(0.0f, 0.0f, 1.0f), f);
-    if (glm::length(right) < 1e-6f) right = glm::vec3(1.0f, 0.0f, 0.0f);
-  }
-  right = glm::normalize(right);
-  const glm::vec3 trueUp = glm::cross(f, right);
-  return glm::normalize(glm::quat_cast(glm::mat3(right, trueUp, f)));
-}
-
-Camera Camera::lookAt(glm::vec3 eye, glm::vec3 target, glm::vec3 up) {
-  Camera camera;
+CameraView CameraView::lookAt(glm::vec3 eye, glm::vec3 target, glm::vec3 up) {
+  CameraView camera;
   camera.position = eye;
   camera.rotation = lookRotation(target - eye, up);
   return camera;
 }
 
-glm::mat4 Camera::viewMatrix() const {
+glm::mat4 CameraView::viewMatrix() const {
   // Eye space looks down -Z with +X right. The camera's own right is rotation * (1, 0, 0),
   // its forward rotation * (0, 0, 1): so eye = diag(1, 1, -1) * inverse(rotation) * (p - position).
   const glm::mat4 inverseRotation = glm::mat4_cast(glm::conjugate(glm::normalize(rotation)));
@@ -36,14 +22,14 @@ glm::mat4 Camera::viewMatrix() const {
   return mirror * inverseRotation * glm::translate(glm::mat4(1.0f), -position);
 }
 
-glm::mat4 Camera::projectionMatrix(float aspect) const {
+glm::mat4 CameraView::projectionMatrix(float aspect) const {
   const float fov = glm::radians(glm::clamp(fieldOfView, 1.0f, 179.0f));
   const float n = std::max(nearPlane, 1e-4f);
   const float f = std::max(farPlane, n * 1.001f);
   return glm::perspective(fov, aspect > 0.0f ? aspect : 1.0f, n, f);
 }
 
-glm::vec3 Camera::worldToScreen(glm::vec3 world, glm::vec2 screenSize) const {
+glm::vec3 CameraView::worldToScreen(glm::vec3 world, glm::vec2 screenSize) const {
   const glm::vec4 eye = viewMatrix() * glm::vec4(world, 1.0f);
   const glm::vec4 clip = projectionMatrix(screenSize.x / std::max(screenSize.y, 1.0f)) * eye;
   const float w = std::abs(clip.w) > 1e-8f ? clip.w : 1e-8f;

@@ -14,6 +14,7 @@ namespace engine::detail {
 namespace {
 
 constexpr GLuint FIRST_INSTANCE_ATTRIBUTE = 3;
+constexpr GLsizei SKY_VERTICES = 16 * 24 * 6;  // the sky grid of shaders.cpp
 
 Instance makeInstance(const DrawItem& item) {
   Instance in;
@@ -104,7 +105,7 @@ void ScenePass::pointInstances(std::size_t first) {
 
 void ScenePass::draw(GraphicsDevice::Impl& d, glm::ivec2 size, FrameStats& stats) {
   const FrameSettings& settings = d.settings;
-  const Camera& camera = d.camera;
+  const CameraView& camera = d.camera;
   const float aspect = static_cast<float>(size.x) / static_cast<float>(size.y);
   const glm::mat4 viewProj = camera.projectionMatrix(aspect) * camera.viewMatrix();
   const DirectionalLight& sun = d.lighting.sun;
@@ -178,6 +179,8 @@ void ScenePass::draw(GraphicsDevice::Impl& d, glm::ivec2 size, FrameStats& stats
   m_surface.set("u_ambient", d.lighting.ambient);
   m_surface.set("u_cameraPos", camera.position);
   m_surface.set("u_specularOn", level.specular ? 1.0f : 0.0f);
+  m_surface.set("u_fog", glm::vec2(settings.fogStart, settings.fogEnd));
+  m_surface.set("u_fogColor", settings.drawSky ? settings.sky.horizon : glm::vec3(settings.clearColor));
   glActiveTexture(GL_TEXTURE0);
 
   auto drawRun = [&](MeshHandle meshHandle, TextureHandle texture, std::size_t first, std::size_t count) {
@@ -208,10 +211,13 @@ void ScenePass::draw(GraphicsDevice::Impl& d, glm::ivec2 size, FrameStats& stats
 
   // Sky, only where nothing opaque was drawn (depth still at the far plane).
   if (settings.drawSky) {
-    const glm::mat4 inverseViewProj = glm::inverse(viewProj);
+    // The camera's basis scaled to the frustum's half extents at distance 1.
+    const float tanY = std::tan(glm::radians(glm::clamp(camera.fieldOfView, 1.0f, 179.0f)) * 0.5f);
+    const glm::quat r = glm::normalize(camera.rotation);
     m_sky.use();
-    m_sky.set("u_inverseViewProj", inverseViewProj);
-    m_sky.set("u_cameraPos", camera.position);
+    m_sky.set("u_right", r * glm::vec3(1, 0, 0) * (tanY * aspect));
+    m_sky.set("u_up", r * glm::vec3(0, 1, 0) * tanY);
+    m_sky.set("u_forward", r * glm::vec3(0, 0, 1));
     m_sky.set("u_zenith", settings.sky.zenith);
     m_sky.set("u_horizon", settings.sky.horizon);
     m_sky.set("u_ground", settings.sky.ground);
@@ -221,7 +227,7 @@ void ScenePass::draw(GraphicsDevice::Impl& d, glm::ivec2 size, FrameStats& stats
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
     glBindVertexArray(m_emptyVao);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDrawArrays(GL_TRIANGLES, 0, SKY_VERTICES);
     glEnable(GL_CULL_FACE);
   }
 

@@ -24,7 +24,7 @@ out vec3 v_worldPos;
 out vec3 v_normal;
 out vec2 v_uv;
 out vec4 v_color;
-out vec3 v_params;
+flat out vec3 v_params;
 void main() {
   mat4 model = mat4(i_model0, i_model1, i_model2, i_model3);
   vec4 world = model * vec4(a_position, 1.0);
@@ -42,13 +42,15 @@ in vec3 v_worldPos;
 in vec3 v_normal;
 in vec2 v_uv;
 in vec4 v_color;
-in vec3 v_params;
+flat in vec3 v_params;
 uniform sampler2D u_texture;
 uniform vec3 u_toLight;      // unit vector toward the light
 uniform vec3 u_lightColor;   // colour times intensity
 uniform vec3 u_ambient;
 uniform vec3 u_cameraPos;
 uniform float u_specularOn;  // 0 on quality levels without highlights
+uniform vec2 u_fog;          // start and end distance; no fog when end <= start
+uniform vec3 u_fogColor;
 layout(location = 0) out vec4 o_color;
 const float WRAP = 0.2;
 void main() {
@@ -60,50 +62,69 @@ void main() {
   vec3 n = normalize(v_normal);
   float ndl = dot(n, u_toLight);
   float diffuse = clamp((ndl + WRAP) / (1.0 + WRAP), 0.0, 1.0);
-  vec3 colour = base.rgb * (u_ambient + u_lightColor * diffuse);
+  // Ambient light comes a little more from the sky than from the ground.
+  vec3 colour = base.rgb * (u_ambient * (1.0 + 0.15 * n.y) + u_lightColor * diffuse);
   float strength = v_params.y * u_specularOn;
   if (strength > 0.0 && ndl > 0.0) {
     vec3 toEye = normalize(u_cameraPos - v_worldPos);
     vec3 h = normalize(u_toLight + toEye);
     colour += u_lightColor * strength * pow(max(dot(n, h), 0.0), max(v_params.z, 1.0));
   }
+  if (u_fog.y > u_fog.x) {
+    float f = clamp((length(u_cameraPos - v_worldPos) - u_fog.x) / (u_fog.y - u_fog.x), 0.0, 1.0);
+    colour = mix(colour, u_fogColor, f * f);
+  }
   o_color = vec4(colour, base.a);
 }
 )";
 
+// The sky is a coarse grid over the screen whose vertices carry the colour, so the
+// per-pixel cost is a plain fill (it matters on software rasterisers). The view ray of a
+// screen point is linear in its position, so it is computed from the camera's basis.
 const char* const SKY_VERTEX = R"(
-out vec2 v_ndc;
-void main() {
-  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
-  v_ndc = p;
-  gl_Position = vec4(p, 1.0, 1.0);
-}
-)";
-
-const char* const SKY_FRAGMENT = R"(
-in vec2 v_ndc;
-uniform mat4 u_inverseViewProj;
-uniform vec3 u_cameraPos;
+uniform vec3 u_right;    // camera right times tan(half horizontal fov)
+uniform vec3 u_up;       // camera up times tan(half vertical fov)
+uniform vec3 u_forward;
 uniform vec3 u_zenith;
 uniform vec3 u_horizon;
 uniform vec3 u_ground;
 uniform vec3 u_toLight;
 uniform vec3 u_lightColor;
 uniform float u_sunGlow;
-layout(location = 0) out vec4 o_color;
+out vec3 v_color;
+const int COLUMNS = 16;
+const int ROWS = 24;
 void main() {
-  vec4 far = u_inverseViewProj * vec4(v_ndc, 1.0, 1.0);
-  vec3 dir = normalize(far.xyz / far.w - u_cameraPos);
+  int cell = gl_VertexID / 6;
+  int corner = gl_VertexID - cell * 6;
+  int cx = cell - (cell / COLUMNS) * COLUMNS;
+  int cy = cell / COLUMNS;
+  // Two triangles per cell: (0,0) (1,0) (1,1) and (0,0) (1,1) (0,1).
+  int dx = (corner == 1 || corner == 2 || corner == 4) ? 1 : 0;
+  int dy = (corner == 2 || corner == 4 || corner == 5) ? 1 : 0;
+  vec2 p = vec2(float(cx + dx) / float(COLUMNS), float(cy + dy) / float(ROWS)) * 2.0 - 1.0;
+  vec3 dir = normalize(u_forward + p.x * u_right + p.y * u_up);
   vec3 colour;
   if (dir.y >= 0.0) {
-    colour = mix(u_horizon, u_zenith, pow(dir.y, 0.55));
+    float t = 1.0 - dir.y;
+    colour = mix(u_zenith, u_horizon, t * t * t);
   } else {
-    colour = mix(u_horizon, u_ground, pow(min(-dir.y * 4.0, 1.0), 0.7));
+    colour = mix(u_horizon, u_ground, min(-dir.y * 5.0, 1.0));
   }
   float s = max(dot(dir, u_toLight), 0.0);
-  colour += u_lightColor * u_sunGlow * (0.25 * pow(s, 6.0) + 0.9 * pow(s, 256.0));
-  o_color = vec4(colour, 1.0);
+  float s2 = s * s;
+  float s8 = s2 * s2 * s2 * s2;
+  float s32 = s8 * s8 * s8 * s8;
+  colour += u_lightColor * u_sunGlow * (0.3 * s2 * s2 * s2 + 0.7 * s32);
+  v_color = colour;
+  gl_Position = vec4(p, 1.0, 1.0);
 }
+)";
+
+const char* const SKY_FRAGMENT = R"(
+in vec3 v_color;
+layout(location = 0) out vec4 o_color;
+void main() { o_color = vec4(v_color, 1.0); }
 )";
 
 const char* const TRAIL_VERTEX = R"(

@@ -94,7 +94,7 @@ TEST_F(SceneFiles, FieldsAreBoundByNameWithInitialisersAsDefaults) {
   GameObject* manager = runtime.scene().find("Manager");
   ASSERT_NE(manager, nullptr);
   EXPECT_EQ(manager->tag(), "Game");
-  EXPECT_EQ(manager->layer(), layerFromName("Wall"));
+  EXPECT_EQ(manager->layer(), layerIndex("Wall"));
   EXPECT_EQ(manager->transform().position(), glm::vec3(1, 2, 3));
   const Probe& probe = *manager->getComponent<Probe>();
   EXPECT_EQ(probe.strokes, 7);

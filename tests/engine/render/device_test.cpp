@@ -23,9 +23,9 @@ class OffscreenScene : public ::testing::Test {
     device = test::makeDevice(DisplayMode::Offscreen);
     ASSERT_NE(device, nullptr);
     box = device->createMesh(meshes::box(glm::vec3(1.0f)));
-    // Camera 3 units in front of the box, looking at it along +Z; the light travels the same
+    // CameraView 3 units in front of the box, looking at it along +Z; the light travels the same
     // way, so it hits the box's visible face head-on.
-    camera = Camera::lookAt({0, 0, -3}, {0, 0, 0});
+    camera = CameraView::lookAt({0, 0, -3}, {0, 0, 0});
     lighting.sun.direction = {0, 0, 1};
     lighting.sun.color = glm::vec3(1.0f);
     lighting.sun.intensity = 1.0f;
@@ -52,7 +52,7 @@ class OffscreenScene : public ::testing::Test {
 
   std::unique_ptr<GraphicsDevice> device;
   MeshHandle box;
-  Camera camera;
+  CameraView camera;
   Lighting lighting;
   FrameSettings settings;
 };
@@ -125,7 +125,7 @@ TEST_F(OffscreenScene, NearerOpaqueSurfaceHidesTheFartherOne) {
 
 TEST_F(OffscreenScene, SkyFillsTheBackgroundWithAGradient) {
   settings.drawSky = true;
-  camera = Camera::lookAt({0, 0, 0}, {0, 0, 10});
+  camera = CameraView::lookAt({0, 0, 0}, {0, 0, 10});
   begin();
   device->endFrame();
   const glm::u8vec4 top = device->readPixel(80, 0);
@@ -137,7 +137,7 @@ TEST_F(OffscreenScene, SkyFillsTheBackgroundWithAGradient) {
 }
 
 TEST_F(OffscreenScene, BlobShadowDarkensTheGroundUnderItOnly) {
-  camera = Camera::lookAt({0, 3, -0.01f}, {0, 0, 0});
+  camera = CameraView::lookAt({0, 3, -0.01f}, {0, 0, 0});
   lighting.sun.direction = {0, -1, 0};
   MeshHandle ground = device->createMesh(meshes::box({10, 0.1f, 10}));
   auto frame = [&](bool shadow) {

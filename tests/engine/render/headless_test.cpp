@@ -25,7 +25,7 @@ TEST(Headless, FramesRunWithoutDrawingAndCapturesFail) {
   for (int i = 0; i < 3; ++i) {
     device->beginFrame();
     EXPECT_TRUE(device->inFrame());
-    device->setCamera(Camera::lookAt({0, 1, -3}, {0, 0, 0}));
+    device->setCamera(CameraView::lookAt({0, 1, -3}, {0, 0, 0}));
     device->setLighting({});
     device->submit({box, {}, glm::mat4(1.0f)});
     device->submitShadow({});

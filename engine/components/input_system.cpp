@@ -1,5 +1,5 @@
 // Input in the frame; see input_system.h.
-#include "engine/app/input_system.h"
+#include "engine/components/input_system.h"
 
 #include <SDL.h>
 

@@ -1,0 +1,54 @@
+// The physics world in the frame: steps it at the fixed rate, keeps bodies and transforms in
+// step with each other (the rules are at the top of physics_components.h) and delivers each
+// step's contacts and triggers to the components.
+#pragma once
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/runtime.h"
+#include "engine/physics/physics.h"
+
+namespace engine {
+
+class Rigidbody;
+class Collider;
+
+class PhysicsSystem final : public System {
+ public:
+  PhysicsSystem();
+  ~PhysicsSystem() override;
+
+  PhysicsWorld& world() { return m_world; }
+
+  void fixedStep(Runtime& runtime) override;
+  void afterFixedSteps(Runtime& runtime) override;
+  void lateFrame(Runtime& runtime) override;
+
+  // --- for the components ---
+  void addBody(Rigidbody& body);
+  void removeBody(Rigidbody& body);
+  void addCollider(Collider& collider);
+  void removeCollider(Collider& collider);
+  Collider* colliderOf(std::uint64_t owner) const;
+  Rigidbody* rigidbodyOf(std::uint64_t owner) const;
+
+ private:
+  void syncBeforeStep();
+  void writeSteppedPoses();
+  void dispatch(const ContactEvent& event);
+
+  PhysicsWorld m_world;
+  std::uint64_t m_nextKey = 1;
+  std::unordered_map<std::uint64_t, Ref<Collider>> m_colliders;  // by the key in `owner`
+  std::unordered_map<std::uint64_t, Ref<Rigidbody>> m_bodies;
+  std::vector<Ref<Rigidbody>> m_bodyList;      // in the order they joined
+  std::vector<Ref<Collider>> m_staticColliders;
+  std::int64_t m_lastSteppedFrame = -1;
+};
+
+// The current runtime's physics; null when there is none.
+PhysicsSystem* currentPhysics();
+
+}  // namespace engine
