@@ -193,8 +193,8 @@ void PhysicsWorld::setPose(BodyId id, const Pose& pose) {
   rigidBody.setWorldTransform(transform);
   rigidBody.setInterpolationWorldTransform(transform);
   record->kinematicTarget.reset();
-  record->current = pose;
-  record->previous = pose;
+  record->current = sanitized(pose);
+  record->previous = sanitized(pose);
   if (record->inWorld) m_impl->world->updateSingleAabb(&rigidBody);
   m_impl->syncTriggers(static_cast<int>(id.index));
 }
@@ -211,7 +211,7 @@ void PhysicsWorld::movePose(BodyId id, const Pose& pose) {
   BodyRecord* record = m_impl->body(id);
   if (!record) return;
   if (record->kinematic) {
-    record->kinematicTarget = pose;
+    record->kinematicTarget = sanitized(pose);
   } else {
     setPose(id, pose);
   }

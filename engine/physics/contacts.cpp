@@ -40,6 +40,9 @@ int PhysicsWorld::Impl::colliderOfHit(const btCollisionObject* object, int shape
   }
   const int bodySlot = object->getUserIndex();
   if (bodySlot < 0 || static_cast<std::size_t>(bodySlot) >= bodies.size()) return -1;
+  if (object->getCollisionShape()->getShapeType() != COMPOUND_SHAPE_PROXYTYPE) {
+    return object->getCollisionShape()->getUserIndex();  // a body of one collider
+  }
   const btCompoundShape* compound = bodies[static_cast<std::size_t>(bodySlot)].compound.get();
   if (!compound || compound->getNumChildShapes() == 0) return -1;
   if (shapePart < 0 && triangleIndex >= 0 && triangleIndex < compound->getNumChildShapes()) {
@@ -62,7 +65,24 @@ bool onContactAdded(btManifoldPoint& point, const btCollisionObjectWrapper* wrap
   // convex shape first); its inner edges get the face normals instead of edge normals.
   if (wrapper1->getCollisionObject()->getUserIndex2() == TAG_BATCH &&
       wrapper1->getCollisionShape()->getShapeType() == TRIANGLE_SHAPE_PROXYTYPE) {
+    const btVector3 bulletNormal = point.m_normalWorldOnB;
     btAdjustInternalEdgeContacts(point, wrapper1, wrapper0, partId1, index1);
+    if (wrapper0->getCollisionShape()->getShapeType() == SPHERE_SHAPE_PROXYTYPE &&
+        point.m_normalWorldOnB != bulletNormal) {
+      // Bullet turns the normal but leaves the point on the sphere where the edge touched it,
+      // off to the side of the ball's lowest point; a rolling ball's spin then drives that
+      // point into the surface and lifts the ball. Put the point under the centre along the
+      // new normal, with the separation measured along it.
+      const auto* sphere = static_cast<const btSphereShape*>(wrapper0->getCollisionShape());
+      const btVector3& centre = wrapper0->getWorldTransform().getOrigin();
+      const btVector3& normal = point.m_normalWorldOnB;
+      const float separation = (centre - point.m_positionWorldOnB).dot(normal) - sphere->getRadius();
+      point.m_distance1 = separation;
+      point.m_positionWorldOnA = centre - normal * sphere->getRadius();
+      point.m_positionWorldOnB = point.m_positionWorldOnA - normal * separation;
+      point.m_localPointA = wrapper0->getCollisionObject()->getWorldTransform().invXform(point.m_positionWorldOnA);
+      point.m_localPointB = wrapper1->getCollisionObject()->getWorldTransform().invXform(point.m_positionWorldOnB);
+    }
   }
 
   const int collider0 = world->colliderOf(wrapper0);

@@ -2,12 +2,13 @@
 // bodies from passing through thin walls.
 //
 // The sweep: after Bullet's step, a body with continuous collision that moved further than
-// half its radius is swept from its old position to the new one with a sphere of half its
-// radius (the first solid sphere or box collider sets the radius). If that sphere meets a
-// surface it approaches, the body is put back to where its full radius just touches that
-// surface, keeping its velocity; the next step then makes the contact and bounces it with the
-// materials' bounciness, and the collision events follow as usual. The thinner sphere keeps
-// the sweep clear of the ground the ball rolls on.
+// half its radius has the line its centre travelled tested against solid colliders (the first
+// solid sphere or box collider gives the centre and the radius). If the centre crossed a
+// surface it approaches, the body is put back to where its radius just touches that surface,
+// keeping its velocity; the next step then makes the contact and bounces it with the
+// materials' bounciness, and the collision events follow as usual. A centre that crossed
+// nothing ends the step less than a radius deep in anything, which the next step pushes out
+// to the side it came from. The centre line stays clear of the ground the ball rolls on.
 #include <algorithm>
 
 #include "engine/physics/world_impl.h"
@@ -50,11 +51,12 @@ class RayFilter : public btCollisionWorld::ClosestRayResultCallback {
   int m_hitSlot = -1;
 };
 
-class SweepFilter : public btCollisionWorld::ClosestConvexResultCallback {
+// The centre line of a body's step: hits solid things the body can touch, facing the motion.
+class SweepFilter : public btCollisionWorld::ClosestRayResultCallback {
  public:
   SweepFilter(const PhysicsWorld::Impl& world, const btCollisionObject* self, const btVector3& from,
               const btVector3& to)
-      : ClosestConvexResultCallback(from, to), m_world(world), m_self(self), m_motion(to - from) {}
+      : ClosestRayResultCallback(from, to), m_world(world), m_self(self) {}
 
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
@@ -65,22 +67,21 @@ class SweepFilter : public btCollisionWorld::ClosestConvexResultCallback {
            (own->m_collisionFilterGroup & proxy->m_collisionFilterMask) != 0;
   }
 
-  btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool normalInWorldSpace) override {
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override {
     const btVector3 normal = normalInWorldSpace
                                  ? result.m_hitNormalLocal
-                                 : result.m_hitCollisionObject->getWorldTransform().getBasis() * result.m_hitNormalLocal;
-    if (normal.dot(m_motion) >= 0) return m_closestHitFraction;  // moving away or along
+                                 : result.m_collisionObject->getWorldTransform().getBasis() * result.m_hitNormalLocal;
+    if (normal.dot(m_rayToWorld - m_rayFromWorld) >= 0) return m_closestHitFraction;  // leaving it
     const int part = result.m_localShapeInfo ? result.m_localShapeInfo->m_shapePart : -1;
     const int triangle = result.m_localShapeInfo ? result.m_localShapeInfo->m_triangleIndex : -1;
-    const int slot = m_world.colliderOfHit(result.m_hitCollisionObject, part, triangle);
+    const int slot = m_world.colliderOfHit(result.m_collisionObject, part, triangle);
     if (!m_world.colliderActive(slot)) return m_closestHitFraction;
-    return ClosestConvexResultCallback::addSingleResult(result, normalInWorldSpace);
+    return ClosestRayResultCallback::addSingleResult(result, normalInWorldSpace);
   }
 
  private:
   const PhysicsWorld::Impl& m_world;
   const btCollisionObject* m_self;
-  btVector3 m_motion;
 };
 
 }  // namespace
@@ -137,18 +138,15 @@ void PhysicsWorld::Impl::sweepContinuous(int slot, const Pose& before) {
   const float distance = motion.length();
   if (distance < 0.5f * radius) return;
 
-  const float sweepRadius = 0.5f * radius;
-  btSphereShape probe(sweepRadius);
   SweepFilter filter(*this, &rigidBody, from, to);
-  world->convexSweepTest(&probe, btTransform(btQuaternion::getIdentity(), from),
-                         btTransform(btQuaternion::getIdentity(), to), filter, 0);
-  if (!filter.hasHit() || !(filter.m_closestHitFraction < 1.0f)) return;
+  world->rayTest(from, to, filter);
+  if (!filter.hasHit()) return;
 
   const btVector3 direction = motion / distance;
   const btVector3 normal = filter.m_hitNormalWorld.normalized();
   const float approach = std::max(0.25f, -direction.dot(normal));
   // Back off so the full radius touches, minus a hair so the contact is found next step.
-  const float back = (radius - sweepRadius) / approach - 0.002f;
+  const float back = radius / approach - 0.002f;
   const float travel = std::max(0.0f, filter.m_closestHitFraction * distance - back);
   btTransform clamped = after;
   clamped.setOrigin(after.getOrigin() - (to - (from + direction * travel)));

@@ -151,6 +151,7 @@ void PhysicsWorld::Impl::rebuildBatch() {
       static_cast<int>(batchTriangleCollider.size()), batchIndices.data(), static_cast<int>(3 * sizeof(int)),
       static_cast<int>(batchVertices.size() / 3), batchVertices.data(), static_cast<int>(3 * sizeof(float)));
   batchShape = std::make_unique<btBvhTriangleMeshShape>(batchArrays.get(), true);
+  batchShape->setMargin(MESH_MARGIN);
   batchEdgeInfo = std::make_unique<btTriangleInfoMap>();
   btGenerateInternalEdgeInfo(batchShape.get(), batchEdgeInfo.get());
 

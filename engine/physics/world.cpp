@@ -198,8 +198,8 @@ BodyId PhysicsWorld::createBody(const BodyDesc& desc) {
   record.frozenRotation = desc.frozenRotation & AXIS_ALL;
   record.owner = desc.owner;
   record.layer = checkedLayer(desc.layer);
-  record.previous = desc.pose;
-  record.current = desc.pose;
+  record.previous = sanitized(desc.pose);
+  record.current = sanitized(desc.pose);
 
   record.compound = std::make_unique<btCompoundShape>(false);
   btRigidBody::btRigidBodyConstructionInfo info(record.mass, nullptr, record.compound.get(),
@@ -299,13 +299,18 @@ void PhysicsWorld::Impl::rebuildBody(int slot) {
   removeBodyFromWorld(slot);
   btRigidBody& rigidBody = *record.rigidBody;
 
+  // One collider at the body's origin is the body's shape; anything else goes in a compound.
   auto compound = std::make_unique<btCompoundShape>(false);
+  btCollisionShape* single = nullptr;
   for (int colliderSlot : record.colliders) {
     ColliderRecord& collider = colliders[static_cast<std::size_t>(colliderSlot)];
     if (!collider.alive || !collider.enabled || collider.trigger || !collider.btShape) continue;
     compound->addChildShape(toBt(collider.pose), collider.btShape.get());
+    single = collider.pose.position == glm::vec3(0.0f) && collider.pose.rotation == glm::quat(1, 0, 0, 0)
+                 ? collider.btShape.get()
+                 : nullptr;
   }
-  rigidBody.setCollisionShape(compound.get());
+  rigidBody.setCollisionShape(compound->getNumChildShapes() == 1 && single ? single : compound.get());
   record.compound = std::move(compound);
 
   int flags = rigidBody.getCollisionFlags();
@@ -431,6 +436,7 @@ bool PhysicsWorld::Impl::buildColliderShape(ColliderRecord& record) {
         static_cast<int>(3 * sizeof(int)), static_cast<int>(mesh->vertices.size()),
         record.meshVertices.data(), static_cast<int>(3 * sizeof(float)));
     record.btShape = std::make_unique<btBvhTriangleMeshShape>(record.meshArrays.get(), true);
+    record.btShape->setMargin(MESH_MARGIN);
   }
   return record.btShape != nullptr;
 }
@@ -499,7 +505,7 @@ ColliderId addColliderRecord(PhysicsWorld::Impl& w, int bodySlot, const Collider
   record.alive = true;
   record.body = bodySlot;
   record.shape = desc.shape;
-  record.pose = desc.pose;
+  record.pose = sanitized(desc.pose);
   record.trigger = desc.trigger;
   record.material = desc.material;
   record.owner = desc.owner;
@@ -649,7 +655,7 @@ void PhysicsWorld::setColliderPose(ColliderId id, const Pose& pose) {
   Impl& w = *m_impl;
   ColliderRecord* record = w.collider(id);
   if (!record) return;
-  record->pose = pose;
+  record->pose = sanitized(pose);
   if (record->inBatch()) {
     w.batchDirty = true;
   } else if (record->body >= 0 && !record->trigger) {

@@ -28,7 +28,14 @@ inline btVector3 toBt(glm::vec3 v) { return {v.x, v.y, v.z}; }
 inline glm::vec3 toGlm(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 inline btQuaternion toBt(glm::quat q) { return {q.x, q.y, q.z, q.w}; }
 inline glm::quat toGlm(const btQuaternion& q) { return {q.w(), q.x(), q.y(), q.z()}; }
-inline btTransform toBt(const Pose& p) { return btTransform(toBt(p.rotation), toBt(p.position)); }
+// A rotation fit for Bullet: unit length; a zero quaternion (as `Pose{{x, y, z}, {}}` makes)
+// stands for no rotation.
+inline glm::quat unitRotation(glm::quat q) {
+  const float length = glm::length(q);
+  return length > 1e-6f ? q / length : glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+}
+inline Pose sanitized(Pose p) { return {p.position, unitRotation(p.rotation)}; }
+inline btTransform toBt(const Pose& p) { return btTransform(toBt(unitRotation(p.rotation)), toBt(p.position)); }
 inline Pose toPose(const btTransform& t) { return {toGlm(t.getOrigin()), toGlm(t.getRotation())}; }
 
 // Collision filter groups. Kinematic and static things never pair; triggers pair with bodies.
@@ -48,6 +55,10 @@ inline constexpr int STAMPED_FLAG = 1 << 12;
 
 // Points count as touching up to this separation (Bullet keeps points up to 0.02 apart).
 inline constexpr float CONTACT_DISTANCE = 0.01f;
+// Margin of triangle meshes: without it a flat mesh has a flat bounding box, and a ball resting
+// on it (its own box touching that plane exactly) can drop out of the tests that look for
+// contacts. Spheres touch meshes without the margin; boxes rest this far above them.
+inline constexpr float MESH_MARGIN = 0.001f;
 // Below this sliding speed at a contact point the static friction applies.
 inline constexpr float STATIC_SLIP_SPEED = 0.05f;
 

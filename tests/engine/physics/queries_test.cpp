@@ -1,0 +1,126 @@
+// Ray casts and the layer table.
+#include "engine/log/log.h"
+#include "tests/engine/physics/physics_fixture.h"
+
+namespace {
+
+using namespace physics_test;
+using engine::PhysicsWorld;
+
+TEST(Layers, TableLooksUpNamesBothWays) {
+  EXPECT_EQ(engine::layerIndex("Default"), 0);
+  EXPECT_EQ(engine::layerIndex("Ignore Raycast"), 2);
+  EXPECT_EQ(engine::layerIndex("Water"), 4);
+  EXPECT_EQ(engine::layerIndex("UI"), 5);
+  EXPECT_EQ(engine::layerIndex("Wall"), 8);
+  EXPECT_EQ(engine::layerIndex("PaperMache"), 9);
+  EXPECT_EQ(engine::layerIndex("triangle"), 10);
+  EXPECT_EQ(engine::layerIndex("wall"), -1);
+  EXPECT_EQ(engine::layerIndex(""), -1);
+  EXPECT_EQ(engine::layerName(9), "PaperMache");
+  EXPECT_EQ(engine::layerName(31), "");
+  EXPECT_EQ(engine::layerName(32), "");
+  EXPECT_EQ(engine::layerMask({"Wall", "triangle", "nope"}), (1u << 8) | (1u << 10));
+}
+
+class RayFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ground = addGround(world, {0.0f, -0.5f, 0.0f}, {10.0f, 0.5f, 10.0f});
+    wall = addGround(world, {3.0f, 0.5f, 0.0f}, {0.05f, 0.5f, 2.0f}, {}, engine::layerIndex("Wall"));
+    engine::ColliderDesc glass;
+    glass.shape = engine::BoxShape{{0.05f, 0.5f, 2.0f}};
+    glass.pose.position = {2.0f, 0.5f, 0.0f};
+    glass.layer = engine::layerIndex("Ignore Raycast");
+    pane = world.addStaticCollider(glass);
+    engine::ColliderDesc area;
+    area.shape = engine::SphereShape{0.5f};
+    area.pose.position = {1.0f, 0.5f, 0.0f};
+    area.trigger = true;
+    trigger = world.addStaticCollider(area);
+    ball = addBall(world, {5.0f, 0.5f, 0.0f}, 0.1f);
+    world.setUseGravity(ball.body, false);
+    world.setOwner(ball.collider, 42);
+  }
+
+  PhysicsWorld world;
+  engine::ColliderId ground, wall, pane, trigger;
+  Ball ball;
+};
+
+TEST_F(RayFixture, ClosestHitHonoursTheLayerMask) {
+  const glm::vec3 origin{0.0f, 0.5f, 0.0f};
+  const glm::vec3 along{1.0f, 0.0f, 0.0f};
+  auto hit = world.raycast(origin, along, 100.0f);  // skips "Ignore Raycast" and triggers
+  ASSERT_TRUE(hit.has_value());
+  EXPECT_EQ(hit->collider, wall);
+  EXPECT_FALSE(hit->body.isSet());
+  EXPECT_EQ(hit->layer, engine::layerIndex("Wall"));
+  EXPECT_NEAR(hit->distance, 2.95f, 1e-3f);
+  EXPECT_NEAR(hit->point.x, 2.95f, 1e-3f);
+  EXPECT_NEAR(hit->normal.x, -1.0f, 1e-4f);
+
+  hit = world.raycast(origin, along, 100.0f, engine::ALL_LAYERS);
+  ASSERT_TRUE(hit.has_value());
+  EXPECT_EQ(hit->collider, pane);
+
+  hit = world.raycast(origin, along, 100.0f, engine::DEFAULT_RAYCAST_LAYERS, true);
+  ASSERT_TRUE(hit.has_value());
+  EXPECT_EQ(hit->collider, trigger);
+
+  hit = world.raycast(origin, along * 3.0f, 100.0f, engine::layerMask({"Default"}));
+  ASSERT_TRUE(hit.has_value());
+  EXPECT_EQ(hit->collider, ball.collider);
+  EXPECT_EQ(hit->body, ball.body);
+  EXPECT_EQ(hit->owner, 42u);
+  EXPECT_NEAR(hit->distance, 4.9f, 1e-3f);
+
+  EXPECT_FALSE(world.raycast(origin, along, 2.5f, engine::layerMask({"Wall"})).has_value());
+  EXPECT_FALSE(world.raycast(origin, along, 100.0f, engine::layerMask({"Water"})).has_value());
+  EXPECT_FALSE(world.raycast(origin, glm::vec3(0.0f), 100.0f).has_value());
+}
+
+TEST_F(RayFixture, RaysFollowChangesToCollidersAndBodies) {
+  const glm::vec3 down{0.0f, -1.0f, 0.0f};
+  auto hit = world.raycast({0.0f, 5.0f, 0.0f}, down, 10.0f);
+  ASSERT_TRUE(hit.has_value());
+  EXPECT_EQ(hit->collider, ground);
+  EXPECT_NEAR(hit->point.y, 0.0f, 1e-4f);
+
+  world.setEnabled(ground, false);
+  EXPECT_FALSE(world.raycast({0.0f, 5.0f, 0.0f}, down, 10.0f).has_value());
+  world.setEnabled(ground, true);
+  world.setLayer(wall, engine::layerIndex("Water"));
+  hit = world.raycast({0.0f, 0.5f, 0.0f}, {1.0f, 0.0f, 0.0f}, 100.0f, engine::layerMask({"Wall", "Default"}));
+  ASSERT_TRUE(hit.has_value());
+  EXPECT_EQ(hit->collider, ball.collider);  // the wall is no longer on a masked layer
+
+  world.setPosition(ball.body, {0.0f, 3.0f, 0.0f});
+  hit = world.raycast({0.0f, 5.0f, 0.0f}, down, 10.0f);
+  ASSERT_TRUE(hit.has_value());
+  EXPECT_EQ(hit->collider, ball.collider);
+  EXPECT_NEAR(hit->point.y, 3.1f, 1e-4f);
+  world.destroyBody(ball.body);
+  hit = world.raycast({0.0f, 5.0f, 0.0f}, down, 10.0f);
+  ASSERT_TRUE(hit.has_value());
+  EXPECT_EQ(hit->collider, ground);
+}
+
+TEST(Colliders, BadShapesAreRefusedWithTheReason) {
+  PhysicsWorld world;
+  engine::LogCapture log;
+  engine::ColliderDesc desc;
+  desc.shape = engine::SphereShape{0.0f};
+  EXPECT_FALSE(world.addStaticCollider(desc).isSet());
+  engine::MeshShape mesh;
+  mesh.vertices = {{0, 0, 0}, {1, 0, 0}};
+  mesh.indices = {0, 1, 2};
+  desc.shape = mesh;
+  EXPECT_FALSE(world.addStaticCollider(desc).isSet());
+  EXPECT_TRUE(log.contains("physics: collider not added: sphere radius must be above 0"));
+  EXPECT_TRUE(log.contains("physics: collider not added: mesh index 2 is past the 2 vertices"));
+  EXPECT_FALSE(world.addCollider(engine::BodyId{}, engine::ColliderDesc{}).isSet());
+  EXPECT_EQ(world.colliderCount(), 0u);
+}
+
+}  // namespace
