@@ -108,7 +108,7 @@ int runApplication(const AppOptions& options) {
   if (!options.headless) inputSystem.attachSdl();
   runtime.addSystem(std::make_unique<PhysicsSystem>());
   AudioSettings audioSettings;
-  audioSettings.headless = options.headless;
+  audioSettings.headless = options.headless || options.offscreen;  // offscreen runs are for pictures
   runtime.addSystem(std::make_unique<AudioService>(audioSettings, options.contentDir));
   RenderSystem& renderer = runtime.addSystem(std::make_unique<RenderSystem>(std::move(device)));
   if (options.inputFile) {
