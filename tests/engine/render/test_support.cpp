@@ -1,6 +1,25 @@
-// Leak-checker suppressions for the system GL stack: Mesa's llvmpipe driver and the GL
-// dispatch libraries keep per-process allocations that they never free. Our own code is
-// still checked.
+// Leak-checker support for tests that render offscreen. Mesa's EGL and software GL driver
+// keep a few allocations for the life of the process and are unloaded at exit, after which
+// the leak checker cannot even name them. Loading them here with RTLD_NODELETE keeps them
+// mapped so the suppressions below can match them by library; our own code is still checked.
+#include <dlfcn.h>
+
+#include <initializer_list>
+
+namespace {
+
+struct KeepGlDriversLoaded {
+  KeepGlDriversLoaded() {
+    for (const char* library : {"libEGL_mesa.so.0", "libGLX_mesa.so.0", "libgallium_dri.so",
+                                "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "libLLVM-15.so.1"}) {
+      dlopen(library, RTLD_LAZY | RTLD_NODELETE);
+    }
+  }
+};
+const KeepGlDriversLoaded KEEP_GL_DRIVERS_LOADED;
+
+}  // namespace
+
 extern "C" const char* __lsan_default_suppressions();
 extern "C" const char* __lsan_default_suppressions() {
   return "leak:libLLVM\n"
@@ -10,6 +29,6 @@ extern "C" const char* __lsan_default_suppressions() {
          "leak:libEGL_mesa\n"
          "leak:libglapi\n"
          "leak:libGLdispatch\n"
-         "leak:libdbus\n"
-         "leak:libX11\n";
+         "leak:libEGL.so\n"
+         "leak:libGL.so\n";
 }
