@@ -18,10 +18,11 @@ int PhysicsWorld::Impl::colliderOf(const btCollisionObjectWrapper* wrapper) cons
   const btCollisionObject* object = wrapper->getCollisionObject();
   const int tag = object->getUserIndex2();
   if (tag >= 0) return tag;
-  if (tag == TAG_BATCH) {
+  if (isBatchTag(tag)) {
+    const std::vector<int>& table = batches[static_cast<std::size_t>(TAG_BATCH - tag)].triangleCollider;
     const int triangle = wrapper->m_index;
-    if (triangle < 0 || static_cast<std::size_t>(triangle) >= batchTriangleCollider.size()) return -1;
-    return batchTriangleCollider[static_cast<std::size_t>(triangle)];
+    if (triangle < 0 || static_cast<std::size_t>(triangle) >= table.size()) return -1;
+    return table[static_cast<std::size_t>(triangle)];
   }
   for (const btCollisionObjectWrapper* level = wrapper; level; level = level->m_parent) {
     const int slot = level->getCollisionShape()->getUserIndex();
@@ -34,9 +35,10 @@ int PhysicsWorld::Impl::colliderOf(const btCollisionObjectWrapper* wrapper) cons
 int PhysicsWorld::Impl::colliderOfHit(const btCollisionObject* object, int shapePart, int triangleIndex) const {
   const int tag = object->getUserIndex2();
   if (tag >= 0) return tag;
-  if (tag == TAG_BATCH) {
-    if (triangleIndex < 0 || static_cast<std::size_t>(triangleIndex) >= batchTriangleCollider.size()) return -1;
-    return batchTriangleCollider[static_cast<std::size_t>(triangleIndex)];
+  if (isBatchTag(tag)) {
+    const std::vector<int>& table = batches[static_cast<std::size_t>(TAG_BATCH - tag)].triangleCollider;
+    if (triangleIndex < 0 || static_cast<std::size_t>(triangleIndex) >= table.size()) return -1;
+    return table[static_cast<std::size_t>(triangleIndex)];
   }
   const int bodySlot = object->getUserIndex();
   if (bodySlot < 0 || static_cast<std::size_t>(bodySlot) >= bodies.size()) return -1;
@@ -61,9 +63,9 @@ bool onContactAdded(btManifoldPoint& point, const btCollisionObjectWrapper* wrap
   const auto* world = static_cast<const PhysicsWorld::Impl*>(wrapper0->getCollisionObject()->getUserPointer());
   if (!world) return false;
 
-  // The merged static mesh is always the second object of its manifolds (Bullet puts the
+  // A merged static mesh is always the second object of its manifolds (Bullet puts the
   // convex shape first); its inner edges get the face normals instead of edge normals.
-  if (wrapper1->getCollisionObject()->getUserIndex2() == TAG_BATCH &&
+  if (isBatchTag(wrapper1->getCollisionObject()->getUserIndex2()) &&
       wrapper1->getCollisionShape()->getShapeType() == TRIANGLE_SHAPE_PROXYTYPE) {
     const btVector3 bulletNormal = point.m_normalWorldOnB;
     btAdjustInternalEdgeContacts(point, wrapper1, wrapper0, partId1, index1);

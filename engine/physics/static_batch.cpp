@@ -1,9 +1,10 @@
-// The merged static mesh: every enabled static box and mesh collider becomes triangles of one
-// Bullet triangle mesh, with a table from triangle to collider.
+// The merged static meshes: every enabled static box and mesh collider becomes triangles of
+// Bullet triangle meshes (floors in one, walls and the rest in the other), with a table from
+// triangle to collider.
 //
 // Why: a ball rolling from one piece onto the next meets the edge of the next piece and, with
 // separate pieces, gets a contact normal tilted by that edge: it hops, or is pushed off a wall.
-// Inside one mesh, Bullet's internal-edge information (btGenerateInternalEdgeInfo) knows which
+// Inside a merged mesh, Bullet's internal-edge information (btGenerateInternalEdgeInfo) knows which
 // edges are shared by flat neighbours, and btAdjustInternalEdgeContacts (contacts.cpp) gives
 // contacts at those edges the face normal. Where two boxes touch face to face, both faces are
 // dropped, so that the top faces of neighbouring pieces share their edge and nothing else.
@@ -11,6 +12,7 @@
 #include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 #include "engine/physics/world_impl.h"
@@ -79,18 +81,28 @@ void boxFaces(const BoxShape& box, const Pose& pose, int collider, std::vector<F
 
 }  // namespace
 
+namespace {
+
+// Which merged mesh a triangle of this normal belongs to: 0 for floors (facing up), 1 for the
+// rest. Keeping walls apart from floors gives a ball against a wall two contact manifolds, so
+// that its wall points never push its floor point out of Bullet's four-point cache.
+std::size_t batchOf(glm::vec3 normal) { return normal.y > 0.5f ? 0 : 1; }
+
+void addTriangle(StaticBatch& batch, glm::vec3 a, glm::vec3 b, glm::vec3 c, int collider) {
+  const int base = static_cast<int>(batch.vertices.size() / 3);
+  for (const glm::vec3& p : {a, b, c}) batch.vertices.insert(batch.vertices.end(), {p.x, p.y, p.z});
+  batch.indices.insert(batch.indices.end(), {base, base + 1, base + 2});
+  batch.triangleCollider.push_back(collider);
+}
+
+}  // namespace
+
 void PhysicsWorld::Impl::rebuildBatch() {
   batchDirty = false;
-  if (batchObject) {
-    world->removeCollisionObject(batchObject.get());
-    batchObject.reset();
+  for (StaticBatch& batch : batches) {
+    if (batch.object) world->removeCollisionObject(batch.object.get());
+    batch = StaticBatch{};
   }
-  batchShape.reset();
-  batchEdgeInfo.reset();
-  batchArrays.reset();
-  batchVertices.clear();
-  batchIndices.clear();
-  batchTriangleCollider.clear();
 
   std::vector<Face> faces;
   for (std::size_t slot = 0; slot < colliders.size(); ++slot) {
@@ -114,18 +126,11 @@ void PhysicsWorld::Impl::rebuildBatch() {
       }
     }
   }
-
-  auto addVertex = [this](glm::vec3 p) {
-    const int index = static_cast<int>(batchVertices.size() / 3);
-    batchVertices.insert(batchVertices.end(), {p.x, p.y, p.z});
-    return index;
-  };
   for (const Face& face : faces) {
     if (face.dropped) continue;
-    const int base = addVertex(face.corners[0]);
-    for (std::size_t c = 1; c < 4; ++c) addVertex(face.corners[c]);
-    batchIndices.insert(batchIndices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
-    batchTriangleCollider.insert(batchTriangleCollider.end(), {face.collider, face.collider});
+    StaticBatch& batch = batches[batchOf(face.normal)];
+    addTriangle(batch, face.corners[0], face.corners[1], face.corners[2], face.collider);
+    addTriangle(batch, face.corners[0], face.corners[2], face.corners[3], face.collider);
   }
 
   for (std::size_t slot = 0; slot < colliders.size(); ++slot) {
@@ -134,34 +139,36 @@ void PhysicsWorld::Impl::rebuildBatch() {
     const auto* mesh = std::get_if<MeshShape>(&record.shape);
     if (!mesh) continue;
     const glm::mat3 basis = glm::mat3_cast(record.pose.rotation);
-    const int base = static_cast<int>(batchVertices.size() / 3);
-    for (const glm::vec3& v : mesh->vertices) addVertex(record.pose.position + basis * v);
     for (std::size_t t = 0; t + 2 < mesh->indices.size(); t += 3) {
-      const glm::vec3 p0 = mesh->vertices[mesh->indices[t]];
-      const glm::vec3 p1 = mesh->vertices[mesh->indices[t + 1]];
-      const glm::vec3 p2 = mesh->vertices[mesh->indices[t + 2]];
-      if (glm::dot(glm::cross(p1 - p0, p2 - p0), glm::cross(p1 - p0, p2 - p0)) < 1e-14f) continue;  // no area
-      for (std::size_t k = 0; k < 3; ++k) batchIndices.push_back(base + static_cast<int>(mesh->indices[t + k]));
-      batchTriangleCollider.push_back(static_cast<int>(slot));
+      const glm::vec3 a = record.pose.position + basis * mesh->vertices[mesh->indices[t]];
+      const glm::vec3 b = record.pose.position + basis * mesh->vertices[mesh->indices[t + 1]];
+      const glm::vec3 c = record.pose.position + basis * mesh->vertices[mesh->indices[t + 2]];
+      const glm::vec3 n = glm::cross(b - a, c - a);
+      const float area2 = glm::dot(n, n);
+      if (area2 < 1e-14f) continue;  // no area
+      addTriangle(batches[batchOf(n / std::sqrt(area2))], a, b, c, static_cast<int>(slot));
     }
   }
 
-  if (batchTriangleCollider.empty()) return;
-  batchArrays = std::make_unique<btTriangleIndexVertexArray>(
-      static_cast<int>(batchTriangleCollider.size()), batchIndices.data(), static_cast<int>(3 * sizeof(int)),
-      static_cast<int>(batchVertices.size() / 3), batchVertices.data(), static_cast<int>(3 * sizeof(float)));
-  batchShape = std::make_unique<btBvhTriangleMeshShape>(batchArrays.get(), true);
-  batchShape->setMargin(MESH_MARGIN);
-  batchEdgeInfo = std::make_unique<btTriangleInfoMap>();
-  btGenerateInternalEdgeInfo(batchShape.get(), batchEdgeInfo.get());
+  for (std::size_t i = 0; i < batches.size(); ++i) {
+    StaticBatch& batch = batches[i];
+    if (batch.triangleCollider.empty()) continue;
+    batch.arrays = std::make_unique<btTriangleIndexVertexArray>(
+        static_cast<int>(batch.triangleCollider.size()), batch.indices.data(), static_cast<int>(3 * sizeof(int)),
+        static_cast<int>(batch.vertices.size() / 3), batch.vertices.data(), static_cast<int>(3 * sizeof(float)));
+    batch.shape = std::make_unique<btBvhTriangleMeshShape>(batch.arrays.get(), true);
+    batch.shape->setMargin(MESH_MARGIN);
+    batch.edgeInfo = std::make_unique<btTriangleInfoMap>();
+    btGenerateInternalEdgeInfo(batch.shape.get(), batch.edgeInfo.get());
 
-  batchObject = std::make_unique<btCollisionObject>();
-  batchObject->setCollisionShape(batchShape.get());
-  batchObject->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
-  batchObject->setUserPointer(this);
-  batchObject->setUserIndex(-1);
-  batchObject->setUserIndex2(TAG_BATCH);
-  world->addCollisionObject(batchObject.get(), GROUP_STATIC, GROUP_DYNAMIC | GROUP_BODY_TRIGGER);
+    batch.object = std::make_unique<btCollisionObject>();
+    batch.object->setCollisionShape(batch.shape.get());
+    batch.object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
+    batch.object->setUserPointer(this);
+    batch.object->setUserIndex(-1);
+    batch.object->setUserIndex2(TAG_BATCH - static_cast<int>(i));
+    world->addCollisionObject(batch.object.get(), GROUP_STATIC, GROUP_DYNAMIC | GROUP_BODY_TRIGGER);
+  }
 }
 
 }  // namespace engine

@@ -80,6 +80,9 @@ std::span<const ContactEvent> PhysicsWorld::step(float dt) {
         rigidBody.setWorldTransform(transform);
         rigidBody.setInterpolationWorldTransform(transform);
       }
+      // Bullet's gyroscopic term turns bodies about frozen axes too.
+      rigidBody.setAngularVelocity(rigidBody.getAngularVelocity() * rigidBody.getAngularFactor());
+      rigidBody.setLinearVelocity(rigidBody.getLinearVelocity() * rigidBody.getLinearFactor());
       if (record.ccd) w.sweepContinuous(static_cast<int>(i), record.previous);
     }
     record.current = toPose(rigidBody.getWorldTransform());

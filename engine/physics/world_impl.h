@@ -7,13 +7,16 @@
 // - A trigger collider is its own btCollisionObject without contact response; a body's
 //   triggers follow the body's pose after every step and teleport.
 // - Static box and mesh colliders are triangles of one merged btBvhTriangleMeshShape (the
-//   "static batch"); a table maps each triangle to its collider. Static spheres are their own
-//   objects.
+//   "static batches": floors in one, walls and the rest in another); a table maps each
+//   triangle to its collider. Static spheres are their own objects.
 // - Every object points back to the world (user pointer). User index = body slot or -1;
 //   user index 2 = collider slot, TAG_BODY (look at the compound child) or TAG_BATCH.
 #pragma once
 
+#include <BulletCollision/CollisionShapes/btTriangleInfoMap.h>
 #include <btBulletDynamicsCommon.h>
+
+#include <array>
 
 #include <cstdint>
 #include <memory>
@@ -48,7 +51,10 @@ enum FilterGroup : int {
 };
 
 inline constexpr int TAG_BODY = -1;
+// Merged static mesh i carries the tag TAG_BATCH - i.
 inline constexpr int TAG_BATCH = -2;
+inline constexpr int BATCH_COUNT = 2;
+inline bool isBatchTag(int tag) { return tag <= TAG_BATCH && tag > TAG_BATCH - BATCH_COUNT; }
 
 // Marks contact points whose m_index0 / m_index1 hold collider slots (set by our callback).
 inline constexpr int STAMPED_FLAG = 1 << 12;
@@ -112,6 +118,17 @@ struct BodyRecord {
   bool inWorld = false;
 };
 
+// One merged static mesh: triangles in world space and the collider of each triangle.
+struct StaticBatch {
+  std::vector<float> vertices;
+  std::vector<int> indices;
+  std::vector<int> triangleCollider;
+  std::unique_ptr<btTriangleIndexVertexArray> arrays;
+  std::unique_ptr<btBvhTriangleMeshShape> shape;
+  std::unique_ptr<btTriangleInfoMap> edgeInfo;
+  std::unique_ptr<btCollisionObject> object;
+};
+
 // A touching pair of colliders, slots ordered a < b; points as seen from a.
 struct PairState {
   std::uint64_t key = 0;
@@ -144,15 +161,9 @@ struct PhysicsWorld::Impl {
   std::size_t liveBodies = 0;
   std::size_t liveColliders = 0;
 
-  // The static batch.
+  // The merged static meshes: one of floors, one of everything else (see static_batch.cpp).
   bool batchDirty = false;
-  std::vector<float> batchVertices;
-  std::vector<int> batchIndices;
-  std::vector<int> batchTriangleCollider;
-  std::unique_ptr<btTriangleIndexVertexArray> batchArrays;
-  std::unique_ptr<btBvhTriangleMeshShape> batchShape;
-  std::unique_ptr<btTriangleInfoMap> batchEdgeInfo;
-  std::unique_ptr<btCollisionObject> batchObject;
+  std::array<physics_detail::StaticBatch, physics_detail::BATCH_COUNT> batches;
 
   std::vector<physics_detail::PairState> pairs;  // sorted by key
   std::vector<ContactEvent> events;

@@ -68,7 +68,9 @@ TEST(Collisions, BeginStayEndArriveInOrderAfterTheStepWithTheNormalAwayFromTheWa
   EXPECT_EQ(ballPhases.back(), ContactPhase::END);
   for (std::size_t i = 1; i + 1 < ballPhases.size(); ++i) EXPECT_EQ(ballPhases[i], ContactPhase::STAY);
   EXPECT_EQ(seen.size(), 2 * ballPhases.size()) << "one event per side";
-  EXPECT_EQ(seen.back().step, 40) << "the end is reported after the step that separated them";
+  // The step that pushes the ball off still resolved the contact it began with; the end comes
+  // with the next step, the first to find them apart.
+  EXPECT_EQ(seen.back().step, 41);
 }
 
 TEST(Collisions, ResolvedBounceIsReportedWithTheReboundVelocity) {
