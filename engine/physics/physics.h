@@ -312,7 +312,10 @@ class PhysicsWorld {
   std::uint64_t owner(ColliderId collider) const;
   void setLayer(ColliderId collider, int layer);
   int layer(ColliderId collider) const;
-  // Body colliders: the pose relative to the body. Static colliders: the world pose.
+  // Body colliders: the pose relative to the body. Static colliders: the world pose; a static
+  // box or mesh that is moved leaves the merged mesh (its joints with neighbours are no longer
+  // smoothed) and from then on moves cheaply. Moving static colliders push nothing along; for
+  // turning obstacles use a kinematic body and movePose.
   void setColliderPose(ColliderId collider, const Pose& pose);
   Pose colliderPose(ColliderId collider) const;
 

@@ -657,7 +657,8 @@ void PhysicsWorld::setColliderPose(ColliderId id, const Pose& pose) {
   if (!record) return;
   record->pose = sanitized(pose);
   if (record->inBatch()) {
-    w.batchDirty = true;
+    record->moves = true;
+    refreshCollider(w, static_cast<int>(id.index), true);
   } else if (record->body >= 0 && !record->trigger) {
     w.rebuildBody(record->body);
   } else if (record->objectInWorld) {

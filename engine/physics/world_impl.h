@@ -88,7 +88,13 @@ struct ColliderRecord {
   std::unique_ptr<btCollisionObject> object;  // own object: triggers and static spheres
   bool objectInWorld = false;
 
-  bool inBatch() const { return body < 0 && !trigger && !std::holds_alternative<SphereShape>(shape); }
+  // A static collider that has been moved once leaves the merged mesh for an object of its own
+  // (moving it is then cheap; rebuilding the merged mesh every step would not be).
+  bool moves = false;
+
+  bool inBatch() const {
+    return body < 0 && !trigger && !moves && !std::holds_alternative<SphereShape>(shape);
+  }
 };
 
 struct BodyRecord {

@@ -1,4 +1,6 @@
 // Ray casts and the layer table.
+#include <vector>
+
 #include "engine/log/log.h"
 #include "tests/engine/physics/physics_fixture.h"
 
@@ -95,6 +97,16 @@ TEST_F(RayFixture, RaysFollowChangesToCollidersAndBodies) {
   ASSERT_TRUE(hit.has_value());
   EXPECT_EQ(hit->collider, ball.collider);  // the wall is no longer on a masked layer
 
+  // A static wall moved twice: it leaves the merged mesh and is found where it now stands.
+  world.setLayer(wall, engine::layerIndex("Wall"));
+  for (float x : {4.0f, 6.0f}) {
+    world.setColliderPose(wall, {{x, 0.5f, 0.0f}, {}});
+    hit = world.raycast({0.0f, 0.5f, 1.0f}, {1.0f, 0.0f, 0.0f}, 100.0f, engine::layerMask({"Wall"}));
+    ASSERT_TRUE(hit.has_value());
+    EXPECT_EQ(hit->collider, wall);
+    EXPECT_NEAR(hit->point.x, x - 0.05f, 1e-4f);
+  }
+
   world.setPosition(ball.body, {0.0f, 3.0f, 0.0f});
   hit = world.raycast({0.0f, 5.0f, 0.0f}, down, 10.0f);
   ASSERT_TRUE(hit.has_value());
@@ -104,6 +116,67 @@ TEST_F(RayFixture, RaysFollowChangesToCollidersAndBodies) {
   hit = world.raycast({0.0f, 5.0f, 0.0f}, down, 10.0f);
   ASSERT_TRUE(hit.has_value());
   EXPECT_EQ(hit->collider, ground);
+}
+
+TEST(Colliders, CompoundBodyReportsEachColliderAndFallsFlat) {
+  PhysicsWorld world;
+  const engine::ColliderId ground = addGround(world, {0.0f, -0.5f, 0.0f}, {5.0f, 0.5f, 5.0f});
+  engine::BodyDesc desc;
+  desc.pose.position = {0.0f, 1.0f, 0.0f};
+  const engine::BodyId dumbbell = world.createBody(desc);
+  engine::ColliderDesc end;
+  end.shape = engine::SphereShape{0.1f};
+  end.pose.position = {-0.5f, 0.0f, 0.0f};
+  const engine::ColliderId left = world.addCollider(dumbbell, end);
+  end.pose.position = {0.5f, 0.0f, 0.0f};
+  end.owner = 9;
+  const engine::ColliderId right = world.addCollider(dumbbell, end);
+  engine::ColliderDesc sensor;  // a trigger on the body: follows it, never touches its own body
+  sensor.shape = engine::SphereShape{0.05f};
+  sensor.trigger = true;
+  const engine::ColliderId aura = world.addCollider(dumbbell, sensor);
+  EXPECT_EQ(world.collidersOf(dumbbell), (std::vector<engine::ColliderId>{left, right, aura}));
+  EXPECT_EQ(world.bodyOf(right), dumbbell);
+
+  bool leftTouched = false;
+  bool rightTouched = false;
+  bool auraEntered = false;
+  for (int step = 0; step < 100; ++step) {
+    for (const engine::ContactEvent& event : world.step(DT)) {
+      if (event.phase != engine::ContactPhase::BEGIN) continue;
+      if (event.kind == engine::ContactKind::TRIGGER) {
+        if (event.self.collider == aura) {
+          auraEntered = true;
+          EXPECT_EQ(event.other.collider, ground);
+        }
+        continue;
+      }
+      if (event.self.collider == left) leftTouched = true;
+      if (event.self.collider == right) {
+        rightTouched = true;
+        EXPECT_EQ(event.self.owner, 9u);
+        EXPECT_EQ(event.self.body, dumbbell);
+      }
+    }
+  }
+  EXPECT_TRUE(leftTouched);
+  EXPECT_TRUE(rightTouched);
+  EXPECT_FALSE(auraEntered) << "the aura stays 0.05 above the ground";
+  EXPECT_NEAR(world.pose(dumbbell).position.y, 0.1f, 0.01f);
+  const auto hit = world.raycast({0.5f, 2.0f, 0.0f}, {0.0f, -1.0f, 0.0f}, 5.0f);
+  ASSERT_TRUE(hit.has_value());
+  EXPECT_EQ(hit->collider, right);
+  world.setPosition(dumbbell, {0.0f, 0.02f, 0.0f});  // the aura follows a teleport
+  const auto sensed = world.raycast({0.0f, 2.0f, 0.0f}, {0.0f, -1.0f, 0.0f}, 5.0f, engine::ALL_LAYERS, true);
+  ASSERT_TRUE(sensed.has_value());
+  EXPECT_EQ(sensed->collider, aura);
+  EXPECT_NEAR(sensed->point.y, 0.07f, 1e-3f);
+  world.step(DT);
+  bool entered = false;
+  for (const engine::ContactEvent& event : world.events()) {
+    entered = entered || (event.self.collider == aura && event.phase == engine::ContactPhase::BEGIN);
+  }
+  EXPECT_TRUE(entered);
 }
 
 TEST(Colliders, BadShapesAreRefusedWithTheReason) {
