@@ -1,0 +1,29 @@
+// The game's one pause flag, coupled to the engine's time scale.
+//
+// setPaused(true) stops game time (time scale 0: physics, scaled time, waits and delayed calls
+// stand still while frames, input and the GUI go on); setPaused(false) restores time scale 1.
+// The time scale is set on the current runtime (engine::Runtime::current()); with no runtime
+// only the flag changes. Other code that writes the time scale (the round-end presentation, the
+// options) is not watched, so the flag and the time scale can disagree after such a write.
+//
+// The flag is class-level: it lives for the whole process, across scene loads. GameConfig is a
+// component so that a scene may carry it; an instance has no state or behaviour of its own.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/component.h"
+
+namespace game {
+
+class GameConfig : public engine::Component {
+ public:
+  // True while the game is paused.
+  static bool getPaused() { return m_paused == 1; }
+  static void setPaused(bool paused);
+
+ private:
+  inline static std::int32_t m_paused = 0;  // 0 or 1
+};
+
+}  // namespace game

@@ -1,0 +1,82 @@
+// Misc: platform test, sized fonts and scaled screen-text offsets.
+#include "game/frontend/misc.h"
+
+#include <array>
+#include <fstream>
+
+#include "engine/components/input_system.h"
+#include "engine/core/registry.h"
+#include "engine/core/resources.h"
+#include "engine/core/runtime.h"
+#include "engine/input/input.h"
+
+namespace game {
+
+namespace {
+
+// The first four bytes of a TrueType, OpenType or TrueType-collection file.
+bool isFontFile(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::array<char, 4> tag{};
+  if (!in.read(tag.data(), static_cast<std::streamsize>(tag.size()))) return false;
+  const std::string_view head(tag.data(), tag.size());
+  return head == std::string_view("\x00\x01\x00\x00", 4) || head == "OTTO" || head == "true" ||
+         head == "ttcf";
+}
+
+}  // namespace
+
+bool Misc::isMobilePlatform() {
+  const engine::Input* input = engine::currentInput();
+  return engine::isHandheld(input ? input->platform() : engine::buildPlatform());
+}
+
+std::string Misc::getPostFix(glm::vec2 vec) {
+  if (vec.x >= 2.0f) return "_bigger";
+  if (vec.x == 0.5f) return "_smaller";
+  return "";
+}
+
+std::optional<Font> Misc::getFont(std::string_view fontName, glm::vec2 vec) {
+  engine::Runtime* runtime = engine::Runtime::current();
+  if (!runtime) return std::nullopt;
+  return getFont(runtime->resources(), fontName, vec);
+}
+
+std::optional<Font> Misc::getFont(const engine::Resources& resources, std::string_view fontName,
+                                  glm::vec2 vec) {
+  Font font;
+  font.name = std::string(fontName) + getPostFix(vec);
+  font.resourcePath = "Fonts/" + font.name;
+  for (const char* extension : {".ttf", ".otf"}) {
+    // resourceFile refuses unsafe paths (absolute, "..", backslashes) with an empty path.
+    const std::filesystem::path file = resources.resourceFile(font.resourcePath, extension);
+    std::error_code error;
+    if (file.empty() || !std::filesystem::is_regular_file(file, error)) continue;
+    if (!isFontFile(file)) continue;
+    font.file = file;
+    return font;
+  }
+  return std::nullopt;
+}
+
+void Misc::changeFont(ScreenText* text, glm::vec2 vec) {
+  if (!text) return;
+  if (std::optional<Font> font = getFont(text->fontName(), vec)) text->setFont(*font);
+}
+
+void Misc::changeFont(const engine::Resources& resources, ScreenText* text, glm::vec2 vec) {
+  if (!text) return;
+  if (std::optional<Font> font = getFont(resources, text->fontName(), vec)) text->setFont(*font);
+}
+
+void Misc::resizeGUIText(ScreenText* text, glm::vec2 vec) {
+  if (!text) return;
+  const glm::vec2 offset = text->pixelOffset();
+  text->setPixelOffset({offset.x * vec.x, offset.y * vec.y});
+}
+
+}  // namespace game
+
+using game::Misc;
+PUTT_COMPONENT(Misc) {}

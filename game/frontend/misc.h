@@ -1,0 +1,51 @@
+// Misc: the platform test and the font resizer's helpers (sized fonts, scaled text offsets).
+//
+// All operations are class-level; the class is a component (registered as "Misc") only so that
+// a scene may carry it.
+//
+// Sized fonts. Every font of the game is packaged with two variants beside it:
+// "Fonts/<name>_bigger" and "Fonts/<name>_smaller". getPostFix picks the variant for a
+// screen-size factor (Constants::getScreenScalar): "_bigger" from x = 2, "_smaller" at exactly
+// x = 0.5, none otherwise.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <glm/glm.hpp>
+
+#include "engine/core/component.h"
+#include "game/frontend/screen_text.h"
+
+namespace engine {
+class Resources;
+}
+
+namespace game {
+
+class Misc : public engine::Component {
+ public:
+  // True when the game runs as on a phone or tablet (Android or iPhone): the current runtime's
+  // input platform (which --platform overrides), else the build's platform.
+  static bool isMobilePlatform();
+
+  // "_bigger" when vec.x >= 2; otherwise "_smaller" when vec.x == 0.5; otherwise "".
+  static std::string getPostFix(glm::vec2 vec);
+
+  // The font at "Fonts/" + fontName + getPostFix(vec) in the current runtime's resources: a
+  // ".ttf" or ".otf" file that holds a TrueType or OpenType font. None when there is no runtime,
+  // the name is not a safe resource path, no such file exists or it is not a font.
+  static std::optional<Font> getFont(std::string_view fontName, glm::vec2 vec);
+  static std::optional<Font> getFont(const engine::Resources& resources, std::string_view fontName,
+                                     glm::vec2 vec);
+
+  // Gives `text` the sized variant of its current font; unchanged when there is none.
+  static void changeFont(ScreenText* text, glm::vec2 vec);
+  static void changeFont(const engine::Resources& resources, ScreenText* text, glm::vec2 vec);
+
+  // Scales `text`'s pixel offset by vec (x by vec.x, y by vec.y); nothing for a null text.
+  static void resizeGUIText(ScreenText* text, glm::vec2 vec);
+};
+
+}  // namespace game

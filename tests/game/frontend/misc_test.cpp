@@ -1,0 +1,142 @@
+// Screen-size factor, font suffixes, sized fonts from content, text resizing and the platform.
+#include "game/frontend/misc.h"
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "engine/components/input_system.h"
+#include "engine/core/runtime.h"
+#include "game/frontend/constants.h"
+
+namespace {
+
+using game::Misc;
+
+TEST(ScreenScalar, FollowsTheScreenWidthBands) {
+  struct Case {
+    int width, height;
+    glm::vec2 expected;
+  };
+  for (const Case& c : {Case{480, 320, {0.5f, 0.5f}}, Case{320, 240, {0.5f, 0.5f}},
+                        Case{481, 320, {1.0f, 1.0f}}, Case{800, 480, {1.0f, 1.0f}},
+                        Case{959, 640, {1.0f, 1.0f}}, Case{960, 640, {1.0f, 1.0f}},
+                        Case{1920, 1080, {2.0f, 1.6875f}}, Case{1280, 720, {1.3333334f, 1.125f}}}) {
+    const glm::vec2 scalar = game::Constants::getScreenScalar(c.width, c.height);
+    EXPECT_FLOAT_EQ(scalar.x, c.expected.x) << c.width << "x" << c.height;
+    EXPECT_FLOAT_EQ(scalar.y, c.expected.y) << c.width << "x" << c.height;
+  }
+}
+
+TEST(ScreenScalar, ReadsTheCurrentScreenSize) {
+  engine::Runtime runtime;
+  auto& inputSystem = runtime.addSystem(std::make_unique<engine::InputSystem>());
+  inputSystem.input().setScreenSize(1920, 1080);
+  EXPECT_EQ(game::Constants::getScreenScalar(), glm::vec2(2.0f, 1.6875f));
+  inputSystem.input().setScreenSize(480, 320);
+  EXPECT_EQ(game::Constants::getScreenScalar(), glm::vec2(0.5f, 0.5f));
+}
+
+TEST(FontPostFix, DependsOnXOnly) {
+  struct Case {
+    glm::vec2 vec;
+    const char* postFix;
+  };
+  for (const Case& c : {Case{{1.9f, 5.0f}, ""}, Case{{0.5f, 0.0f}, "_smaller"},
+                        Case{{2.0f, 0.0f}, "_bigger"}, Case{{2.5f, 1.0f}, "_bigger"},
+                        Case{{1.0f, 1.0f}, ""}, Case{{0.51f, 0.5f}, ""}, Case{{0.25f, 0.5f}, ""}}) {
+    EXPECT_EQ(Misc::getPostFix(c.vec), c.postFix) << c.vec.x << "," << c.vec.y;
+  }
+}
+
+// A legacy screen text as the font resizer sees it.
+class FakeScreenText : public game::ScreenText {
+ public:
+  std::string fontName() const override { return m_font; }
+  void setFont(const game::Font& font) override {
+    m_font = font.name;
+    m_file = font.file;
+  }
+  glm::vec2 pixelOffset() const override { return m_offset; }
+  void setPixelOffset(glm::vec2 offset) override { m_offset = offset; }
+
+  std::string m_font = "Body";
+  std::filesystem::path m_file;
+  glm::vec2 m_offset{10.0f, -4.0f};
+};
+
+class SizedFonts : public ::testing::Test {
+ protected:
+  SizedFonts() {
+    std::random_device seed;
+    root = std::filesystem::temp_directory_path() /
+           ("putt-fonts-" + std::to_string(seed()) + std::to_string(seed()));
+    write("resources/Fonts/Body_bigger.ttf", std::string("\x00\x01\x00\x00rest", 8));
+    write("resources/Fonts/Title_smaller.otf", "OTTOrest");
+    write("resources/Fonts/Body_smaller.ttf", "not a font at all");
+  }
+  ~SizedFonts() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+  }
+  void write(const std::string& relative, const std::string& bytes) {
+    const auto file = root / relative;
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << bytes;
+  }
+  std::filesystem::path root;
+};
+
+TEST_F(SizedFonts, LoadsOnlyFontFilesAtTheSizedPath) {
+  engine::Runtime runtime(root);
+  const auto bigger = Misc::getFont("Body", {2.0f, 1.0f});
+  ASSERT_TRUE(bigger);
+  EXPECT_EQ(bigger->name, "Body_bigger");
+  EXPECT_EQ(bigger->resourcePath, "Fonts/Body_bigger");
+  EXPECT_EQ(bigger->file, root / "resources/Fonts/Body_bigger.ttf");
+  EXPECT_TRUE(Misc::getFont("Title", {0.5f, 0.5f}));            // .otf
+  EXPECT_FALSE(Misc::getFont("Body", {0.5f, 0.5f}));            // exists but is no font
+  EXPECT_FALSE(Misc::getFont("Body", {1.0f, 1.0f}));            // no plain "Body" packaged
+  EXPECT_FALSE(Misc::getFont("../resources/Fonts/Body", {2.0f, 1.0f}));  // outside Fonts/
+}
+
+TEST_F(SizedFonts, ChangeFontSwapsToTheSizedVariantOrLeavesTheTextAlone) {
+  engine::Runtime runtime(root);
+  FakeScreenText text;
+  Misc::changeFont(&text, {2.0f, 1.0f});
+  EXPECT_EQ(text.m_font, "Body_bigger");
+  EXPECT_EQ(text.m_file, root / "resources/Fonts/Body_bigger.ttf");
+
+  FakeScreenText unchanged;
+  Misc::changeFont(&unchanged, {0.5f, 0.5f});  // Body_smaller is not a font
+  EXPECT_EQ(unchanged.m_font, "Body");
+  EXPECT_TRUE(unchanged.m_file.empty());
+  EXPECT_NO_THROW(Misc::changeFont(nullptr, {2.0f, 1.0f}));
+}
+
+TEST(ResizeGUIText, ScalesThePixelOffsetPerAxis) {
+  FakeScreenText text;
+  Misc::resizeGUIText(&text, {0.5f, 2.0f});
+  EXPECT_EQ(text.m_offset, glm::vec2(5.0f, -8.0f));
+  EXPECT_NO_THROW(Misc::resizeGUIText(nullptr, {2.0f, 2.0f}));
+}
+
+TEST(MobilePlatform, FollowsTheRuntimesInputPlatform) {
+  engine::Runtime runtime;
+  auto& inputSystem = runtime.addSystem(std::make_unique<engine::InputSystem>());
+  struct Case {
+    engine::Platform platform;
+    bool mobile;
+  };
+  for (const Case& c : {Case{engine::Platform::Desktop, false}, Case{engine::Platform::Android, true},
+                        Case{engine::Platform::IPhone, true}}) {
+    inputSystem.input().setPlatform(c.platform);
+    EXPECT_EQ(Misc::isMobilePlatform(), c.mobile) << engine::platformName(c.platform);
+  }
+}
+
+}  // namespace
