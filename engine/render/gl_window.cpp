@@ -137,11 +137,8 @@ bool GlWindow::fullscreen() const { return (SDL_GetWindowFlags(m_window) & SDL_W
 
 void GlWindow::setVsync(bool vsync) {
   if (m_offscreen) return;
-  // Adaptive vsync first (tears only when a frame is late), then plain vsync.
-  if (vsync) {
-    if (SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
-  } else {
-    SDL_GL_SetSwapInterval(0);
+  if (SDL_GL_SetSwapInterval(vsync ? 1 : 0) != 0 && vsync) {
+    Log::info(std::string("vsync is not available: ") + SDL_GetError());
   }
 }
 

@@ -108,7 +108,7 @@ struct Lighting {
 struct SkyStyle {
   glm::vec3 zenith{0.30f, 0.55f, 0.92f};
   glm::vec3 horizon{0.78f, 0.88f, 0.97f};
-  glm::vec3 ground{0.55f, 0.62f, 0.55f};  // below the horizon
+  glm::vec3 ground{0.46f, 0.58f, 0.42f};  // below the horizon: distant grass
   float sunGlow = 0.35f;                  // brightness of the halo around the sun's direction
 };
 

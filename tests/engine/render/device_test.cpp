@@ -76,6 +76,8 @@ struct LightCase {
   glm::vec3 expected;  // times the box colour
 };
 
+void PrintTo(const LightCase& c, std::ostream* out) { *out << c.name; }
+
 class LightingCases : public OffscreenScene, public ::testing::WithParamInterface<LightCase> {};
 
 TEST_P(LightingCases, SurfaceColourFollowsTheLightingFormula) {

@@ -65,6 +65,8 @@ struct MeshCase {
   float volumeTolerance;  // relative
 };
 
+void PrintTo(const MeshCase& c, std::ostream* out) { *out << c.name; }
+
 class MeshKinds : public ::testing::TestWithParam<MeshCase> {};
 
 TEST_P(MeshKinds, IsClosedWoundOutwardWithUnitNormalsAndExpectedExtent) {
