@@ -193,7 +193,8 @@ void main() {
   float width = max(m_width, 0.0005);
   float soft = max(clamp(m_ringBorder, 0.0, 1.0) * width * 0.5, 0.0008);
   float ring = band(dist, m_startRing, width, soft);
-  float echo = 0.35 * band(dist, m_startRing - 2.5 * width, width * 0.6, soft);
+  float echoAt = m_startRing - 2.5 * width;
+  float echo = echoAt > 0.0 ? 0.35 * band(dist, echoAt, width * 0.6, soft) : 0.0;
   float wave = sin(clamp((dist - m_startRing) / width, 0.0, 1.0) * 3.14159265);
   vec2 dir = dist > 0.0001 ? d / dist : vec2(0.0);
   vec2 offset = dir * wave * ring * width * 0.25;

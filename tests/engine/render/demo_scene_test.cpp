@@ -2,6 +2,8 @@
 // flag, borders, a deflector, a ramp, the ball with its blob shadow and aiming trail, under a
 // gradient sky. The picture is written to the build folder for a person to look at, and the
 // test checks what must be where: ball white, fairway green, cup dark, sky blue, borders wood.
+#include <vector>
+
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/render/render.h"
@@ -36,7 +38,7 @@ TEST(DemoScene, HoleLooksLikeAHoleFromTheTee) {
   const MeshHandle deflector = d.createMesh(meshes::wedge({0.8f, 0.25f, 0.6f}));
   const MeshHandle ramp = d.createMesh(meshes::ramp({1.0f, 0.12f, 0.8f}));
   const MeshHandle ball = d.createMesh(meshes::sphere(0.05f, 32, 16));
-  const MeshHandle ground = d.createMesh(meshes::box({120.0f, 0.1f, 120.0f}));
+  const MeshHandle ground = d.createMesh(meshes::box({400.0f, 0.1f, 400.0f}));
   const TextureHandle lawn = d.createTexture(images::lawn(128, 4));
 
   const glm::vec3 ballAt{-0.3f, 0.05f, -4.0f};
@@ -48,8 +50,10 @@ TEST(DemoScene, HoleLooksLikeAHoleFromTheTee) {
 
   FrameSettings settings;
   settings.fogStart = 10.0f;
-  settings.fogEnd = 55.0f;
+  settings.fogEnd = 120.0f;
+  auto drawHole = [&](const std::vector<PostEffect>& effects) {
   d.beginFrame(settings);
+  for (const PostEffect& effect : effects) d.addPostEffect(effect);
   d.setCamera(camera);
   d.setLighting(lighting);
   const Material grass{{0.34f, 0.64f, 0.27f, 1.0f}, lawn, true, false, 0.0f};
@@ -81,6 +85,8 @@ TEST(DemoScene, HoleLooksLikeAHoleFromTheTee) {
   aim.endColor = {1.0f, 1.0f, 1.0f, 0.0f};
   d.submitTrail(aim);
   d.endFrame();
+  };
+  drawHole({});
 
   const std::string path = std::string(PUTT_BINARY_DIR) + "/render_demo_scene.png";
   std::string error;
@@ -104,6 +110,19 @@ TEST(DemoScene, HoleLooksLikeAHoleFromTheTee) {
   EXPECT_GT(railPixel.r, railPixel.b + 40) << "border";
   const glm::u8vec4 flagPixel = pixelAt({cupAt.x + 0.3f, 1.45f, cupAt.y});
   EXPECT_GT(flagPixel.r, flagPixel.g + 60) << "flag";
+
+  // The ring effect centred on the ball, as the radar ping shows it; written beside the first.
+  const glm::vec3 ballOnScreen = camera.worldToScreen(ballAt, screen);
+  PostEffect ring{std::string(PostEffect::RING_SHADER)};
+  ring.setFloat("m_startRing", 0.12f);
+  ring.setFloat("m_width", 0.05f);
+  ring.setFloat("m_ringBorder", 0.2f);
+  ring.setColor("m_colorBonus", {0.0f, 0.1f, 0.0f, 0.0f});
+  ring.setColor("m_center", {ballOnScreen.x / screen.x, ballOnScreen.y / screen.y, 0.0f, 0.0f});
+  drawHole({ring});
+  ASSERT_TRUE(d.captureScreenshot(std::string(PUTT_BINARY_DIR) + "/render_demo_ring.png", error)) << error;
+  const glm::u8vec4 ringPixel = d.readPixel(static_cast<int>(ballOnScreen.x + 0.145f * screen.y), static_cast<int>(ballOnScreen.y));
+  EXPECT_GT(ringPixel.g, fairwayPixel.g) << "ring";
 }
 
 }  // namespace
