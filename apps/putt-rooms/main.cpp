@@ -61,6 +61,9 @@ int main(int argc, char** argv) {
   app.add_option("--max-views", config.maxViewsPerRoom, "networked copies per room")->check(CLI::Range(1, 1000000))->capture_default_str();
   app.add_option("--drop-timeout-ms", config.dropTimeoutMs, "a silent client is dropped after this")
       ->check(CLI::Range(500, 120000))->capture_default_str();
+  app.add_option("--service-interval-us", config.serviceIntervalUs,
+                 "shortest time between rounds of network work (-1: auto, players/8 us up to 500; 0: none)")
+      ->check(CLI::Range(-1, 20000))->capture_default_str();
   app.add_option("--stats-every", statsEvery, "print the status line every S seconds (0: only on SIGUSR1)")
       ->check(CLI::NonNegativeNumber);
   app.add_option("--log", logFile, "also write the log to FILE");

@@ -573,6 +573,8 @@ void Client::service() {
   if (m_impl->host != nullptr) enet_host_flush(m_impl->host);
 }
 
+int Client::pollHandle() const { return m_impl->host != nullptr ? static_cast<int>(m_impl->host->socket) : -1; }
+
 void Client::Impl::readNetwork() {
   ENetEvent event;
   while (host != nullptr && enet_host_service(host, &event, 0) > 0) {

@@ -236,6 +236,9 @@ class Client {
 
   // ---- frame ----
   void service();
+  // The socket the client reads, for a loop that waits on it (poll, epoll) before calling
+  // service(); -1 before the first connect. The game does not need it: it services per frame.
+  int pollHandle() const;
 
  private:
   struct Impl;

@@ -149,8 +149,10 @@ bool Server::Impl::open(std::string& error) {
     }
     HostSlot slot;
     slot.host = host;
+    slot.capacity = peersPerHost;
     slot.meters = std::make_unique<QueueMeter[]>(peersPerHost);
     slots.push_back(std::move(slot));
+    fitPeerBound(slots.back(), true);
 
     const int fd = host->socket;
     const int on = 1;
@@ -196,6 +198,15 @@ void Server::Impl::run() {
   while (!stopRequested) {
     for (auto& f : fds) f.revents = 0;
     poll(fds.data(), fds.size(), 5);
+    const long intervalUs = config.serviceIntervalUs >= 0 ? config.serviceIntervalUs
+                                                           : std::min<long>(500, static_cast<long>(players.size() / 8));
+    if (intervalUs > 0) {
+      // Let a few more datagrams arrive, so one round of ENet's per-host work covers them all.
+      const auto since = Clock::now() - lastWake;
+      const auto interval = std::chrono::microseconds(intervalUs);
+      if (since < interval) std::this_thread::sleep_for(interval - since);
+    }
+    lastWake = Clock::now();
     const auto now = Clock::now();
     for (std::size_t k = 0; k < slots.size(); ++k) {
       // A quiet host is still serviced every few ms: ENet's pings, resends and timeouts.
@@ -206,7 +217,10 @@ void Server::Impl::run() {
       enet_host_flush(slot.host);
       slot.dirty = false;
     }
-    if (now - rateAt >= 1s) updateRates();
+    if (now - rateAt >= 1s) {
+      updateRates();
+      for (auto& slot : slots) fitPeerBound(slot, true);
+    }
   }
   shutdownAll();
 }
@@ -249,6 +263,8 @@ void Server::Impl::handleEvent(HostSlot& slot, ENetEvent& event) {
       enet_peer_throttle_configure(peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_ACCELERATION, 0);
       players.emplace(player->serial, std::move(player));
       statPlayers = players.size();
+      ++slot.connected;
+      fitPeerBound(slot, false);
       break;
     }
     case ENET_EVENT_TYPE_RECEIVE: {
@@ -370,6 +386,7 @@ void Server::Impl::drop(Session& player, DisconnectCause cause, const std::strin
 }
 
 void Server::Impl::removePlayer(Session& player) {
+  if (player.slot != nullptr && player.slot->connected > 0) --player.slot->connected;
   if (player.room != nullptr) leaveRoom(player);
   if (player.peer != nullptr) player.peer->data = nullptr;
   players.erase(player.serial);
@@ -420,6 +437,7 @@ void Server::Impl::shutdownAll() {
   players.clear();
   rooms.clear();
   for (auto& slot : slots) {
+    slot.host->peerCount = slot.capacity;
     enet_host_destroy(slot.host);
     slot.host = nullptr;
   }
@@ -440,6 +458,22 @@ void Server::Impl::updateRates() {
   rateLastIn = in;
   rateLastOut = out;
   rateAt = now;
+}
+
+void Server::Impl::fitPeerBound(HostSlot& slot, bool mayShrink) {
+  // Free slots kept above the highest peer in use: one receive round of ENet can bring up to
+  // 256 connection requests, and a request that finds no free slot waits for its resend.
+  constexpr std::size_t MARGIN = 256;
+  ENetHost* host = slot.host;
+  std::size_t highest = 0;  // one past the highest peer in use
+  for (std::size_t i = host->peerCount; i > 0; --i) {
+    if (host->peers[i - 1].state != ENET_PEER_STATE_DISCONNECTED) {
+      highest = i;
+      break;
+    }
+  }
+  const std::size_t wanted = std::min(slot.capacity, std::max(highest, slot.connected) + MARGIN);
+  if (wanted > host->peerCount || (mayShrink && wanted < host->peerCount)) host->peerCount = wanted;
 }
 
 double Server::Impl::serverTime() const {

@@ -32,6 +32,11 @@ struct ServerConfig {
   int maxBufferedCalls = 256;               // remote calls kept per room for late joiners
   int maxViewsPerRoom = 1024;               // networked copies alive per room
   std::uint32_t dropTimeoutMs = 4000;       // a silent peer is dropped (and leaves its room) after this
+  // Shortest time between two rounds of network work, in microseconds. Each round costs a walk
+  // over every connected peer (inside ENet), so under heavy load rounds must cover many
+  // datagrams. -1 (auto): players / 8 us, at most 500 us (25 us at 200 players, so a quiet
+  // server answers at once); 0: a round for every wake-up.
+  int serviceIntervalUs = -1;
 };
 
 struct ServerStats {

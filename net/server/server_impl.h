@@ -34,8 +34,14 @@ struct QueueMeter {
   std::size_t bytes = 0;
 };
 
+// ENet walks every allocated peer of a host on each service and flush. To keep that walk as
+// short as the host's real load, `host->peerCount` (the bound ENet walks and hands out new
+// peers below) is kept at the highest peer in use plus a margin of free slots, and raised as
+// players connect; `capacity` is what was allocated, restored before the host is destroyed.
 struct HostSlot {
   ENetHost* host = nullptr;
+  std::size_t capacity = 0;
+  std::size_t connected = 0;
   std::unique_ptr<QueueMeter[]> meters;
   bool dirty = false;  // something was queued for one of its peers since the last flush
   std::chrono::steady_clock::time_point lastService{};
@@ -107,6 +113,7 @@ struct Server::Impl {
   void processPendingDrops();
   void shutdownAll();
   void updateRates();
+  void fitPeerBound(HostSlot& slot, bool mayShrink);
   double serverTime() const;
   std::string describe(const Session& player) const;
 
@@ -139,6 +146,7 @@ struct Server::Impl {
   std::atomic<bool> stopRequested{false};
   std::atomic<bool> isRunning{false};
   std::chrono::steady_clock::time_point startedAt = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point lastWake{};
 
   std::unordered_map<std::uint64_t, std::unique_ptr<Session>> players;
   std::unordered_map<std::string, std::unique_ptr<Room>> rooms;

@@ -1,0 +1,194 @@
+#!/usr/bin/env bash
+# The room server's ramp, measured the way the peer harness measures its server: rooms of 2
+# clients at 60 Hz each, server pinned to ONE core, load generators on the other cores (at most
+# 50 rooms per process), 5 s warm-up + 15 s measure per step, stop at the first failing step,
+# then bisect. The pass rule and the table come from the harness's merge.js, unchanged.
+#
+#   bench/net/ramp.sh --build DIR --harness DIR [--port 5055] [--hosts 4] [--hz 60] [--warmup 5]
+#        [--seconds 15] [--steps "25 50 100 ..."] [--payload 44] [--rooms-per-proc 50]
+#        [--refine 3] [--wire-rooms 100|0] [--budget 600] [--out DIR] [--server-args "..."]
+#
+# DIR of --build holds apps/putt-rooms/putt-rooms and bench/net/net_load_gen; --harness is a
+# copy of bench-peers/colyseus (for merge.js). Every process started here is stopped by PID.
+set -u
+HERE=$(cd "$(dirname "$0")" && pwd)
+BUILD="" HARNESS="" PORT=5055 HOSTS=4 HZ=60 WARMUP=5 SECS=15 PAYLOAD=44 ROOMS_PER_PROC=50 REFINE=3 WIRE_ROOMS=100
+STEPS="25 50 100 200 400 800 1600 3200 6400"
+OUT=/tmp/bench-putt-rooms-$(date +%Y%m%d-%H%M%S)
+BUDGET_S=600 SERVER_ARGS=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --build) BUILD=$2; shift 2 ;;
+    --harness) HARNESS=$2; shift 2 ;;
+    --port) PORT=$2; shift 2 ;;
+    --hosts) HOSTS=$2; shift 2 ;;
+    --hz) HZ=$2; shift 2 ;;
+    --warmup) WARMUP=$2; shift 2 ;;
+    --seconds) SECS=$2; shift 2 ;;
+    --steps) STEPS=$2; shift 2 ;;
+    --payload) PAYLOAD=$2; shift 2 ;;
+    --rooms-per-proc) ROOMS_PER_PROC=$2; shift 2 ;;
+    --refine) REFINE=$2; shift 2 ;;
+    --wire-rooms) WIRE_ROOMS=$2; shift 2 ;;
+    --budget) BUDGET_S=$2; shift 2 ;;
+    --out) OUT=$2; shift 2 ;;
+    --server-args) SERVER_ARGS=$2; shift 2 ;;
+    *) echo "unknown option $1" >&2; exit 2 ;;
+  esac
+done
+SERVER_BIN=$BUILD/apps/putt-rooms/putt-rooms
+BOT_BIN=$BUILD/bench/net/net_load_gen
+[ -x "$SERVER_BIN" ] && [ -x "$BOT_BIN" ] || { echo "need --build DIR with putt-rooms and net_load_gen built" >&2; exit 2; }
+[ -f "$HARNESS/merge.js" ] || { echo "need --harness DIR holding merge.js" >&2; exit 2; }
+mkdir -p "$OUT"
+
+NPROC=$(nproc)
+CLK_TCK=$(getconf CLK_TCK)
+read -r -a BOT_CORES <<< "$(seq 1 $((NPROC - 1)) | tr '\n' ' ')"
+NBOT=${#BOT_CORES[@]}
+T_RUN0=$(date +%s)
+
+PIDS=()
+track() { PIDS+=("$1"); }
+untrack() { local n=(); for q in "${PIDS[@]}"; do [ "$q" != "$1" ] && n+=("$q"); done; PIDS=("${n[@]}"); }
+alive() { local st; st=$(sed 's/^.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f1); [ -n "$st" ] && [ "$st" != "Z" ]; }
+stop_pid() {
+  local p=$1 g=${2:-50} i=0
+  if alive "$p"; then
+    kill -TERM "$p" 2>/dev/null
+    while alive "$p" && [ $i -lt "$g" ]; do sleep 0.1; i=$((i + 1)); done
+    alive "$p" && kill -KILL "$p" 2>/dev/null
+  fi
+  wait "$p" 2>/dev/null
+  untrack "$p"
+}
+cleanup() { for p in "${PIDS[@]}"; do stop_pid "$p" 20; done; }
+trap cleanup EXIT
+trap 'echo interrupted >&2; exit 130' INT TERM
+cpu_ticks() { sed 's/^.*) //' "/proc/$1/stat" | awk '{print $12 + $13}'; }
+status_kb() { awk -v k="$2:" '$1 == k {print $2}' "/proc/$1/status"; }
+
+SPID=""
+start_server() {
+  local log=$1 i=0
+  # shellcheck disable=SC2086
+  taskset -c 0 "$SERVER_BIN" --listen "127.0.0.1:$PORT" --hosts "$HOSTS" --max-players 16000 --max-rooms 10000 \
+    $SERVER_ARGS > "$log" 2>&1 &
+  SPID=$!; track "$SPID"
+  while [ $i -lt 100 ]; do
+    grep -q listening "$log" 2>/dev/null && return 0
+    alive "$SPID" || break
+    sleep 0.1; i=$((i + 1))
+  done
+  echo "server did not start: $(cat "$log")" >&2
+  return 1
+}
+
+run_load() { # ROOMS DIR [hook] -> CPU_PCT RSS_KB HWM_KB BOT_PROCS
+  local rooms=$1 dir=$2 hook=${3:-} procs k n base=0 bp=() i
+  procs=$(( (rooms + ROOMS_PER_PROC - 1) / ROOMS_PER_PROC ))
+  rm -f "$dir"/ready.* "$dir"/bot.*.json "$dir"/bot.*.err
+  for ((k = 0; k < procs; k++)); do
+    n=$(( rooms / procs + (k < rooms % procs ? 1 : 0) ))
+    taskset -c "${BOT_CORES[$((k % NBOT))]}" "$BOT_BIN" --rooms "$n" --hz "$HZ" --warmup "$WARMUP" --seconds "$SECS" \
+      --port "$PORT" --payload "$PAYLOAD" --pair-base "$base" --ready-file "$dir/ready.$k" \
+      > "$dir/bot.$k.json" 2> "$dir/bot.$k.err" &
+    bp+=($!); track "$!"
+    base=$((base + n))
+  done
+  i=0
+  while [ $i -lt 1500 ]; do
+    local ready=0 dead=0
+    for ((k = 0; k < procs; k++)); do [ -s "$dir/ready.$k" ] && ready=$((ready + 1)); done
+    for p in "${bp[@]}"; do alive "$p" || dead=$((dead + 1)); done
+    [ "$ready" -eq "$procs" ] && break
+    [ "$dead" -gt 0 ] && { echo "a generator exited before READY" >&2; break; }
+    sleep 0.1; i=$((i + 1))
+  done
+  local t0 c0 t1 c1
+  for p in "${bp[@]}"; do alive "$p" && kill -USR1 "$p"; done
+  sleep "$WARMUP"
+  t0=$(date +%s%N); c0=$(cpu_ticks "$SPID")
+  [ -n "$hook" ] && $hook
+  sleep "$SECS"
+  t1=$(date +%s%N); c1=$(cpu_ticks "$SPID")
+  RSS_KB=$(status_kb "$SPID" VmRSS); HWM_KB=$(status_kb "$SPID" VmHWM)
+  CPU_PCT=$(awk -v c0="$c0" -v c1="$c1" -v t0="$t0" -v t1="$t1" -v hz="$CLK_TCK" \
+    'BEGIN { printf "%.2f", 100 * (c1 - c0) / hz / ((t1 - t0) / 1e9) }')
+  i=0
+  while [ $i -lt 230 ]; do
+    local left=0
+    for p in "${bp[@]}"; do alive "$p" && left=$((left + 1)); done
+    [ "$left" -eq 0 ] && break
+    sleep 0.1; i=$((i + 1))
+  done
+  for p in "${bp[@]}"; do stop_pid "$p" 20; done
+  BOT_PROCS=$procs
+}
+
+{
+  echo "date: $(date -u +%Y-%m-%dT%H:%M:%SZ)"
+  echo "nproc: $NPROC  cpu: $(awk -F': ' '/model name/ {print $2; exit}' /proc/cpuinfo)"
+  echo "server: putt-rooms --hosts $HOSTS (ENet over UDP, one process pinned to core 0) $SERVER_ARGS"
+  echo "hz: $HZ warmup: ${WARMUP}s measure: ${SECS}s payload: $PAYLOAD B rooms/proc: $ROOMS_PER_PROC bot cores: ${BOT_CORES[*]}"
+} | tee "$OUT/meta.txt"
+RESULTS="$OUT/results.jsonl"; : > "$RESULTS"
+
+run_step() { # ROOMS KIND -> 0 pass, 1 fail, 2 not run
+  local R=$1 kind=$2 dir line est
+  est=$(( R / 200 + WARMUP + SECS + 10 ))
+  if [ $(( $(date +%s) - T_RUN0 + est )) -gt "$BUDGET_S" ]; then echo "time budget: not running $R rooms" | tee -a "$OUT/meta.txt"; return 2; fi
+  if [ -z "$SPID" ] || ! alive "$SPID"; then
+    start_server "$OUT/server.$(date +%s%N).log" || return 2
+    sleep 0.5
+    echo "server pid $SPID, idle RSS $(( $(status_kb "$SPID" VmRSS) / 1024 )) MB" | tee -a "$OUT/meta.txt"
+  fi
+  dir="$OUT/step-$R"; mkdir -p "$dir"
+  run_load "$R" "$dir"
+  node "$HARNESS/merge.js" step --rooms "$R" --kind "$kind" --server-cpu "$CPU_PCT" --server-rss-kb "$RSS_KB" \
+    --server-hwm-kb "$HWM_KB" "$dir"/bot.*.json >> "$RESULTS"
+  line=$(tail -n 1 "$RESULTS")
+  echo "$kind $R rooms ($BOT_PROCS generators): $(node -e 'const r=JSON.parse(process.argv[1]);console.log((r.pass?"PASS":"FAIL "+r.fail_reasons.join("; "))+` rate ${r.recv_rate_median_hz.toFixed(1)} Hz, delivered ${(100*r.delivered_fraction).toFixed(3)} %, p50 ${r.p50_ms?.toFixed(3)} p99 ${r.p99_ms?.toFixed(3)} ms, server cpu ${r.server_cpu_pct} %, gen cpu max ${r.gen_cpu_max_pct.toFixed(0)} %${r.generator_saturated?" GEN-BOUND":""}`)' "$line")"
+  sleep 2
+  node -e 'process.exit(JSON.parse(process.argv[1]).pass ? 0 : 1)' "$line"
+}
+
+LAST_PASS=0 FIRST_FAIL=0
+for R in $STEPS; do
+  run_step "$R" ramp; rc=$?
+  if [ $rc -eq 0 ]; then LAST_PASS=$R; else [ $rc -eq 1 ] && FIRST_FAIL=$R; break; fi
+done
+lo=$LAST_PASS hi=$FIRST_FAIL
+for ((k = 0; k < REFINE; k++)); do
+  [ "$hi" -gt 0 ] && [ "$lo" -gt 0 ] || break
+  mid=$(( (lo + hi) / 2 ))
+  [ $((hi - lo)) -le $((lo / 10 > 5 ? lo / 10 : 5)) ] && break
+  run_step "$mid" refine; rc=$?
+  if [ $rc -eq 0 ]; then lo=$mid; elif [ $rc -eq 1 ]; then hi=$mid; else break; fi
+done
+[ -n "$SPID" ] && stop_pid "$SPID" 50
+SPID=""
+
+TCPDUMP_PID=""
+wire_hook() {
+  taskset -c "${BOT_CORES[$((NBOT - 1))]}" timeout 10 tcpdump -i lo -nn -s 0 -B 65536 -w "$OUT/wire.pcap" "udp port $PORT" \
+    > "$OUT/tcpdump.log" 2>&1 &
+  TCPDUMP_PID=$!; track "$TCPDUMP_PID"
+  ( sleep 3; kill -INT "$TCPDUMP_PID" 2>/dev/null ) &
+  track "$!"
+}
+if [ "$WIRE_ROOMS" -gt 0 ] && command -v tcpdump > /dev/null; then
+  dir="$OUT/wire-$WIRE_ROOMS"; mkdir -p "$dir"
+  SECS_SAVED=$SECS WARM_SAVED=$WARMUP; SECS=5; WARMUP=2
+  if start_server "$dir/server.log"; then
+    run_load "$WIRE_ROOMS" "$dir" wire_hook
+    stop_pid "$SPID" 50
+    [ -n "$TCPDUMP_PID" ] && stop_pid "$TCPDUMP_PID" 30
+    python3 "$HERE/wire.py" "$OUT/wire.pcap" --port "$PORT" --payload "$PAYLOAD" > "$OUT/wire.json" \
+      && echo "wire ($WIRE_ROOMS rooms): $(cat "$OUT/wire.json")"
+  fi
+  SECS=$SECS_SAVED WARMUP=$WARM_SAVED
+fi
+echo
+node "$HARNESS/merge.js" table "$RESULTS" | tee "$OUT/table.md"
+echo "run took $(( $(date +%s) - T_RUN0 )) s; outputs in $OUT"
