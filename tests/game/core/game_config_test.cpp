@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/registry.h"
 #include "engine/core/runtime.h"
+#include "game/core/hubs.h"
 
 namespace {
 
@@ -53,6 +55,16 @@ TEST_F(PauseFlag, WithoutARuntimeOnlyTheFlagChanges) {
   engine::Runtime runtime;
   EXPECT_TRUE(game::GameConfig::getPaused());
   EXPECT_EQ(runtime.time().timeScale(), 1.0f);  // not applied retroactively
+}
+
+// Scenes may carry the class-level components: scene files name them by these names.
+TEST(ClassLevelComponents, AreRegisteredUnderTheirNames) {
+  const auto* config = engine::ComponentRegistry::instance().find("GameConfig");
+  const auto* ballManager = engine::ComponentRegistry::instance().find("BallManager");
+  ASSERT_NE(config, nullptr);
+  ASSERT_NE(ballManager, nullptr);
+  EXPECT_NE(dynamic_cast<game::GameConfig*>(config->create().get()), nullptr);
+  EXPECT_NE(dynamic_cast<game::BallManager*>(ballManager->create().get()), nullptr);
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/game_object.h"
+#include "engine/core/registry.h"
 #include "engine/core/runtime.h"
+#include "game/frontend/misc.h"
 #include "game/frontend/panel_animation.h"
 
 namespace {
@@ -82,6 +84,15 @@ TEST_F(PanelSwitch, SlideOutFindsTheControllerAmongTheObjectsComponentsAndSkipsN
   QeltConstants::slideOut(&object, true);
   EXPECT_EQ(animator.calls, (std::vector<std::string>{"SlideOut=false", "SlideOut=true"}));
   EXPECT_NO_THROW(QeltConstants::slideOut(nullptr, true));
+}
+
+TEST(FrontEndComponents, AreRegisteredUnderTheirSceneNames) {
+  const auto* qelt = engine::ComponentRegistry::instance().find("Qelt.Constants");
+  const auto* misc = engine::ComponentRegistry::instance().find("Misc");
+  ASSERT_NE(qelt, nullptr);
+  ASSERT_NE(misc, nullptr);
+  EXPECT_NE(dynamic_cast<game::Qelt::Constants*>(qelt->create().get()), nullptr);
+  EXPECT_NE(dynamic_cast<game::Misc*>(misc->create().get()), nullptr);
 }
 
 }  // namespace
