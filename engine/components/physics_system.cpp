@@ -125,13 +125,18 @@ void PhysicsSystem::syncBeforeStep() {
     Rigidbody* body = ref.get();
     if (!body || !m_world.isValid(body->m_body)) continue;
     const Pose now = worldPose(body->transform());
-    if (now.position == body->m_lastWritten.position && now.rotation == body->m_lastWritten.rotation)
-      continue;
-    // Game code moved the object: teleport it (kinematic bodies travel there over the step).
+    const bool moved = now.position != body->m_lastWritten.position;
+    const bool turned = now.rotation != body->m_lastWritten.rotation;
+    if (!moved && !turned) continue;
+    // Game code moved or turned the object. Only what it changed is taken over: a frame that
+    // turns a rolling ball must not pull it back to the drawn (interpolated) position.
+    Pose target = m_world.pose(body->m_body);
+    if (moved) target.position = now.position;
+    if (turned) target.rotation = now.rotation;
     if (m_world.isKinematic(body->m_body))
-      m_world.movePose(body->m_body, now);
+      m_world.movePose(body->m_body, target);  // travels there over the step, pushing
     else
-      m_world.setPose(body->m_body, now);
+      m_world.setPose(body->m_body, target);
     body->m_lastWritten = now;
   }
   for (const Ref<Collider>& ref : m_staticColliders) {

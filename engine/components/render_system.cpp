@@ -41,12 +41,29 @@ MeshHandle RenderSystem::meshFor(const MeshSpec& spec) {
   return mesh;
 }
 
+static std::map<std::string, TextureGenerators::Generator>& generators() {
+  static std::map<std::string, TextureGenerators::Generator> table;
+  return table;
+}
+
+bool TextureGenerators::add(const std::string& resourcePath, Generator generator) {
+  generators()[resourcePath] = generator;
+  return true;
+}
+
+TextureGenerators::Generator TextureGenerators::find(const std::string& resourcePath) {
+  auto it = generators().find(resourcePath);
+  return it == generators().end() ? nullptr : it->second;
+}
+
 TextureHandle RenderSystem::textureFor(const std::string& resourcePath,
                                        const std::filesystem::path& contentDir) {
   if (resourcePath.empty()) return {};
   if (auto it = m_textures.find(resourcePath); it != m_textures.end()) return it->second;
   TextureHandle texture;
-  if (!Resources::isSafeRelativePath(resourcePath)) {
+  if (TextureGenerators::Generator generate = TextureGenerators::find(resourcePath)) {
+    texture = m_device->createTexture(generate());
+  } else if (!Resources::isSafeRelativePath(resourcePath)) {
     Log::error("Texture \"" + resourcePath + "\" is not a path inside the content folder");
   } else {
     std::string error;

@@ -57,6 +57,22 @@ class RenderSystem final : public System {
   std::vector<std::string> m_pendingShots;
 };
 
+// Images the game makes in code, by resource path ("Textures/PowerGreen"). A texture field
+// that names a registered generator gets its image; other names are PNG files under
+// content/resources. Register from static initialisers (PUTT_TEXTURE).
+class TextureGenerators {
+ public:
+  using Generator = Image (*)();
+  static bool add(const std::string& resourcePath, Generator generator);
+  static Generator find(const std::string& resourcePath);
+};
+
+#define PUTT_TEXTURE_CONCAT2(a, b) a##b
+#define PUTT_TEXTURE_CONCAT(a, b) PUTT_TEXTURE_CONCAT2(a, b)
+#define PUTT_TEXTURE(PATH, FUNCTION)                                              \
+  [[maybe_unused]] static const bool PUTT_TEXTURE_CONCAT(puttTexture_, __LINE__) = \
+      ::engine::TextureGenerators::add(PATH, FUNCTION)
+
 // The current runtime's renderer; null when there is none.
 RenderSystem* currentRenderer();
 

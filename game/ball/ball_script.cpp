@@ -1,0 +1,513 @@
+// The player's ball; see ball_script.h.
+#include "game/ball/ball_script.h"
+
+#include <algorithm>
+#include <array>
+
+#include "engine/components/audio_components.h"
+#include "engine/components/input_system.h"
+#include "engine/components/render_components.h"
+#include "engine/components/render_system.h"
+#include "engine/core/layers.h"
+#include "engine/core/registry.h"
+#include "engine/core/runtime.h"
+#include "engine/log/log.h"
+#include "game/core/game_config.h"
+#include "game/core/game_script.h"
+#include "game/core/hubs.h"
+#include "game/frontend/saved_data.h"
+#include "game/presentation/aim_camera.h"
+
+namespace game {
+
+const std::string& ballModeName(BallMode mode) {
+  static const std::array<std::string, 8> NAMES = {"INIT", "ON_TEE", "AIM",  "ACTION",
+                                                   "FALL", "NULL",   "WIN",  "BIRDS_EYE"};
+  const auto index = static_cast<std::size_t>(mode);
+  return index < NAMES.size() ? NAMES[index] : NAMES[0];
+}
+
+// [SECTION] Helpers
+
+engine::Rigidbody* BallScript::body() const { return getComponent<engine::Rigidbody>(); }
+
+engine::Collider* BallScript::ownCollider() const { return getComponent<engine::Collider>(); }
+
+bool BallScript::onPhoneOrTablet() const {
+  const engine::Input* input = engine::currentInput();
+  return input && engine::isHandheld(input->platform());
+}
+
+bool BallScript::timeRunsNormally() const { return scene().time().timeScale() == 1.0f; }
+
+void BallScript::playOnce(const std::string& clip) {
+  if (clip.empty()) return;
+  if (auto* source = getComponent<engine::AudioSource>()) source->playOneShot(clip);
+}
+
+void BallScript::spawnEffect(const engine::TemplateRef& effect) {
+  if (effect.empty()) return;
+  if (engine::GameObject* copy =
+          scene().runtime().instantiate(effect, getPos(), glm::quat(1, 0, 0, 0)))
+    scene().destroy(*copy, 2.0f);
+}
+
+glm::vec3 BallScript::getPos() const { return transform().position(); }
+
+glm::vec3 BallScript::getHolePos() const {
+  const glm::vec3 ball = getPos();
+  if (!m_hole) return ball;
+  const glm::vec3 cup = m_hole->transform().position();
+  return {cup.x, ball.y, cup.z};
+}
+
+void BallScript::lookAtHole() {
+  if (engine::GameObject* aim = m_smoothRotateObject.get()) {
+    const glm::vec3 direction = getHolePos() - aim->transform().position();
+    if (glm::length(direction) > 1e-5f) aim->transform().setRotation(engine::lookRotation(direction));
+  }
+}
+
+bool BallScript::isNotAiming() const {
+  const AimCamera* camera = scene().findObjectOfType<AimCamera>();
+  return camera && camera->flyInDone();
+}
+
+void BallScript::enableTrail(bool enabled) {
+  engine::GameObject* trail = m_trail.get();
+  if (!trail) return;
+  // The aim line is drawn by a mesh renderer or a trail renderer, whichever the ball carries.
+  if (auto* line = trail->getComponent<engine::MeshRenderer>()) line->setEnabled(enabled);
+  if (auto* ribbon = trail->getComponent<engine::TrailRenderer>()) ribbon->setEnabled(enabled);
+}
+
+void BallScript::stop() {
+  engine::Rigidbody* rigidbody = body();
+  if (!rigidbody || rigidbody->isKinematic) return;
+  rigidbody->setVelocity(glm::vec3(0.0f));
+  rigidbody->setAngularVelocity(glm::vec3(0.0f));
+}
+
+// [SECTION] Lifecycle
+
+void BallScript::init() {
+  if (body())
+    if (engine::Collider* collider = ownCollider()) m_initalMaterial = collider->sharedMaterial();
+  if (engine::GameObject* hole = scene().findWithTag("Hole")) m_hole = engine::Ref<engine::GameObject>(hole);
+  stop();
+}
+
+void BallScript::start() {
+  engine::GameObject& aim = scene().createObject("Rotation_OBJ");
+  aim.transform().setPositionAndRotation(getPos(), transform().rotation());
+  m_smoothRotateObject = engine::Ref<engine::GameObject>(aim);
+  init();
+  m_invertedX = SavedData::golfXAxis();
+  m_deafultPos = getPos();
+  m_deafultRot = transform().rotation();
+  if (engine::Rigidbody* rigidbody = body()) {
+    m_initalLinearDrag = rigidbody->drag;
+    m_initalAngularDrag = rigidbody->angularDrag;
+  }
+  m_gameScript = engine::Ref<GameScript>(scene().findObjectOfType<GameScript>());
+  if (engine::Transform* node = transform().find("TrailNode")) {
+    m_trailNode = engine::Ref<engine::GameObject>(node->gameObject());
+    if (engine::Transform* trail = node->find("Trail"))
+      m_trail = engine::Ref<engine::GameObject>(trail->gameObject());
+  }
+  enableTrail(false);
+  lookAtHole();
+}
+
+void BallScript::onEnable() {
+  BaseGameManager::onTimeout.subscribe(*this, &BallScript::timeUp);
+}
+
+void BallScript::onDisable() {
+  BaseGameManager::onTimeout.unsubscribe(*this, &BallScript::timeUp);
+}
+
+void BallScript::onDestroy() {
+  if (engine::GameObject* aim = m_smoothRotateObject.get()) scene().destroy(*aim);
+}
+
+void BallScript::update() {
+  if (!m_gameScript)
+    m_gameScript = engine::Ref<GameScript>(scene().findObjectOfType<GameScript>());
+  engine::GameObject* aim = m_smoothRotateObject.get();
+  if (!aim) return;
+  aim->transform().setPosition(getPos());
+  const float factor = std::min(1.0f, 2.0f * scene().time().deltaTime());
+  transform().setRotation(glm::slerp(transform().rotation(), aim->transform().rotation(), factor));
+}
+
+void BallScript::lateUpdate() {
+  if (engine::Input* input = engine::currentInput()) {
+    const bool playing = m_ballMode == BallMode::AIM || m_ballMode == BallMode::ACTION ||
+                         m_ballMode == BallMode::FALL || m_ballMode == BallMode::BIRDS_EYE;
+    if (playing && timeRunsNormally()) input->setCursorVisible(true);
+  }
+  if (m_ballMode != BallMode::INIT) updateInputForBall();
+}
+
+// [SECTION] Modes
+
+void BallScript::setMode(BallMode mode) {
+  BallManager::enterState(ballModeName(mode));
+  if (m_ballMode == BallMode::WIN) {
+    if (engine::Rigidbody* rigidbody = body()) rigidbody->setKinematic(true);
+    m_won = true;
+    return;
+  }
+  if (!m_won) m_ballMode = mode;
+}
+
+void BallScript::updateInputForBall() {
+  if (GameConfig::getPaused() || m_ballMode == BallMode::WIN) return;
+  updateBallMode(scene().time().deltaTime());
+}
+
+void BallScript::updateBallMode(float dt) {
+  switch (m_ballMode) {
+    case BallMode::ON_TEE: handleOnTee(dt); break;
+    case BallMode::AIM: handleAim(dt); break;
+    case BallMode::ACTION: handleAction(dt); break;
+    case BallMode::FALL: handleFall(dt); break;
+    case BallMode::BIRDS_EYE: handleBirdsEye(dt); break;
+    case BallMode::INIT:
+    case BallMode::NULL_MODE:
+    case BallMode::WIN:
+      break;
+  }
+}
+
+void BallScript::handleBirdsEye(float /*dt*/) {
+  const engine::Input* input = engine::currentInput();
+  if (input && input->keyWentDown(engine::Key::Tab)) setMode(BallMode::AIM);
+}
+
+void BallScript::handleOnTee(float /*dt*/) {
+  engine::Input* input = engine::currentInput();
+  engine::Rigidbody* rigidbody = body();
+  if (input) input->setCursorVisible(true);
+  if (rigidbody) rigidbody->setUseGravity(false);
+  if (!input || !input->pointerHeld(engine::PointerButton::Primary)) return;
+  if (rigidbody) rigidbody->setUseGravity(true);
+  m_deafultPos = getPos() - glm::vec3(0.0f, 1.0f, 0.0f);
+  if (rigidbody)
+    rigidbody->setPosition(m_deafultPos);
+  else
+    transform().setPosition(m_deafultPos);
+  input->resetAxes();
+  if (GameScript* controller = m_gameScript.get()) controller->placeBall();
+  lookAtHole();
+}
+
+void BallScript::handleAim(float dt) {
+  if (!isNotAiming()) {
+    enableTrail(false);
+    return;
+  }
+  if (m_won || aimDisabled) return;
+  engine::Input* input = engine::currentInput();
+  if (!input) return;
+  if (input->keyWentDown(engine::Key::Tab)) setMode(BallMode::BIRDS_EYE);
+
+  engine::GameObject* aim = m_smoothRotateObject.get();
+  if (aim) {
+    const float yaw = engine::eulerFromQuat(aim->transform().rotation()).y;
+    aim->transform().setRotation(engine::quatFromEuler({0.0f, yaw, 0.0f}));
+  }
+  enableTrail(true);
+
+  float turn = input->getAxis("Mouse X");
+  const bool handheld = engine::isHandheld(input->platform());
+  if (handheld) {
+    turn = 0.0f;
+    if (input->touchCount() > 0 && !m_fireStart &&
+        input->touch(0).phase == engine::TouchPhase::Moved)
+      turn = input->touch(0).deltaPosition.x;
+  }
+  if (m_invertedX == 1) turn = -turn;
+  if (aim) aim->transform().setRotation(aim->transform().rotation() *
+                                        engine::quatFromEuler({0.0f, turn * rotateSpeed, 0.0f}));
+
+  if (engine::Rigidbody* rigidbody = body()) rigidbody->setKinematic(true);
+
+  if (!handheld) {
+    if (!input->pointerHeld(engine::PointerButton::Primary)) {
+      if (m_fireStart) {
+        m_fireStart = false;
+        fireBall(m_currentPower * ballForce);
+      }
+      return;
+    }
+    m_fireStart = true;
+  } else if (!m_fireStart) {
+    return;
+  }
+  changePower(dt);
+}
+
+void BallScript::changePower(float dt) {
+  m_currentPower += m_powerDir * powerSpeedChange * dt;
+  if (m_currentPower > 1.0f) {
+    m_currentPower = 1.0f;
+    m_powerDir = -1.0f;
+  } else if (m_currentPower < 0.001f) {
+    m_currentPower = 0.001f;
+    m_powerDir = 1.0f;
+  }
+}
+
+void BallScript::fireBall(float currentForce) {
+  m_deafultPos = getPos();
+  playOnce(strokeAC);
+  engine::Rigidbody* rigidbody = body();
+  if (!m_won && rigidbody) rigidbody->setKinematic(false);
+  GameManager::enterState(stateName(State::ROLL));
+  m_currentMaxRollTime = std::clamp(m_currentPower * maxRollTime, minRollTime, maxRollTime);
+  const glm::vec3 direction = transform().rotation() * glm::vec3(0.0f, 0.0f, 1.0f);
+  m_fireDir = glm::normalize(direction);
+  if (engine::GameObject* aim = m_smoothRotateObject.get())
+    aim->transform().setRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+  if (rigidbody) rigidbody->addForce(direction * currentForce, engine::ForceMode::Force);
+  engine::Log::info("Adding Force");
+  if (GameScript* controller = m_gameScript.get()) controller->onRollMode();
+  enableTrail(false);
+  m_stoppedTime = 0.0f;
+  if (rigidbody) {
+    rigidbody->setDrag(m_initalLinearDrag);
+    rigidbody->setAngularDrag(m_initalAngularDrag);
+  }
+  m_slowDown = false;
+  m_rollTime = 0.0f;
+  setMode(BallMode::ACTION);
+}
+
+// [SECTION] Rolling and stopping
+
+void BallScript::handleAction(float dt) {
+  engine::Rigidbody* rigidbody = body();
+  const float speed = rigidbody ? glm::length(rigidbody->velocity()) : 0.0f;
+  if (m_slowDown && speed < minVelocity) m_stoppedTime += dt;
+  if (m_stoppedTime > requiredStoppedTime) {
+    stopBall();
+    return;
+  }
+  m_rollTime += dt;
+  if (m_rollTime > m_currentMaxRollTime) {
+    if (!m_onHill && rigidbody) {
+      rigidbody->setDrag(slowDownDrag);
+      rigidbody->setAngularDrag(slowDownAngularDrag);
+    }
+    m_slowDown = true;
+  }
+  if (m_rollTime > 2.0f * maxRollTime) stopBall();
+}
+
+void BallScript::stopBall() {
+  stop();
+  m_slowDown = false;
+  m_currentPower = 0.0f;
+  if (GameScript* controller = m_gameScript.get()) controller->onStrokeEnd();
+  if (m_ballMode != BallMode::WIN) setMode(BallMode::AIM);
+}
+
+// [SECTION] Contacts
+
+void BallScript::onCollisionEnter(const engine::Collision& collision) {
+  if (!collision.gameObject) return;
+  const int layer = collision.gameObject->layer();
+  engine::Rigidbody* rigidbody = body();
+  if (layer == engine::layerIndex("triangle")) {
+    const glm::vec3 normal = collision.contacts.empty() ? glm::vec3(0.0f) : collision.contacts[0].normal;
+    if (rigidbody) rigidbody->setAngularVelocity(glm::vec3(0.0f));
+    changeAngle(normal);
+  } else if (layer == engine::layerIndex("Wall") || layer == engine::layerIndex("PaperMache")) {
+    if (rigidbody) {
+      rigidbody->setAngularVelocity(rigidbody->angularVelocity() * 0.65f);
+      const glm::vec3 velocity = rigidbody->velocity();
+      if (glm::length(velocity) > 1e-6f) m_fireDir = glm::normalize(velocity);
+    }
+  } else {
+    return;
+  }
+  spawnEffect(onWallHitGO);
+  playOnce(wallHitAC);
+}
+
+void BallScript::onCollisionStay(const engine::Collision& collision) {
+  if (collision.gameObject && collision.gameObject->layer() == engine::layerIndex("triangle"))
+    if (engine::Rigidbody* rigidbody = body()) rigidbody->setAngularVelocity(glm::vec3(0.0f));
+}
+
+void BallScript::onCollisionExit(const engine::Collision& collision) {
+  if (!collision.gameObject) return;
+  engine::Rigidbody* rigidbody = body();
+  if (collision.gameObject->layer() == engine::layerIndex("triangle") && rigidbody &&
+      !rigidbody->isKinematic)
+    rigidbody->setAngularVelocity(glm::vec3(0.0f));
+  if (collision.gameObject->compareTag("Respawn")) fallout();
+}
+
+void BallScript::changeAngle(glm::vec3 normal) {
+  engine::Rigidbody* rigidbody = body();
+  if (!rigidbody) return;
+  const float speed = glm::length(rigidbody->velocity());
+  const glm::vec3 mirrored = m_fireDir - 2.0f * glm::dot(m_fireDir, normal) * normal;
+  rigidbody->setVelocity(mirrored * speed);
+  m_fireDir = mirrored;
+}
+
+void BallScript::onHill(bool onHill, const engine::PhysicMaterial& hillMaterial) {
+  m_onHill = onHill;
+  if (!body()) return;
+  if (engine::Collider* collider = ownCollider())
+    collider->setMaterial(onHill ? hillMaterial : m_initalMaterial);
+}
+
+// [SECTION] Falling out
+
+void BallScript::fallout() {
+  GameScript* controller = m_gameScript.get();
+  if (m_ballMode == BallMode::FALL || m_won || !controller) return;
+  controller->onFallOutStart();
+  spawnEffect(onWaterHitGO);
+  m_ballMode = BallMode::FALL;
+  m_fallTime = fallTime;
+}
+
+void BallScript::handleFall(float dt) {
+  m_fallTime -= dt;
+  if (m_fallTime >= 0.0f) return;
+  GameScript* controller = m_gameScript.get();
+  if (controller) controller->onStrokeEnd();
+  respawn();
+  // A fall that ends with the stroke limit already reached puts the ball back once and ends
+  // the hole as given up, instead of leaving the ball in FALL with nothing to bring it back.
+  if (controller && controller->failedToGetInHole() && !m_won) controller->giveUp();
+}
+
+void BallScript::respawn() {
+  m_slowDown = false;
+  GameScript* controller = m_gameScript.get();
+  if (controller && controller->getNomStrokes() <= 9) controller->onAimMode();
+  engine::Rigidbody* rigidbody = body();
+  if (rigidbody)
+    rigidbody->setPosition(m_deafultPos);
+  else
+    transform().setPosition(m_deafultPos);
+  if (engine::GameObject* aim = m_smoothRotateObject.get()) aim->transform().setRotation(m_deafultRot);
+  if (!m_won && rigidbody) rigidbody->setKinematic(false);
+  if (rigidbody && !rigidbody->isKinematic) {
+    rigidbody->setVelocity(glm::vec3(0.0f));
+    rigidbody->setAngularVelocity(glm::vec3(0.0f));
+  }
+  m_currentPower = 0.0f;
+  lookAtHole();
+  m_fallTime = 0.0f;
+}
+
+// [SECTION] The win and the results
+
+void BallScript::victory() {
+  m_won = true;
+  if (engine::Rigidbody* rigidbody = body()) rigidbody->setKinematic(true);
+  GameScript* controller = m_gameScript.get();
+  if (controller) controller->onStrokeEnd();
+  if (controller) {
+    if (SavedData::isSinglePlayer())
+      controller->victory();
+    else
+      engine::Log::error("CallVictoryRPC: online matches are not available in this build");
+  }
+  m_ballMode = BallMode::WIN;
+}
+
+void BallScript::CallVictoryRPC() {
+  if (GameScript* controller = m_gameScript.get()) controller->victory();
+}
+
+void BallScript::AddScore() {
+  // The cup record carries the play time of the ball's network synchroniser, which exists on
+  // online balls only; the cup calls this only for those.
+  if (GameScript* controller = m_gameScript.get())
+    SavedData::writeHoleResult(controller->GetHole(), controller->getNomStrokes(), 0.0);
+}
+
+void BallScript::timeUp() {
+  if (GameScript* controller = m_gameScript.get())
+    SavedData::writeHoleTimeOut(controller->GetHole(), controller->getNomStrokes());
+  setEnabled(false);
+}
+
+// [SECTION] GUI pass
+
+void BallScript::onGUI() {
+  if (m_ballMode != BallMode::AIM || !timeRunsNormally() || m_won) return;
+  if (onPhoneOrTablet()) handleIOSGui();
+  drawPowerBar();
+}
+
+void BallScript::handleIOSGui() {
+  engine::RenderSystem* renderer = engine::currentRenderer();
+  const engine::Input* input = engine::currentInput();
+  if (!renderer || !input) return;
+  const glm::vec2 screen = renderer->screenSize();
+  const engine::PixelRect rect{0.8f * screen.x, 0.85f * screen.y, 0.15f * screen.x, 0.15f * screen.y};
+  const engine::TextureHandle texture =
+      renderer->textureFor(fireButtonTex, scene().runtime().resources().contentDir());
+  renderer->gui().drawTexture(texture, rect);
+  // A repeat button: held while the pointer (the first finger) is down inside it.
+  const bool held = input->pointerHeld(engine::PointerButton::Primary) &&
+                    rect.contains(input->pointerPosition() * renderer->device().pixelsPerPoint());
+  if (held) {
+    m_fireStart = true;
+  } else if (m_fireStart) {
+    m_fireStart = false;
+    fireBall(m_currentPower * ballForce);
+  }
+}
+
+void BallScript::drawPowerBar() {
+  engine::RenderSystem* renderer = engine::currentRenderer();
+  if (!renderer || greenTex.empty() || redTex.empty()) return;
+  const auto& contentDir = scene().runtime().resources().contentDir();
+  const engine::TextureHandle green = renderer->textureFor(greenTex, contentDir);
+  const engine::TextureHandle red = renderer->textureFor(redTex, contentDir);
+  const glm::vec2 screen = renderer->screenSize();
+  const engine::PixelRect bar{0.025f * screen.x, 0.25f * screen.y, 0.045f * screen.x, 0.5f * screen.y};
+  const float power = std::clamp(m_currentPower, 0.0f, 1.0f);
+  const float greenHeight = (1.0f - power) * bar.height;
+  if (greenHeight > 0.0f) renderer->gui().drawTexture(green, {bar.x, bar.y, bar.width, greenHeight});
+  if (power > 0.0f)
+    renderer->gui().drawTexture(red, {bar.x, bar.y + greenHeight, bar.width, bar.height - greenHeight});
+}
+
+PUTT_COMPONENT(BallScript) {
+  type.field("fireButtonTex", &BallScript::fireButtonTex)
+      .field("greenTex", &BallScript::greenTex)
+      .field("redTex", &BallScript::redTex)
+      .field("m_ballMode", &BallScript::m_ballMode,
+             {{"INIT", BallMode::INIT}, {"ON_TEE", BallMode::ON_TEE}, {"AIM", BallMode::AIM}})
+      .field("rotateSpeed", &BallScript::rotateSpeed)
+      .field("m_currentPower", &BallScript::m_currentPower)
+      .field("ballForce", &BallScript::ballForce)
+      .field("fallTime", &BallScript::fallTime)
+      .field("minRollTime", &BallScript::minRollTime)
+      .field("maxRollTime", &BallScript::maxRollTime)
+      .field("minVelocity", &BallScript::minVelocity)
+      .field("requiredStoppedTime", &BallScript::requiredStoppedTime)
+      .field("slowDownDrag", &BallScript::slowDownDrag)
+      .field("slowDownAngularDrag", &BallScript::slowDownAngularDrag)
+      .field("powerSpeedChange", &BallScript::powerSpeedChange)
+      .field("wallHitAC", &BallScript::wallHitAC)
+      .field("strokeAC", &BallScript::strokeAC)
+      .field("onWallHitGO", &BallScript::onWallHitGO)
+      .field("onWaterHitGO", &BallScript::onWaterHitGO)
+      .field("aimDisabled", &BallScript::aimDisabled);
+  type.method("CallVictoryRPC", &BallScript::CallVictoryRPC).method("timeUp", &BallScript::timeUp);
+}
+
+}  // namespace game

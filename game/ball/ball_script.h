@@ -1,0 +1,137 @@
+// The player's ball: its modes, the tee, aiming, the power meter and the stroke, rolling and
+// stopping, contacts with walls and deflectors, hill areas, falling out and the respawn, the
+// win in the cup and the hole results.
+//
+// Frame passes: update() turns the ball toward its aim object; lateUpdate() runs the input
+// step of the current mode (aim, power, fire, roll, fall); onGUI() draws the power bar and, on
+// phones and tablets, the fire button. Contacts arrive from the physics step (after it, so
+// the rigid body's velocity is already the rebound).
+#pragma once
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/components/physics_components.h"
+#include "engine/core/component.h"
+#include "engine/core/field_codecs.h"
+#include "game/ball/ball_mode.h"
+
+namespace game {
+
+class GameScript;
+class AimCamera;
+
+class BallScript : public engine::Component {
+ public:
+  // ---- scene-set values (template fields of the same names) ----
+  std::string fireButtonTex;  // texture resource paths
+  std::string greenTex;
+  std::string redTex;
+  BallMode m_ballMode = BallMode::INIT;
+  float rotateSpeed = 10.0f;     // degrees of aim turn per unit of pointer movement
+  float m_currentPower = 0.5f;
+  float ballForce = 2200.0f;     // force of a stroke at power 1
+  float fallTime = 2.0f;         // seconds in FALL before the respawn
+  float minRollTime = 1.2f;
+  float maxRollTime = 5.0f;
+  float minVelocity = 1.5f;
+  float requiredStoppedTime = 0.15f;
+  float slowDownDrag = 1.0f;
+  float slowDownAngularDrag = 0.5f;
+  float powerSpeedChange = 10.0f;
+  std::string wallHitAC;  // clip references
+  std::string strokeAC;
+  engine::TemplateRef onWallHitGO;
+  engine::TemplateRef onWaterHitGO;
+  bool aimDisabled = false;
+
+  // ---- operations used by other components ----
+  glm::vec3 getPos() const;
+  void lookAtHole();
+  glm::vec3 getHolePos() const;
+  void setMode(BallMode mode);
+  BallMode mode() const { return m_ballMode; }
+  bool hasWon() const { return m_won; }
+  bool isNotAiming() const;
+  void enableTrail(bool enabled);
+  void stop();
+  void updateInputForBall();
+  void fireBall(float currentForce);
+  void changePower(float dt);
+  void stopBall();
+  void victory();
+  void CallVictoryRPC();
+  void fallout();
+  void respawn();
+  void onHill(bool onHill, const engine::PhysicMaterial& hillMaterial);
+  void changeAngle(glm::vec3 normal);
+  void AddScore();
+  void timeUp();
+
+  GameScript* gameScript() const { return m_gameScript.get(); }
+  engine::GameObject* aimObject() const { return m_smoothRotateObject.get(); }
+  float currentPower() const { return m_currentPower; }
+  float powerDirection() const { return m_powerDir; }
+  glm::vec3 fireDirection() const { return m_fireDir; }
+  glm::vec3 defaultPosition() const { return m_deafultPos; }
+  float rollTime() const { return m_rollTime; }
+  float currentMaxRollTime() const { return m_currentMaxRollTime; }
+  bool slowingDown() const { return m_slowDown; }
+  bool isOnHill() const { return m_onHill; }
+  bool fireHeld() const { return m_fireStart; }
+  void setFireHeld(bool held) { m_fireStart = held; }
+
+  // ---- hooks ----
+  void start() override;
+  void onEnable() override;
+  void onDisable() override;
+  void update() override;
+  void lateUpdate() override;
+  void onGUI() override;
+  void onDestroy() override;
+  void onCollisionEnter(const engine::Collision& collision) override;
+  void onCollisionStay(const engine::Collision& collision) override;
+  void onCollisionExit(const engine::Collision& collision) override;
+
+ private:
+  void init();
+  void updateBallMode(float dt);
+  void handleOnTee(float dt);
+  void handleAim(float dt);
+  void handleAction(float dt);
+  void handleFall(float dt);
+  void handleBirdsEye(float dt);
+  void handleIOSGui();
+  void drawPowerBar();
+  void spawnEffect(const engine::TemplateRef& effect);
+  void playOnce(const std::string& clip);
+  engine::Rigidbody* body() const;
+  engine::Collider* ownCollider() const;
+  bool onPhoneOrTablet() const;
+  bool timeRunsNormally() const;
+
+  float m_fallTime = 0.0f;
+  engine::Ref<GameScript> m_gameScript;
+  float m_rollTime = 0.0f;
+  float m_stoppedTime = 0.0f;
+  glm::vec3 m_deafultPos{0.0f};
+  glm::quat m_deafultRot{1.0f, 0.0f, 0.0f, 0.0f};
+  int m_invertedX = 0;
+  float m_initalLinearDrag = 0.0f;
+  float m_initalAngularDrag = 0.05f;
+  float m_currentMaxRollTime = 0.0f;
+  engine::Ref<engine::GameObject> m_trail;
+  engine::Ref<engine::GameObject> m_trailNode;
+  engine::Ref<engine::GameObject> m_hole;
+  engine::PhysicMaterial m_initalMaterial;
+  bool m_fireStart = false;
+  float m_powerDir = 1.0f;
+  glm::vec3 m_fireDir{0.0f};
+  engine::Ref<engine::GameObject> m_smoothRotateObject;
+  bool m_onHill = false;
+  bool m_won = false;
+  bool m_slowDown = false;
+  bool m_timeUpSubscribed = false;
+};
+
+}  // namespace game

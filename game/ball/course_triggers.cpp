@@ -1,0 +1,52 @@
+// Hill, water and cup triggers; see course_triggers.h.
+#include "game/ball/course_triggers.h"
+
+#include "engine/core/game_object.h"
+#include "engine/core/registry.h"
+#include "engine/core/scene.h"
+#include "game/ball/ball_script.h"
+#include "game/core/game_script.h"
+#include "game/core/hubs.h"
+
+namespace game {
+
+void HillTrigger::onTriggerEnter(engine::Collider& other) {
+  if (BallScript* ball = other.gameObject().getComponent<BallScript>()) ball->onHill(true, hillPhysXMat);
+}
+
+void HillTrigger::onTriggerExit(engine::Collider& other) {
+  if (BallScript* ball = other.gameObject().getComponent<BallScript>()) ball->onHill(false, hillPhysXMat);
+}
+
+void WaterTrigger::start() {
+  if (engine::GameObject* player = scene().findWithTag("Player")) {
+    m_playerObj = engine::Ref<engine::GameObject>(player);
+    m_ballScript = engine::Ref<BallScript>(player->getComponent<BallScript>());
+  }
+}
+
+void WaterTrigger::onTriggerEnter(engine::Collider& other) {
+  BallScript* ball = m_ballScript.get();
+  if (ball && m_playerObj && &other.gameObject() == m_playerObj.get()) ball->fallout();
+}
+
+void VictoryTrigger::onTriggerEnter(engine::Collider& other) {
+  engine::GameObject& object = other.gameObject();
+  BallScript* ball = object.getComponent<BallScript>();
+  if (!object.compareTag("Player") || !ball || !ball->enabled()) return;
+  ball->victory();
+  BaseGameManager::gameover(true);
+  GameManager::enterState(stateName(State::SHOWSCORE));
+}
+
+PUTT_COMPONENT(HillTrigger) {
+  type.field("drawGizmos", &HillTrigger::drawGizmos)
+      .field("color", &HillTrigger::color)
+      .field("hillPhysXMat", &HillTrigger::hillPhysXMat);
+}
+
+PUTT_COMPONENT(WaterTrigger) {}
+
+PUTT_COMPONENT(VictoryTrigger) {}
+
+}  // namespace game

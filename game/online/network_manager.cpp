@@ -1,0 +1,91 @@
+// The match flow manager; see network_manager.h.
+#include "game/online/network_manager.h"
+
+#include "engine/core/registry.h"
+#include "engine/core/runtime.h"
+#include "engine/log/log.h"
+#include "game/ball/ball_script.h"
+#include "game/core/game_script.h"
+#include "game/frontend/saved_data.h"
+#include "game/game_info.h"
+#include "game/presentation/hole_screens.h"
+#include "game/presentation/widgets.h"
+
+namespace game {
+
+void NetworkManager::start() {
+  initState = engine::Ref<InitState>(gameObject().getComponentInChildren<InitState>(true));
+  gameScript = engine::Ref<GameScript>(gameObject().getComponentInChildren<GameScript>(true));
+  if (!SavedData::isSinglePlayer()) {
+    engine::Log::error("Online matches are not available in this build");
+    return;
+  }
+  OfflineMode();
+  if (GameScript* controller = gameScript.get()) {
+    if (engine::GameObject* label = controller->NextLevelText.get()) {
+      label->transform().setLocalScale(label->transform().localScale() / 1.5f);
+      widgets::setText(label, "NEXT");
+    }
+  }
+}
+
+void NetworkManager::OfflineMode() {
+  if (spawnPoints.empty() || !spawnPoints[0]) {
+    engine::Log::error("NetworkManager: the hole has no spawn point 0");
+    return;
+  }
+  const engine::Transform& spawn = spawnPoints[0]->transform();
+  const std::string templatePath = "Offline/" + SavedData::selectedPlayer();
+  engine::GameObject* copy =
+      scene().runtime().instantiate(templatePath, spawn.position(), spawn.rotation());
+  if (!copy) return;  // logged by the runtime: every ball name needs its local template
+  BallScript* ball = copy->getComponent<BallScript>();
+  if (!ball) {
+    engine::Log::error("Template \"" + templatePath + "\" has no BallScript");
+    return;
+  }
+  ball->setEnabled(true);
+  m_ball = engine::Ref<BallScript>(ball);
+  findBall(*ball);
+}
+
+void NetworkManager::LoadNextLevel() {
+  if (!SavedData::isSinglePlayer()) return;
+  // One request per hole: a second press before the next scene is in place must not raise
+  // the selected hole a second time.
+  if (m_nextHoleRequested) return;
+  m_nextHoleRequested = true;
+  engine::Runtime& runtime = scene().runtime();
+  const int current = runtime.currentSceneIndex();
+  if (current >= SCENE_LAST_HOLE) {
+    if (GameScript* controller = gameScript.get())
+      controller->returnToMain();
+    else
+      runtime.loadScene(SCENE_CONSENT);
+    return;
+  }
+  runtime.loadScene(current + 1);
+  SavedData::setSelectedLevel(SavedData::selectedLevel(0) + 1);
+}
+
+void NetworkManager::LoadNewLevel() {
+  if (IsLoading) return;
+  IsLoading = true;
+  if (GameScript* controller = gameScript.get()) controller->NextLevel();
+}
+
+void NetworkManager::UpdateInfoText(const std::string& text) {
+  if (GameScript* controller = gameScript.get()) widgets::setText(controller->NextLevelText.get(), text);
+}
+
+void NetworkManager::disconnectIfConnected() {}
+
+PUTT_COMPONENT(NetworkManager) {
+  type.field("gameScript", &NetworkManager::gameScript)
+      .field("spawnPoints", &NetworkManager::spawnPoints)
+      .field("initState", &NetworkManager::initState);
+  type.method("LoadNewLevel", &NetworkManager::LoadNewLevel)
+      .method("LoadNextLevel", &NetworkManager::LoadNextLevel);
+}
+
+}  // namespace game

@@ -1,0 +1,51 @@
+// The aiming view: whenever aiming begins it flies the main camera, over rotateTowardsTime
+// seconds, to a point fixed relative to the ball and its aim, then keeps it attached to the
+// ball's rotation so that the view swings round the ball as the player turns the aim. The
+// ball takes aiming input only once the fly-in has ended.
+//
+// Sits on the main camera's object: the fly-in moves the main camera and turns this object.
+#pragma once
+
+#include <string>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/core/component.h"
+
+namespace game {
+
+class BallScript;
+
+class AimCamera : public engine::Component {
+ public:
+  glm::vec3 cameraOffset{4.0f, 4.0f, 0.0f};   // camera place in the ball's rotated frame
+  glm::vec3 targetOffset{-2.0f, 2.0f, 0.0f};  // look-at point in the ball's rotated frame
+  bool m_on = false;
+  float rotateTowardsTime = 1.0f;  // seconds of fly-in
+
+  void turnOn();
+  void onFindBall(BallScript& script);
+  void onEnterState(const std::string& stateID);
+  void rotateTransCam(float dt);
+  void rotateCam(float dt);
+
+  float time() const { return m_time; }
+  bool flyInDone() const { return m_time >= rotateTowardsTime; }
+
+  void onEnable() override;
+  void onDisable() override;
+  void update() override;
+
+ private:
+  engine::Transform* mainCamera() const;
+  glm::vec3 cameraPoint() const;
+  glm::vec3 targetPoint() const;
+
+  float m_time = 0.0f;
+  glm::vec3 m_cameraPos{0.0f};
+  glm::quat m_cameraRot{1.0f, 0.0f, 0.0f, 0.0f};
+  engine::Ref<BallScript> m_ballScript;
+};
+
+}  // namespace game

@@ -1,0 +1,250 @@
+"""Builds hole scene files from short descriptions of the course.
+
+A hole is described with a few pieces (fairway, green with the cup, walls, deflectors, hills,
+water, out-of-bounds ground) and written as a scene file under content/scenes. The pieces are
+the engine's meshes made in code; this module only places them and wires the hole's cameras,
+panels and controllers, the same for every hole.
+
+    hole = Hole(number=1, strokes=4)
+    hole.fairway(0, 4, 3, 10)
+    hole.green(0, 10, 3, 4, cup=(0, 10.8))
+    hole.border_around(...)
+    hole.write()
+"""
+
+import json
+import math
+import os
+
+CONTENT = os.path.join(os.path.dirname(__file__), "..", "..", "content")
+
+WOOD = "#9c6b3c"
+WOOD_DARK = "#7a4f2a"
+GRASS = "#5fbf4a"
+GREEN = "#6fd35a"
+SAND = "#e8d49a"
+WATER = [0.18, 0.5, 0.85, 0.72]
+ROUGH = "#3f8f3a"
+
+BALL_RADIUS = 0.1
+CUP_RADIUS = 0.2
+
+
+def _material(friction=0.5, bounce=0.0, combine="Average"):
+    return {"dynamicFriction": friction, "staticFriction": friction, "bounciness": bounce,
+            "bounceCombine": combine}
+
+
+class Hole:
+    def __init__(self, number, strokes, title="", ambient=(0.45, 0.47, 0.52, 1.0),
+                 sky=None, tee=(0.0, 0.0), tee_yaw=0.0):
+        self.number = number          # hole number; the scene index is number + 1
+        self.strokes = strokes        # stroke limit
+        self.title = title
+        self.ambient = list(ambient)
+        self.sky = sky
+        self.tee = tee
+        self.tee_yaw = tee_yaw
+        self.course = []              # objects under "Course"
+        self.count = 0
+        self.cup = None
+
+    # ---- naming ----
+    def _name(self, kind):
+        self.count += 1
+        return "%s %d" % (kind, self.count)
+
+    def _add(self, obj):
+        self.course.append(obj)
+        return obj
+
+    # ---- pieces ----
+    def fairway(self, x, z, width, length, y=0.0, color=GRASS, yaw=0.0, thickness=0.3):
+        """A flat fairway box whose top is at height y."""
+        return self._add({
+            "name": self._name("Fairway"), "layer": "Ground",
+            "position": [x, y - thickness / 2, z], "rotation": [0, yaw, 0],
+            "components": [
+                {"type": "MeshRenderer", "mesh": {"kind": "box", "size": [width, thickness, length]},
+                 "color": color, "texture": "Textures/Lawn"},
+                {"type": "BoxCollider", "size": [width, thickness, length], "material": _material(0.5)}]})
+
+    def green(self, x, z, width, length, cup, y=0.0, color=GREEN):
+        """The green: a plate with the cup's hole at world (cup[0], cup[1]), the cup, its flag
+        and the cup's trigger."""
+        cx, cz = cup
+        self._add({
+            "name": "Green", "layer": "Ground", "position": [x, y, z],
+            "components": [
+                {"type": "MeshRenderer",
+                 "mesh": {"kind": "plate", "size": [width, length], "thickness": 0.3,
+                          "hole": [cx - x, cz - z], "holeRadius": CUP_RADIUS, "uvScale": 1.0},
+                 "color": color, "texture": "Textures/Lawn"},
+                {"type": "MeshCollider", "material": _material(0.5)}]})
+        self.cup = (cx, y, cz)
+        self._add({
+            "name": "Cup", "tag": "Hole", "position": [cx, y, cz],
+            "components": [
+                {"type": "MeshRenderer", "mesh": {"kind": "cup", "radius": CUP_RADIUS + 0.01, "depth": 0.25},
+                 "color": "#f2f2f2"},
+                {"type": "MeshCollider", "material": _material(0.6, 0.1)}],
+            "children": [
+                {"name": "Cup Trigger", "layer": "Trigger", "position": [0, -0.17, 0],
+                 "components": [{"type": "BoxCollider", "isTrigger": True, "size": [0.3, 0.1, 0.3]},
+                                {"type": "VictoryTrigger"}]},
+                {"name": "Flag", "position": [0.0, 0.0, 0.0],
+                 "components": [{"type": "MeshRenderer", "mesh": {"kind": "flag", "poleHeight": 1.4,
+                                                                  "clothSize": [0.55, 0.34]},
+                                 "color": "#e53935"}]}]})
+
+    def wall(self, x1, z1, x2, z2, height=0.3, thick=0.16, layer="Wall", color=WOOD, y=0.0,
+             bounce=0.55):
+        """A straight border from (x1, z1) to (x2, z2), standing on height y."""
+        dx, dz = x2 - x1, z2 - z1
+        length = math.hypot(dx, dz) + thick
+        yaw = math.degrees(math.atan2(dx, dz))
+        return self._add({
+            "name": self._name("Wall"), "layer": layer,
+            "position": [(x1 + x2) / 2, y + height / 2, (z1 + z2) / 2], "rotation": [0, yaw, 0],
+            "components": [
+                {"type": "MeshRenderer", "mesh": {"kind": "box", "size": [thick, height, length]},
+                 "color": color, "specular": 0.15},
+                {"type": "BoxCollider", "size": [thick, height, length],
+                 "material": _material(0.2, bounce, "Maximum")}]})
+
+    def border(self, points, closed=True, **kwargs):
+        """Walls along a polyline of (x, z) points."""
+        pts = list(points) + ([points[0]] if closed else [])
+        for (x1, z1), (x2, z2) in zip(pts, pts[1:]):
+            self.wall(x1, z1, x2, z2, **kwargs)
+
+    def deflector(self, x, z, size=(0.8, 0.3, 0.8), yaw=0.0, y=0.0, color="#e0a030"):
+        """An angled piece ("triangle" layer) that sends the ball off mirrored."""
+        return self._add({
+            "name": self._name("Deflector"), "layer": "triangle",
+            "position": [x, y + size[1] / 2, z], "rotation": [0, yaw, 0],
+            "components": [
+                {"type": "MeshRenderer", "mesh": {"kind": "wedge", "size": list(size)}, "color": color,
+                 "specular": 0.3},
+                {"type": "MeshCollider", "material": _material(0.1, 0.5)}]})
+
+    def block(self, x, z, size, y=0.0, yaw=0.0, layer="PaperMache", color="#d98bd0"):
+        """A solid obstacle block."""
+        return self._add({
+            "name": self._name("Block"), "layer": layer,
+            "position": [x, y + size[1] / 2, z], "rotation": [0, yaw, 0],
+            "components": [
+                {"type": "MeshRenderer", "mesh": {"kind": "box", "size": list(size)}, "color": color,
+                 "specular": 0.2},
+                {"type": "BoxCollider", "size": list(size), "material": _material(0.2, 0.5, "Maximum")}]})
+
+    def hill(self, x, z, width, length, height, yaw=0.0, y=0.0, friction=0.9, bounce=0.0,
+             color="#8fd16e"):
+        """A ramp rising along its length, with a hill area over it that gives the ball its own
+        friction and bounce."""
+        self._add({
+            "name": self._name("Hill"), "layer": "Ground",
+            "position": [x, y + height / 2, z], "rotation": [0, yaw, 0],
+            "components": [
+                {"type": "MeshRenderer", "mesh": {"kind": "ramp", "size": [width, height, length]},
+                 "color": color, "texture": "Textures/Lawn"},
+                {"type": "MeshCollider", "material": _material(0.6)}],
+            "children": [
+                {"name": "Hill Area", "layer": "Trigger", "position": [0, 0.3, 0],
+                 "components": [
+                     {"type": "BoxCollider", "isTrigger": True, "size": [width, height + 0.6, length]},
+                     {"type": "HillTrigger", "hillPhysXMat": _material(friction, bounce)}]}]})
+
+    def water(self, x, z, width, length, depth=0.45):
+        """A pool sunk into the course: a floor, the water's surface and the trigger over it."""
+        self._add({
+            "name": self._name("Water"), "position": [x, 0, z],
+            "children": [
+                {"name": "Pool Floor", "layer": "Ground", "position": [0, -depth - 0.1, 0],
+                 "components": [
+                     {"type": "MeshRenderer", "mesh": {"kind": "box", "size": [width, 0.2, length]},
+                      "color": "#1f4f6f"},
+                     {"type": "BoxCollider", "size": [width, 0.2, length]}]},
+                {"name": "Surface", "layer": "Water", "position": [0, -0.12, 0],
+                 "components": [
+                     {"type": "MeshRenderer", "mesh": {"kind": "quad", "size": [width, length]},
+                      "color": WATER, "transparent": True, "specular": 0.8}]},
+                {"name": "Water Trigger", "layer": "Trigger", "position": [0, -0.3, 0],
+                 "components": [
+                     {"type": "BoxCollider", "isTrigger": True, "size": [width, 0.3, length]},
+                     {"type": "WaterTrigger"}]}]})
+
+    def out_of_bounds(self, x, z, width, length, y=-0.8):
+        """Ground outside the course, tagged "Respawn": the ball that lands there is put back."""
+        return self._add({
+            "name": self._name("Out Of Bounds"), "tag": "Respawn", "layer": "Ground",
+            "position": [x, y - 0.1, z],
+            "components": [
+                {"type": "MeshRenderer", "mesh": {"kind": "box", "size": [width, 0.2, length]},
+                 "color": ROUGH},
+                {"type": "BoxCollider", "size": [width, 0.2, length], "material": _material(0.8, 0.6, "Maximum")}]})
+
+    def decoration(self, x, z, kind="tree", scale=1.0):
+        """Scenery that takes no part in play."""
+        parts = []
+        if kind == "tree":
+            parts = [
+                {"name": "Trunk", "position": [0, 0.5 * scale, 0],
+                 "components": [{"type": "MeshRenderer", "mesh": {"kind": "cylinder", "radius": 0.08 * scale,
+                                                                  "height": 1.0 * scale}, "color": "#6d4c2f"}]},
+                {"name": "Crown", "position": [0, 1.3 * scale, 0],
+                 "components": [{"type": "MeshRenderer", "mesh": {"kind": "sphere", "radius": 0.55 * scale},
+                                 "color": "#2e7d32"}]}]
+        elif kind == "rock":
+            parts = [{"name": "Stone", "position": [0, 0.15 * scale, 0], "scale": [1.3, 0.7, 1.0],
+                      "components": [{"type": "MeshRenderer", "mesh": {"kind": "sphere", "radius": 0.3 * scale,
+                                                                       "segments": 8, "rings": 5},
+                                      "color": "#9e9e9e"}]}]
+        return self._add({"name": self._name("Decoration"), "layer": "Decoration", "position": [x, 0, z],
+                          "children": parts})
+
+    # ---- the scene ----
+    def scene(self):
+        tx, tz = self.tee
+        spawn_y = BALL_RADIUS + 0.02
+        cup = self.cup or (0, 0, 10)
+        objects = [
+            {"name": "Main Camera", "tag": "MainCamera", "position": [tx + 4, 5, tz - 6],
+             "rotation": [30, -30, 0],
+             "components": [
+                 {"type": "Camera", "fieldOfView": 55, "nearClip": 0.05, "farClip": 300},
+                 {"type": "AimCamera", "cameraOffset": [0, 1.3, -2.6], "targetOffset": [0, 0.2, 1.6],
+                  "rotateTowardsTime": 1.0}]},
+            {"name": "Sun", "rotation": [52, -35, 0],
+             "components": [{"type": "Light", "color": [1.0, 0.96, 0.88, 1.0], "intensity": 1.05}]},
+            {"name": "Course", "children": self.course},
+            {"name": "Match",
+             "components": [{"type": "NetworkManager", "spawnPoints": ["Match/Spawn 0", "Match/Spawn 1"]}],
+             "children": [
+                 {"name": "Spawn 0", "tag": "SpawnPoint", "position": [tx, spawn_y, tz],
+                  "rotation": [0, self.tee_yaw, 0]},
+                 {"name": "Spawn 1", "tag": "SpawnPoint", "position": [tx + 0.4, spawn_y, tz],
+                  "rotation": [0, self.tee_yaw, 0]},
+                 {"name": "Game", "tag": "Game",
+                  "components": [
+                      {"type": "GameScript", "maxNomStrokes": self.strokes, "ambientColor": self.ambient,
+                       "big10AC": "synth:failed_hole", "falloutAC": "synth:splash", "winAC": "synth:win",
+                       "levelUpPanel": "Match/Canvas/Score Panel",
+                       "singlePlayerScoreText": "Match/Canvas/Score Panel/Total"},
+                      {"type": "AudioSource"}]},
+                 hole_canvas(self)]},
+        ]
+        return {"objects": objects}
+
+    def write(self):
+        path = os.path.join(CONTENT, "scenes", "hole_%02d.json" % self.number)
+        with open(path, "w") as out:
+            json.dump(self.scene(), out, indent=1)
+            out.write("\n")
+        return path
+
+
+def hole_canvas(hole):
+    """The hole's panels: intro with the start button, play, pause and score."""
+    from panels import canvas
+    return canvas(hole)
