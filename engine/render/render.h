@@ -224,7 +224,7 @@ struct QualityLevel {
   bool specular = true;      // material highlights
 };
 
-// The levels, lowest first: "Low" (75 % scale, no highlights), "Medium" (full scale),
+// The levels, lowest first: "Low" (half resolution, no highlights), "Medium" (full scale),
 // "High" (full scale, 4x multisampling).
 const std::vector<QualityLevel>& qualityLevels();
 

@@ -49,7 +49,7 @@ glm::vec4 PostEffect::getColor(const std::string& name, glm::vec4 fallback) cons
 
 const std::vector<QualityLevel>& qualityLevels() {
   static const std::vector<QualityLevel> levels = {
-      {"Low", 0.75f, 0, false},
+      {"Low", 0.5f, 0, false},
       {"Medium", 1.0f, 0, true},
       {"High", 1.0f, 4, true},
   };

@@ -6,6 +6,9 @@ namespace engine::detail::shaders {
 
 std::string versioned(const char* body) { return std::string("#version 330 core\n") + body; }
 
+// Diffuse and ambient light are computed per vertex (exact for flat faces under a directional
+// light, and the course is mostly flat faces), which keeps the per-pixel work small on
+// software rasterisers; highlights and fog are per pixel.
 const char* const SURFACE_VERTEX = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
@@ -20,19 +23,33 @@ layout(location = 9) in vec3 i_normal2;
 layout(location = 10) in vec4 i_color;
 layout(location = 11) in vec4 i_params;
 uniform mat4 u_viewProj;
+uniform vec3 u_toLight;      // unit vector toward the light
+uniform vec3 u_lightColor;   // colour times intensity
+uniform vec3 u_ambient;
 out vec3 v_worldPos;
 out vec3 v_normal;
 out vec2 v_uv;
 out vec4 v_color;
-flat out vec3 v_params;
+out vec3 v_light;
+flat out vec2 v_specular;  // strength, shininess
+const float WRAP = 0.2;
 void main() {
   mat4 model = mat4(i_model0, i_model1, i_model2, i_model3);
   vec4 world = model * vec4(a_position, 1.0);
   v_worldPos = world.xyz;
-  v_normal = mat3(i_normal0, i_normal1, i_normal2) * a_normal;
+  vec3 n = normalize(mat3(i_normal0, i_normal1, i_normal2) * a_normal);
+  v_normal = n;
   v_uv = a_uv;
   v_color = i_color;
-  v_params = i_params.xyz;
+  if (i_params.x > 0.5) {
+    float diffuse = clamp((dot(n, u_toLight) + WRAP) / (1.0 + WRAP), 0.0, 1.0);
+    // Ambient light comes a little more from the sky than from the ground.
+    v_light = u_ambient * (1.0 + 0.15 * n.y) + u_lightColor * diffuse;
+    v_specular = i_params.yz;
+  } else {
+    v_light = vec3(1.0);
+    v_specular = vec2(0.0);
+  }
   gl_Position = u_viewProj * world;
 }
 )";
@@ -42,33 +59,27 @@ in vec3 v_worldPos;
 in vec3 v_normal;
 in vec2 v_uv;
 in vec4 v_color;
-flat in vec3 v_params;
+in vec3 v_light;
+flat in vec2 v_specular;
 uniform sampler2D u_texture;
-uniform vec3 u_toLight;      // unit vector toward the light
-uniform vec3 u_lightColor;   // colour times intensity
-uniform vec3 u_ambient;
+uniform vec3 u_toLight;
+uniform vec3 u_lightColor;
 uniform vec3 u_cameraPos;
 uniform float u_specularOn;  // 0 on quality levels without highlights
 uniform vec2 u_fog;          // start and end distance; no fog when end <= start
 uniform vec3 u_fogColor;
 layout(location = 0) out vec4 o_color;
-const float WRAP = 0.2;
 void main() {
   vec4 base = texture(u_texture, v_uv) * v_color;
-  if (v_params.x < 0.5) {
-    o_color = base;
-    return;
-  }
-  vec3 n = normalize(v_normal);
-  float ndl = dot(n, u_toLight);
-  float diffuse = clamp((ndl + WRAP) / (1.0 + WRAP), 0.0, 1.0);
-  // Ambient light comes a little more from the sky than from the ground.
-  vec3 colour = base.rgb * (u_ambient * (1.0 + 0.15 * n.y) + u_lightColor * diffuse);
-  float strength = v_params.y * u_specularOn;
-  if (strength > 0.0 && ndl > 0.0) {
-    vec3 toEye = normalize(u_cameraPos - v_worldPos);
-    vec3 h = normalize(u_toLight + toEye);
-    colour += u_lightColor * strength * pow(max(dot(n, h), 0.0), max(v_params.z, 1.0));
+  vec3 colour = base.rgb * v_light;
+  float strength = v_specular.x * u_specularOn;
+  if (strength > 0.0) {
+    vec3 n = normalize(v_normal);
+    if (dot(n, u_toLight) > 0.0) {
+      vec3 toEye = normalize(u_cameraPos - v_worldPos);
+      vec3 h = normalize(u_toLight + toEye);
+      colour += u_lightColor * strength * pow(max(dot(n, h), 0.0), max(v_specular.y, 1.0));
+    }
   }
   if (u_fog.y > u_fog.x) {
     float f = clamp((length(u_cameraPos - v_worldPos) - u_fog.x) / (u_fog.y - u_fog.x), 0.0, 1.0);
