@@ -6,8 +6,10 @@
 #include <cfloat>
 #include <cstdint>
 #include <filesystem>
+#include <string_view>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <imgui_impl_opengl3.h>
 
 #include "engine/log/log.h"
@@ -206,7 +208,11 @@ void Gui::setInput(const GuiInput& input) {
 
 bool Gui::wantsPointer() const {
   ImGui::SetCurrentContext(m_impl->context);
-  return ImGui::GetIO().WantCaptureMouse;
+  // The screen window covers everything, so hovering it alone does not count: a widget must
+  // be under or held by the pointer, or another GUI window under it.
+  if (GImGui->HoveredId != 0 || GImGui->ActiveId != 0) return true;
+  const ImGuiWindow* hovered = GImGui->HoveredWindow;
+  return hovered != nullptr && std::string_view(hovered->Name) != SCREEN_WINDOW;
 }
 
 ImDrawList* Gui::drawList() const {

@@ -75,7 +75,8 @@ class Gui {
 
   // Input for the next frame (kept until replaced).
   void setInput(const GuiInput& input);
-  // Whether the GUI used the pointer this frame (a widget under it or held by it).
+  // Whether the last GUI frame used the pointer: a widget under it or held by it, or a GUI
+  // window other than the full-screen one under it. When false the game may take the pointer.
   bool wantsPointer() const;
 
   // The screen window's draw list for the current GUI pass; only between beginFrame/endFrame.

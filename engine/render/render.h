@@ -23,7 +23,8 @@
 //
 // Shaders are written as `#version 330 core` but use only what GLSL ES 3.00 has (no geometry
 // stages, no texture gathers, no double precision, explicit precision-safe arithmetic), so the
-// same sources port to phones with only the version line changed.
+// same sources port to phones with only the version line changed (to "#version 300 es" plus
+// "precision highp float;").
 #pragma once
 
 #include <cstdint>
@@ -48,7 +49,8 @@ class Gui;
 
 enum class DisplayMode {
   Windowed,   // a visible, resizable window; vsync on by default
-  Offscreen,  // real rendering with no visible window (SDL's offscreen driver on Mesa)
+  Offscreen,  // real rendering with no visible window: SDL's "offscreen" video driver (EGL on
+              // Mesa); where that driver is missing, a hidden window on the default driver
   Headless,   // nothing created, nothing drawn
 };
 

@@ -105,6 +105,7 @@ TEST(Gui, PointerInputFedByCodeClicksAButtonOnlyInsideIt) {
     GuiInput outsideDown = outside;
     outsideDown.buttons[0] = true;
     buttonFrame(*device, outside);
+    EXPECT_FALSE(device->gui().wantsPointer());  // the game gets this pointer
     buttonFrame(*device, outsideDown, &held);
     EXPECT_FALSE(held);
     EXPECT_FALSE(buttonFrame(*device, outside));
