@@ -130,6 +130,7 @@ struct GraphicsDevice::Impl {
   std::vector<detail::TrailVertex> trailVertices;
   std::vector<PostEffect> effects;
   std::set<std::string> reportedShaders;  // unknown post shaders already logged
+  std::set<GLenum> reportedGlErrors;
   FrameStats stats;
   int quality = 1;
 

@@ -101,6 +101,17 @@ Gui& GraphicsDevice::gui() { return m_impl->guiFacade; }
 
 MeshHandle GraphicsDevice::createMesh(const MeshData& mesh) {
   Impl& d = *m_impl;
+  if (mesh.indices.size() % 3 != 0) {
+    Log::error("mesh rejected: " + std::to_string(mesh.indices.size()) + " indices is not whole triangles");
+    return {};
+  }
+  for (std::uint32_t index : mesh.indices) {
+    if (index >= mesh.vertices.size()) {
+      Log::error("mesh rejected: index " + std::to_string(index) + " but only " + std::to_string(mesh.vertices.size()) +
+                 " vertices");
+      return {};
+    }
+  }
   GpuMesh gpu;
   gpu.indexCount = static_cast<GLsizei>(mesh.indices.size());
   if (d.gl() && !mesh.indices.empty()) {
@@ -283,6 +294,10 @@ void GraphicsDevice::endFrame() {
   d.frame.bind();
   d.guiImpl.endFrame();
   d.hasFrame = true;
+  // A GL error is a bug in this layer; report each kind once rather than every frame.
+  for (GLenum code = glGetError(); code != GL_NO_ERROR; code = glGetError()) {
+    if (d.reportedGlErrors.insert(code).second) Log::error("GL error " + std::to_string(code) + " while drawing a frame");
+  }
 
   if (!d.window->offscreen()) {
     detail::blitColour(d.frame.framebuffer(), frameSize, 0, frameSize);

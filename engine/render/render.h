@@ -262,7 +262,8 @@ class GraphicsDevice {
   void setTitle(const std::string& title);
 
   // Resources. Creation works in headless mode too (nothing is uploaded) so that the same
-  // code runs; destroying an invalid handle does nothing.
+  // code runs; destroying an invalid handle does nothing. A mesh whose indices are not whole
+  // triangles or point past its vertices is rejected: an error line and an invalid handle.
   MeshHandle createMesh(const MeshData& mesh);
   void destroyMesh(MeshHandle mesh);
   TextureHandle createTexture(const Image& image, const TextureOptions& options = {});

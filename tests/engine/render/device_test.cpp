@@ -58,6 +58,7 @@ class OffscreenScene : public ::testing::Test {
 };
 
 TEST_F(OffscreenScene, LitBoxShowsItsLitColourAtTheCentreAndClearColourInTheCorner) {
+  LogCapture log;
   begin();
   device->submit(boxItem());
   device->endFrame();
@@ -65,6 +66,7 @@ TEST_F(OffscreenScene, LitBoxShowsItsLitColourAtTheCentreAndClearColourInTheCorn
   EXPECT_TRUE(colourNear(device->readPixel(0, 0), toBytes(glm::vec3(CLEAR)), 1));
   EXPECT_TRUE(colourNear(device->readPixel(159, 119), toBytes(glm::vec3(CLEAR)), 1));
   EXPECT_EQ(device->lastFrameStats().instances, 1);
+  EXPECT_TRUE(log.lines().empty());  // no GL errors
 }
 
 struct LightCase {

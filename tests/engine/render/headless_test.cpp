@@ -56,6 +56,20 @@ TEST(Headless, FramesRunWithoutDrawingAndCapturesFail) {
   EXPECT_TRUE(log.lines().empty());
 }
 
+TEST(Headless, MalformedMeshesAreRejectedWithAnError) {
+  LogCapture log;
+  auto device = test::makeDevice(DisplayMode::Headless);
+  MeshData outOfRange = meshes::box();
+  outOfRange.indices[5] = 1000;
+  EXPECT_FALSE(device->createMesh(outOfRange));
+  MeshData partial = meshes::box();
+  partial.indices.pop_back();
+  EXPECT_FALSE(device->createMesh(partial));
+  EXPECT_EQ(log.count("mesh rejected: index 1000 but only 24 vertices"), 1);
+  EXPECT_EQ(log.count("mesh rejected: 35 indices is not whole triangles"), 1);
+  EXPECT_TRUE(device->createMesh(MeshData{}));  // empty is valid: it draws nothing
+}
+
 TEST(Headless, GuiFrameUsesTheDeviceSize) {
   auto device = test::makeDevice(DisplayMode::Headless, 1920, 1080);
   device->beginFrame();
