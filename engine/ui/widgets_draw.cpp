@@ -1,0 +1,99 @@
+// How each widget looks: rounded faces with a soft shadow, crisp text in the atlas font that
+// fits the size, states that answer the pointer. Sizes are canvas units times the widget's
+// pixels per unit, so the look is the same at every screen size.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/ui/painter.h"
+#include "engine/ui/widgets.h"
+
+namespace engine {
+
+namespace {
+
+const Color BORDER{0.74f, 0.77f, 0.84f, 1.0f};
+const Color PLACEHOLDER{0.56f, 0.59f, 0.66f, 1.0f};
+const Color FOCUS{0.23f, 0.51f, 0.96f, 1.0f};
+
+PixelRect inset(const PixelRect& r, float by) { return {r.x + by, r.y + by, r.width - 2.0f * by, r.height - 2.0f * by}; }
+
+}  // namespace
+
+void Text::draw(UiPainter& painter, const UiSpace& space) {
+  const float pixels = fontSize * space.unitPixels();
+  painter.text(text, painter.fontFor(font, pixels), pixels, space.pixelRect(), alignment, color, wrap, shadow);
+}
+
+void UiImage::draw(UiPainter& painter, const UiSpace& space) {
+  const PixelRect r = space.pixelRect();
+  if (!texture.empty() && painter.texture(texture, r, color, preserveAspect)) return;
+  painter.rect(r, color, cornerRadius * space.unitPixels());
+}
+
+void Button::draw(UiPainter& painter, const UiSpace& space) {
+  const float unit = space.unitPixels();
+  PixelRect r = space.pixelRect();
+  const float radius = cornerRadius * unit;
+  if (!texture.empty()) {
+    if (painter.texture(texture, r, stateColor(Color(1.0f)))) return;
+  }
+  const Color face = stateColor(faceColor);
+  if (interactable && !pressed()) painter.shadow(r, radius, 4.0f * unit, 0.28f * face.a);
+  if (pressed()) r.y += 1.5f * unit;
+  painter.rect(r, face, radius);
+  // A light upper half and a darker rim give the face some depth.
+  const PixelRect upper{r.x + radius * 0.3f, r.y + 1.0f * unit, r.width - radius * 0.6f, r.height * 0.45f};
+  painter.rect(upper, Color(1.0f, 1.0f, 1.0f, 0.07f * face.a), radius * 0.8f);
+  painter.outline(r, Color(glm::vec3(face) * 0.78f, 0.6f * face.a), radius, std::max(1.0f, unit));
+}
+
+void Toggle::draw(UiPainter& painter, const UiSpace& space) {
+  const float unit = space.unitPixels();
+  const PixelRect r = space.pixelRect();
+  const float side = std::min(r.width, r.height);
+  const PixelRect box{r.x, r.y + 0.5f * (r.height - side), side, side};
+  const float radius = side * 0.22f;
+  if (isOn) {
+    painter.rect(box, stateColor(onColor), radius);
+    const glm::vec2 o(box.x, box.y);
+    const glm::vec2 check[] = {o + glm::vec2(0.24f, 0.52f) * side, o + glm::vec2(0.43f, 0.70f) * side,
+                               o + glm::vec2(0.77f, 0.31f) * side};
+    painter.polyline(check, 3, Color(1.0f), std::max(1.5f, side * 0.11f));
+  } else {
+    painter.rect(box, stateColor(Color(1.0f)), radius);
+    painter.outline(box, stateColor(BORDER), radius, std::max(1.0f, 1.5f * unit));
+  }
+}
+
+void InputField::draw(UiPainter& painter, const UiSpace& space) {
+  const float unit = space.unitPixels();
+  const PixelRect r = space.pixelRect();
+  const float radius = 8.0f * unit;
+  painter.rect(r, stateColor(Color(1.0f)), radius);
+  if (isFocused())
+    painter.outline(r, FOCUS, radius, std::max(1.5f, 2.0f * unit));
+  else
+    painter.outline(r, stateColor(BORDER), radius, std::max(1.0f, 1.5f * unit));
+
+  const float pixels = fontSize * unit;
+  const float padding = 0.6f * pixels;
+  const PixelRect inner{r.x + padding, r.y, r.width - 2.0f * padding, r.height};
+  auto* face = painter.fontFor(font, pixels);
+  painter.pushClip(inset(r, 1.0f));
+  const bool showPlaceholder = text.empty() && !isFocused();
+  // A text longer than the field shows its end, where the caret is.
+  const float width = painter.measure(text, face, pixels).x;
+  PixelRect textRect = inner;
+  if (width > inner.width) textRect.x -= width - inner.width;
+  painter.text(showPlaceholder ? placeholder : text, face, pixels, textRect, TextAnchor::MiddleLeft,
+               showPlaceholder ? PLACEHOLDER : textColor, false, false);
+  if (isFocused() && std::fmod(painter.time(), 1.0) < 0.6) {
+    const float x = textRect.x + width + 1.0f * unit;
+    const float half = 0.55f * pixels;
+    const float mid = r.y + 0.5f * r.height;
+    painter.line({x, mid - half}, {x, mid + half}, textColor, std::max(1.0f, 1.5f * unit));
+  }
+  painter.popClip();
+}
+
+}  // namespace engine
