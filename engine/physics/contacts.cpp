@@ -67,6 +67,22 @@ bool onContactAdded(btManifoldPoint& point, const btCollisionObjectWrapper* wrap
   // convex shape first); its inner edges get the face normals instead of edge normals.
   if (isBatchTag(wrapper1->getCollisionObject()->getUserIndex2()) &&
       wrapper1->getCollisionShape()->getShapeType() == TRIANGLE_SHAPE_PROXYTYPE) {
+    // Merged triangles face out of their solids and touch only from the front. Bullet treats
+    // them as two-sided: a ball beside a deflector standing on the floor gets a contact from the
+    // deflector's bottom face, tilted upwards, and is thrown into the air. A point made from
+    // behind a triangle is pushed out of reach, so that Bullet drops it before solving.
+    const auto* triangle = static_cast<const btTriangleShape*>(wrapper1->getCollisionShape());
+    const btTransform& meshTransform = wrapper1->getWorldTransform();
+    const btVector3 v0 = meshTransform * triangle->m_vertices1[0];
+    const btVector3 face = (meshTransform.getBasis() * (triangle->m_vertices1[1] - triangle->m_vertices1[0]))
+                               .cross(meshTransform.getBasis() * (triangle->m_vertices1[2] - triangle->m_vertices1[0]));
+    if ((wrapper0->getWorldTransform().getOrigin() - v0).dot(face) < -1e-4f * face.length()) {
+      point.m_distance1 = BT_LARGE_FLOAT;
+      point.m_localPointB =
+          wrapper1->getCollisionObject()->getWorldTransform().invXform(point.m_positionWorldOnA - point.m_normalWorldOnB);
+      point.m_contactPointFlags &= ~STAMPED_FLAG;
+      return false;
+    }
     const btVector3 bulletNormal = point.m_normalWorldOnB;
     btAdjustInternalEdgeContacts(point, wrapper1, wrapper0, partId1, index1);
     if (wrapper0->getCollisionShape()->getShapeType() == SPHERE_SHAPE_PROXYTYPE &&

@@ -2,9 +2,10 @@
 // bodies from passing through thin walls.
 //
 // The sweep: after Bullet's step, a body with continuous collision that moved further than
-// half its radius has the line its centre travelled tested against solid colliders (the first
-// solid sphere or box collider gives the centre and the radius). If the centre crossed a
-// surface it approaches, the body is put back to where its radius just touches that surface,
+// half its radius has the line its centre travelled, lengthened by its radius, tested against
+// solid colliders (the first solid sphere or box collider gives the centre and the radius). If
+// that line meets a surface it approaches closer than the radius allows, the body is put back
+// to where its radius just touches that surface,
 // keeping its velocity; the next step then makes the contact and bounces it with the
 // materials' bounciness, and the collision events follow as usual. A centre that crossed
 // nothing ends the step less than a radius deep in anything, which the next step pushes out
@@ -138,16 +139,19 @@ void PhysicsWorld::Impl::sweepContinuous(int slot, const Pose& before) {
   const float distance = motion.length();
   if (distance < 0.5f * radius) return;
 
-  SweepFilter filter(*this, &rigidBody, from, to);
-  world->rayTest(from, to, filter);
+  // The centre line, lengthened by the radius: the ball's leading point must not pass a surface.
+  const btVector3 direction = motion / distance;
+  const btVector3 reach = to + direction * radius;
+  SweepFilter filter(*this, &rigidBody, from, reach);
+  world->rayTest(from, reach, filter);
   if (!filter.hasHit()) return;
 
-  const btVector3 direction = motion / distance;
   const btVector3 normal = filter.m_hitNormalWorld.normalized();
   const float approach = std::max(0.25f, -direction.dot(normal));
-  // Back off so the full radius touches, minus a hair so the contact is found next step.
+  // Back off so the radius just touches, minus a hair so the contact is found next step.
   const float back = radius / approach - 0.002f;
-  const float travel = std::max(0.0f, filter.m_closestHitFraction * distance - back);
+  const float travel = std::max(0.0f, filter.m_closestHitFraction * (distance + radius) - back);
+  if (travel >= distance) return;  // the step ended before reaching the surface
   btTransform clamped = after;
   clamped.setOrigin(after.getOrigin() - (to - (from + direction * travel)));
   rigidBody.setWorldTransform(clamped);

@@ -78,6 +78,11 @@ int checkedLayer(int layer) {
 PhysicsWorld::Impl::Impl() {
   configuration = std::make_unique<btDefaultCollisionConfiguration>();
   dispatcher = std::make_unique<btCollisionDispatcher>(configuration.get());
+  // Bullet scales the distance at which contacts are made and kept by each shape's size; for
+  // a ball of radius 0.05 that is 2 mm, too little to catch it between two steps. Every pair
+  // uses the full contact breaking distance (0.02) instead.
+  dispatcher->setDispatcherFlags(dispatcher->getDispatcherFlags() &
+                                 ~btCollisionDispatcher::CD_USE_RELATIVE_CONTACT_BREAKING_THRESHOLD);
   broadphase = std::make_unique<btDbvtBroadphase>();
   pairFilter = std::make_unique<PairFilter>();
   broadphase->getOverlappingPairCache()->setOverlapFilterCallback(pairFilter.get());
@@ -419,12 +424,9 @@ bool PhysicsWorld::isEnabled(BodyId id) const {
 
 bool PhysicsWorld::Impl::buildColliderShape(ColliderRecord& record) {
   if (const auto* sphere = std::get_if<SphereShape>(&record.shape)) {
-    record.btShape = std::make_unique<btSphereShape>(sphere->radius);
+    record.btShape = makeSphereShape(sphere->radius);
   } else if (const auto* box = std::get_if<BoxShape>(&record.shape)) {
-    auto shape = std::make_unique<btBoxShape>(toBt(box->halfExtents));
-    const float smallest = std::min({box->halfExtents.x, box->halfExtents.y, box->halfExtents.z});
-    shape->setMargin(std::min(0.01f, 0.2f * smallest));
-    record.btShape = std::move(shape);
+    record.btShape = makeBoxShape(toBt(box->halfExtents));
   } else if (const auto* mesh = std::get_if<MeshShape>(&record.shape)) {
     record.meshVertices.clear();
     for (const glm::vec3& v : mesh->vertices) {

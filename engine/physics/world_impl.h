@@ -143,6 +143,11 @@ struct PairState {
   int pointCount = 0;
 };
 
+// Sphere and box shapes for colliders (shapes.cpp): their bounding boxes are grown by the
+// contact breaking distance so that contacts are made before the shapes touch.
+std::unique_ptr<btCollisionShape> makeSphereShape(float radius);
+std::unique_ptr<btCollisionShape> makeBoxShape(const btVector3& halfExtents);
+
 }  // namespace engine::physics_detail
 
 namespace engine {
