@@ -6,9 +6,8 @@
 
 #include "engine/components/input_system.h"
 #include "engine/core/registry.h"
-#include "engine/core/resources.h"
-#include "engine/core/runtime.h"
 #include "engine/input/input.h"
+#include "engine/render/gui.h"
 
 namespace game {
 
@@ -38,23 +37,20 @@ std::string Misc::getPostFix(glm::vec2 vec) {
 }
 
 std::optional<Font> Misc::getFont(std::string_view fontName, glm::vec2 vec) {
-  engine::Runtime* runtime = engine::Runtime::current();
-  if (!runtime) return std::nullopt;
-  return getFont(runtime->resources(), fontName, vec);
+  static const std::vector<engine::FontSpec> shipped = engine::defaultFonts();
+  return getFont(shipped, fontName, vec);
 }
 
-std::optional<Font> Misc::getFont(const engine::Resources& resources, std::string_view fontName,
-                                  glm::vec2 vec) {
+std::optional<Font> Misc::getFont(const std::vector<engine::FontSpec>& fonts,
+                                  std::string_view fontName, glm::vec2 vec) {
   Font font;
   font.name = std::string(fontName) + getPostFix(vec);
   font.resourcePath = "Fonts/" + font.name;
-  for (const char* extension : {".ttf", ".otf"}) {
-    // resourceFile refuses unsafe paths (absolute, "..", backslashes) with an empty path.
-    const std::filesystem::path file = resources.resourceFile(font.resourcePath, extension);
+  for (const engine::FontSpec& spec : fonts) {
+    if (spec.name != font.resourcePath) continue;
     std::error_code error;
-    if (file.empty() || !std::filesystem::is_regular_file(file, error)) continue;
-    if (!isFontFile(file)) continue;
-    font.file = file;
+    if (!std::filesystem::is_regular_file(spec.file, error) || !isFontFile(spec.file)) break;
+    font.file = spec.file;
     return font;
   }
   return std::nullopt;
@@ -63,11 +59,6 @@ std::optional<Font> Misc::getFont(const engine::Resources& resources, std::strin
 void Misc::changeFont(ScreenText* text, glm::vec2 vec) {
   if (!text) return;
   if (std::optional<Font> font = getFont(text->fontName(), vec)) text->setFont(*font);
-}
-
-void Misc::changeFont(const engine::Resources& resources, ScreenText* text, glm::vec2 vec) {
-  if (!text) return;
-  if (std::optional<Font> font = getFont(resources, text->fontName(), vec)) text->setFont(*font);
 }
 
 void Misc::resizeGUIText(ScreenText* text, glm::vec2 vec) {

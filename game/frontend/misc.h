@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <glm/glm.hpp>
 
@@ -19,7 +20,7 @@
 #include "game/frontend/screen_text.h"
 
 namespace engine {
-class Resources;
+struct FontSpec;
 }
 
 namespace game {
@@ -33,16 +34,15 @@ class Misc : public engine::Component {
   // "_bigger" when vec.x >= 2; otherwise "_smaller" when vec.x == 0.5; otherwise "".
   static std::string getPostFix(glm::vec2 vec);
 
-  // The font at "Fonts/" + fontName + getPostFix(vec) in the current runtime's resources: a
-  // ".ttf" or ".otf" file that holds a TrueType or OpenType font. None when there is no runtime,
-  // the name is not a safe resource path, no such file exists or it is not a font.
+  // The packaged font "Fonts/" + fontName + getPostFix(vec) among the fonts the game ships
+  // (engine::defaultFonts(): "Fonts/Regular", "Fonts/Bold", "Fonts/Mono" and their sized
+  // variants), when its file is there and holds a TrueType or OpenType font; none otherwise.
   static std::optional<Font> getFont(std::string_view fontName, glm::vec2 vec);
-  static std::optional<Font> getFont(const engine::Resources& resources, std::string_view fontName,
-                                     glm::vec2 vec);
+  static std::optional<Font> getFont(const std::vector<engine::FontSpec>& fonts,
+                                     std::string_view fontName, glm::vec2 vec);
 
   // Gives `text` the sized variant of its current font; unchanged when there is none.
   static void changeFont(ScreenText* text, glm::vec2 vec);
-  static void changeFont(const engine::Resources& resources, ScreenText* text, glm::vec2 vec);
 
   // Scales `text`'s pixel offset by vec (x by vec.x, y by vec.y); nothing for a null text.
   static void resizeGUIText(ScreenText* text, glm::vec2 vec);

@@ -48,7 +48,9 @@ int wholeSecondsRoundedUp(double seconds) {
 
 std::string SavedData::mode() { return savedStore().getString(keys::MODE, keys::DEFAULT_MODE); }
 bool SavedData::isSinglePlayer() { return mode() == keys::MODE_SINGLE_PLAYER; }
-bool SavedData::setMode(std::string_view value) { return savedStore().setString(keys::MODE, value); }
+bool SavedData::setMode(std::string_view value) {
+  return savedStore().setString(keys::MODE, value);
+}
 
 bool SavedData::hasPlayerName() { return savedStore().hasKey(keys::PLAYER_NAME); }
 std::string SavedData::playerName() { return savedStore().getString(keys::PLAYER_NAME); }

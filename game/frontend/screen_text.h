@@ -1,7 +1,7 @@
 // What the font resizer needs of a legacy screen text and of a font resource.
 //
-// A Font is a packaged font file found under the content's resources ("Fonts/<name>.ttf" or
-// ".otf"). ScreenText is the game's view of a legacy screen text: its font and its pixel offset.
+// A Font is one of the fonts the game ships, by resource name ("Fonts/Regular_bigger").
+// ScreenText is the game's view of a legacy screen text: its font and its pixel offset.
 // The UI layer's legacy text implements it; the font resizer (Misc::changeFont,
 // Misc::resizeGUIText) works through it.
 #pragma once
@@ -14,9 +14,9 @@
 namespace game {
 
 struct Font {
-  std::string name;             // "DejaVuSans_bigger"
-  std::string resourcePath;     // "Fonts/DejaVuSans_bigger"
-  std::filesystem::path file;   // the font file in the content folder
+  std::string name;             // "Regular_bigger"
+  std::string resourcePath;     // "Fonts/Regular_bigger"
+  std::filesystem::path file;   // the font file
 };
 
 class ScreenText {

@@ -132,7 +132,8 @@ TEST(Event, FreeFunctionsAndCallablesSubscribeAndUnsubscribe) {
   Log log;
   g_freeLog = &log;
   IntEvent event;
-  const auto lambda = IntEvent::Handler::callable([&log](int v) { log.push_back("l:" + std::to_string(v)); });
+  const auto lambda =
+      IntEvent::Handler::callable([&log](int v) { log.push_back("l:" + std::to_string(v)); });
   event.subscribe(&freeHandler);
   event.subscribe(lambda);
   event.raise(5);

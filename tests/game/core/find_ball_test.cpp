@@ -68,7 +68,9 @@ TEST(FindBall, ReachesEverySubscriberAndIsNotRepeatedForLateOnes) {
   EXPECT_EQ(&MatchFlow::onFindBall, &game::NetworkManagerHub::onFindBall);
   EXPECT_EQ(MatchFlow::onFindBall.size(), 3u);
 
-  for (BallFollower* follower : {&early, &alsoEarly, &late}) follower->gameObject().setActive(false);
+  for (BallFollower* follower : {&early, &alsoEarly, &late}) {
+    follower->gameObject().setActive(false);
+  }
   EXPECT_TRUE(game::NetworkManagerHub::onFindBall.empty());
 }
 

@@ -6,11 +6,13 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "engine/components/input_system.h"
 #include "engine/core/runtime.h"
+#include "engine/render/gui.h"
 #include "game/frontend/constants.h"
 
 namespace {
@@ -69,52 +71,68 @@ class FakeScreenText : public game::ScreenText {
   glm::vec2 m_offset{10.0f, -4.0f};
 };
 
+// Fonts as the game ships them, in a temporary folder: one real font file, one that is not.
 class SizedFonts : public ::testing::Test {
  protected:
   SizedFonts() {
     std::random_device seed;
     root = std::filesystem::temp_directory_path() /
            ("putt-fonts-" + std::to_string(seed()) + std::to_string(seed()));
-    write("resources/Fonts/Body_bigger.ttf", std::string("\x00\x01\x00\x00rest", 8));
-    write("resources/Fonts/Title_smaller.otf", "OTTOrest");
-    write("resources/Fonts/Body_smaller.ttf", "not a font at all");
+    std::filesystem::create_directories(root);
+    fonts = {{"Fonts/Body", write("body.ttf", "not a font at all"), 18.0f},
+             {"Fonts/Body_bigger",
+              write("body_bigger.ttf", std::string("\x00\x01\x00\x00rest", 8)), 30.0f},
+             {"Fonts/Body_smaller", (root / "missing.ttf").string(), 12.0f},
+             {"Fonts/Title_smaller", write("title_smaller.otf", "OTTOrest"), 12.0f}};
   }
   ~SizedFonts() override {
     std::error_code ignored;
     std::filesystem::remove_all(root, ignored);
   }
-  void write(const std::string& relative, const std::string& bytes) {
-    const auto file = root / relative;
-    std::filesystem::create_directories(file.parent_path());
+  std::string write(const std::string& name, const std::string& bytes) {
+    const auto file = root / name;
     std::ofstream(file, std::ios::binary) << bytes;
+    return file.string();
   }
   std::filesystem::path root;
+  std::vector<engine::FontSpec> fonts;
 };
 
-TEST_F(SizedFonts, LoadsOnlyFontFilesAtTheSizedPath) {
-  engine::Runtime runtime(root);
-  const auto bigger = Misc::getFont("Body", {2.0f, 1.0f});
+TEST_F(SizedFonts, FindsTheSizedVariantByNameWhenItsFileIsAFont) {
+  const auto bigger = Misc::getFont(fonts, "Body", {2.0f, 1.0f});
   ASSERT_TRUE(bigger);
   EXPECT_EQ(bigger->name, "Body_bigger");
   EXPECT_EQ(bigger->resourcePath, "Fonts/Body_bigger");
-  EXPECT_EQ(bigger->file, root / "resources/Fonts/Body_bigger.ttf");
-  EXPECT_TRUE(Misc::getFont("Title", {0.5f, 0.5f}));            // .otf
-  EXPECT_FALSE(Misc::getFont("Body", {0.5f, 0.5f}));            // exists but is no font
-  EXPECT_FALSE(Misc::getFont("Body", {1.0f, 1.0f}));            // no plain "Body" packaged
-  EXPECT_FALSE(Misc::getFont("../resources/Fonts/Body", {2.0f, 1.0f}));  // outside Fonts/
+  EXPECT_EQ(bigger->file, root / "body_bigger.ttf");
+  EXPECT_TRUE(Misc::getFont(fonts, "Title", {0.5f, 0.5f}));        // an OpenType file
+  EXPECT_FALSE(Misc::getFont(fonts, "Body", {1.0f, 1.0f}));        // the file is no font
+  EXPECT_FALSE(Misc::getFont(fonts, "Body", {0.5f, 0.5f}));        // the file is missing
+  EXPECT_FALSE(Misc::getFont(fonts, "Title", {1.0f, 1.0f}));       // not shipped
+  EXPECT_FALSE(Misc::getFont(fonts, "../body_bigger", {1.0f, 1.0f}));
 }
 
-TEST_F(SizedFonts, ChangeFontSwapsToTheSizedVariantOrLeavesTheTextAlone) {
-  engine::Runtime runtime(root);
-  FakeScreenText text;
-  Misc::changeFont(&text, {2.0f, 1.0f});
-  EXPECT_EQ(text.m_font, "Body_bigger");
-  EXPECT_EQ(text.m_file, root / "resources/Fonts/Body_bigger.ttf");
+TEST(ShippedFonts, EachFamilyHasItsSizedVariants) {
+  for (const char* family : {"Regular", "Bold", "Mono"}) {
+    for (glm::vec2 vec : {glm::vec2(0.5f), glm::vec2(1.0f), glm::vec2(2.0f)}) {
+      const auto font = Misc::getFont(family, vec);
+      ASSERT_TRUE(font) << family << Misc::getPostFix(vec);
+      EXPECT_EQ(font->name, family + Misc::getPostFix(vec));
+    }
+  }
+  EXPECT_FALSE(Misc::getFont("Comic", {2.0f, 2.0f}));
+}
 
-  FakeScreenText unchanged;
-  Misc::changeFont(&unchanged, {0.5f, 0.5f});  // Body_smaller is not a font
-  EXPECT_EQ(unchanged.m_font, "Body");
-  EXPECT_TRUE(unchanged.m_file.empty());
+TEST(ChangeFont, SwapsToTheSizedVariantOrLeavesTheTextAlone) {
+  FakeScreenText text;
+  text.m_font = "Regular";
+  Misc::changeFont(&text, {2.0f, 1.0f});
+  EXPECT_EQ(text.m_font, "Regular_bigger");
+  EXPECT_FALSE(text.m_file.empty());
+
+  FakeScreenText unknown;  // "Body" is not a font the game ships
+  Misc::changeFont(&unknown, {0.5f, 0.5f});
+  EXPECT_EQ(unknown.m_font, "Body");
+  EXPECT_TRUE(unknown.m_file.empty());
   EXPECT_NO_THROW(Misc::changeFont(nullptr, {2.0f, 1.0f}));
 }
 
@@ -132,7 +150,8 @@ TEST(MobilePlatform, FollowsTheRuntimesInputPlatform) {
     engine::Platform platform;
     bool mobile;
   };
-  for (const Case& c : {Case{engine::Platform::Desktop, false}, Case{engine::Platform::Android, true},
+  for (const Case& c : {Case{engine::Platform::Desktop, false},
+                        Case{engine::Platform::Android, true},
                         Case{engine::Platform::IPhone, true}}) {
     inputSystem.input().setPlatform(c.platform);
     EXPECT_EQ(Misc::isMobilePlatform(), c.mobile) << engine::platformName(c.platform);

@@ -98,7 +98,9 @@ TEST_F(SavedDataTest, WritersStoreUnderTheirKeyAndReadersGetTheValueBack) {
        [this] { return store.getInt("Ball 3") == 1; }},
       {"AudioVolume", [] { QeltConstants::setAudioVolume(0.0f); },
        [] { return QeltConstants::getAudioVolume() == 0.0f; },
-       [this] { return store.hasKey("AudioVolume") && store.getFloat("AudioVolume", 5.0f) == 0.0f; }},
+       [this] {
+         return store.hasKey("AudioVolume") && store.getFloat("AudioVolume", 5.0f) == 0.0f;
+       }},
       {"GDPR", [] { SavedData::setGdpr(keys::GDPR_ANSWERED); },
        [] { return SavedData::gdpr() == 3 && SavedData::consentAnswered(); },
        [this] { return store.getInt("GDPR") == 3; }},
