@@ -43,11 +43,11 @@ bool hasLiveHandler(const GameObject& object) {
 UISystem& UISystem::install(Runtime& runtime) {
   if (UISystem* existing = runtime.system<UISystem>()) return *existing;
   UISystem& ui = runtime.addSystem(std::make_unique<UISystem>());
-  ui.attach(runtime);
+  ui.connect(runtime);
   return ui;
 }
 
-void UISystem::attach(Runtime& runtime) {
+void UISystem::connect(Runtime& runtime) {
   m_runtime = &runtime;
   if (RenderSystem* renderer = runtime.system<RenderSystem>())
     renderer->setOverlay([this](RenderSystem& drawing) { draw(drawing); });
@@ -299,7 +299,7 @@ void UISystem::afterFixedSteps(Runtime& runtime) {
   input.setTextInputWanted(m_focused.get() != nullptr);
 }
 
-void UISystem::endFrame(Runtime& runtime) { attach(runtime); }
+void UISystem::endFrame(Runtime& runtime) { connect(runtime); }
 
 void UISystem::beforeSceneUnload(Runtime& /*runtime*/) {
   m_presses.clear();

@@ -6,7 +6,8 @@
 //   UISystem& ui = UISystem::install(runtime);
 // install adds the system, draws through the renderer's overlay (after every onGUI, into a
 // canvas window kept behind the GUI pass's own drawing) and answers the input script's click
-// and type lines (re-attached every frame, so a script set later is served too).
+// and type lines. A script given to the input system later is connected at the end of the next
+// frame; call connect() right after InputSystem::setScript to serve its very first frame too.
 //
 // When things happen within a frame:
 //   - systems.beginFrame (input): scripted `click` / `type` lines are matched at once (so the
@@ -56,6 +57,9 @@ class UISystem final : public System {
   // Adds a UISystem to `runtime` (once; a second call returns the first) and connects it to the
   // runtime's renderer and input script when they exist.
   static UISystem& install(Runtime& runtime);
+  // (Re)connects the overlay and the input script's widget sink; install and every frame's end
+  // do it too.
+  void connect(Runtime& runtime);
 
   // Delivers a click to `object` as a tap would: onPointerClick on every live click handler on
   // it (a Button calls its listeners if it is interactable). Returns whether any handler heard it.
@@ -99,7 +103,6 @@ class UISystem final : public System {
     Ref<GameObject> target;
   };
 
-  void attach(Runtime& runtime);
   void dispatchPointers(Runtime& runtime, Input& input);
   GameObject* handlerAt(glm::vec2 point) const;
   void pressAt(std::int64_t pointer, glm::vec2 point);
