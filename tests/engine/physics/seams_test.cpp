@@ -145,3 +145,104 @@ TEST_P(WallSeams, BallRollingAlongAWallOfBoxesIsNotPushedOff) {
 INSTANTIATE_TEST_SUITE_P(Speeds, WallSeams, ::testing::Values(2.0f, 10.0f, 30.0f));
 
 }  // namespace
+
+namespace {
+
+struct LandingCase {
+  float height;    // above the resting height
+  float vertical;  // vertical speed at the start
+};
+
+class Landing : public ::testing::TestWithParam<LandingCase> {};
+
+// A small ball hopping a few millimetres under strong gravity is caught by the ground before it
+// sinks in (contacts are made before the shapes touch), on boxes and on meshes alike.
+TEST_P(Landing, SmallHopsNeverSinkIntoTheGround) {
+  const LandingCase c = GetParam();
+  for (Pieces kind : {Pieces::BOXES, Pieces::MESHES}) {
+    PhysicsWorld world;
+    world.setGravity({0.0f, -79.0f, 0.0f});
+    buildFairway(world, kind);
+    engine::BodyDesc desc;
+    desc.pose.position = {10.3f, RADIUS + c.height, 0.0f};
+    desc.velocity = {-8.5f, c.vertical, 0.0f};
+    desc.angularDamping = 0.0f;
+    desc.continuousCollision = true;
+    const engine::BodyId ball = world.createBody(desc);
+    engine::ColliderDesc sphere;
+    sphere.shape = engine::SphereShape{RADIUS};
+    world.addCollider(ball, sphere);
+    float lowest = 1.0f;
+    for (int step = 0; step < 25; ++step) {
+      world.step(DT);
+      lowest = std::min(lowest, world.pose(ball).position.y);
+    }
+    EXPECT_GT(lowest, RADIUS - 0.003f) << (kind == Pieces::BOXES ? "boxes" : "meshes");
+    EXPECT_LT(std::abs(world.velocity(ball).y), 0.05f) << (kind == Pieces::BOXES ? "boxes" : "meshes");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Hops, Landing,
+                         ::testing::Values(LandingCase{0.0055f, -0.63f}, LandingCase{0.002f, 0.0f},
+                                           LandingCase{0.015f, -1.0f}, LandingCase{0.01f, 0.5f}));
+
+struct StandingCase {
+  float speed;
+  float angle;  // of the approach, from the box's face normal, radians
+};
+
+class StandingBox : public ::testing::TestWithParam<StandingCase> {};
+
+// A ball striking a thin box that stands on the fairway (a deflector) bounces off sideways; the
+// faces where the box meets the floor never throw it up.
+TEST_P(StandingBox, BallBouncesOffWithoutLifting) {
+  const StandingCase c = GetParam();
+  PhysicsWorld world;
+  world.setGravity({0.0f, -79.0f, 0.0f});
+  buildFairway(world, Pieces::BOXES);
+  engine::ColliderDesc deflector;
+  deflector.shape = engine::BoxShape{{0.03f, 0.1f, 0.3f}};
+  deflector.pose = {{10.0f, 0.1f, 0.0f}, glm::angleAxis(0.4f, glm::vec3(0.0f, 1.0f, 0.0f))};
+  engine::PhysicMaterial bouncy;  // a slick cushion (with grip, a spinning ball climbs it)
+  bouncy.bounciness = 0.7f;
+  bouncy.dynamicFriction = 0.0f;
+  bouncy.staticFriction = 0.0f;
+  bouncy.frictionCombine = engine::CombineRule::MINIMUM;
+  deflector.material = bouncy;
+  world.addStaticCollider(deflector);
+  const glm::vec3 faceNormal = glm::angleAxis(0.4f, glm::vec3(0.0f, 1.0f, 0.0f)) * glm::vec3(1.0f, 0.0f, 0.0f);
+  const glm::vec3 approach = glm::angleAxis(c.angle, glm::vec3(0.0f, 1.0f, 0.0f)) * -faceNormal;
+  const glm::vec3 start = glm::vec3(10.0f, RADIUS, 0.0f) - approach * 0.6f;  // on the fairway
+  engine::BodyDesc desc;
+  desc.pose.position = start;
+  desc.velocity = approach * c.speed;
+  desc.angularVelocity = glm::cross(glm::vec3(0.0f, 1.0f, 0.0f), desc.velocity) / RADIUS;
+  desc.angularDamping = 0.0f;
+  desc.continuousCollision = true;
+  const engine::BodyId ball = world.createBody(desc);
+  engine::ColliderDesc sphere;
+  sphere.shape = engine::SphereShape{RADIUS};
+  world.addCollider(ball, sphere);
+  float maxUp = 0.0f;
+  float maxHeight = 0.0f;
+  bool hit = false;
+  for (int step = 0; step < 40; ++step) {
+    for (const engine::ContactEvent& event : world.step(DT)) {
+      hit = hit || (event.self.body == ball && event.phase == engine::ContactPhase::BEGIN &&
+                    event.pointCount > 0 && std::abs(event.points[0].normal.y) < 0.5f);
+    }
+    maxUp = std::max(maxUp, world.velocity(ball).y);
+    maxHeight = std::max(maxHeight, world.pose(ball).position.y - RADIUS);
+  }
+  EXPECT_TRUE(hit);
+  EXPECT_LT(maxUp, 0.1f);
+  EXPECT_LT(maxHeight, 0.003f);
+  EXPECT_GT(glm::dot(world.velocity(ball), faceNormal), 0.0f) << "bounced back";
+}
+
+INSTANTIATE_TEST_SUITE_P(Strikes, StandingBox,
+                         ::testing::Values(StandingCase{5.0f, 0.0f}, StandingCase{20.0f, 0.5f},
+                                           StandingCase{30.0f, 1.0f}, StandingCase{44.0f, 0.2f},
+                                           StandingCase{44.0f, 1.2f}));
+
+}  // namespace
