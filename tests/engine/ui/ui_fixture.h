@@ -3,6 +3,7 @@
 // and to press the pointer or a finger in a frame.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -34,7 +35,9 @@ class UiWorld {
  public:
   static constexpr float FRAME = 1.0f / 60.0f;
 
-  explicit UiWorld(int width = 800, int height = 480, DisplayMode mode = DisplayMode::Headless) {
+  explicit UiWorld(int width = 800, int height = 480, DisplayMode mode = DisplayMode::Headless,
+                   const std::filesystem::path& content = {})
+      : runtime(content) {
     DeviceConfig config;
     config.title = "ui test";
     config.width = width;
