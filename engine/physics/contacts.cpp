@@ -189,7 +189,10 @@ void PhysicsWorld::Impl::gatherEvents() {
       const int a = firstIsA ? c0 : c1;
       const int b = firstIsA ? c1 : c0;
       const std::uint64_t key = pairKey(a, b);
-      auto it = std::find_if(found.begin(), found.end(), [key](const Found& f) { return f.state.key == key; });
+      // Points of one pair come in runs (one manifold after another); look at the last first.
+      auto it = !found.empty() && found.back().state.key == key
+                    ? std::prev(found.end())
+                    : std::find_if(found.begin(), found.end(), [key](const Found& f) { return f.state.key == key; });
       if (it == found.end()) {
         found.emplace_back();
         it = std::prev(found.end());

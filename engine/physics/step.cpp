@@ -103,6 +103,10 @@ void PhysicsWorld::dispatchEvents(const std::function<void(const ContactEvent&)>
     return;
   }
   w.dispatching = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{w.dispatching};  // also when a handler throws
   // Handlers may add or remove bodies; walk a copy so that nothing they do moves the list.
   const std::vector<ContactEvent> pending = w.events;
   for (const ContactEvent& event : pending) {
@@ -115,7 +119,6 @@ void PhysicsWorld::dispatchEvents(const std::function<void(const ContactEvent&)>
     }
     handler(event);
   }
-  w.dispatching = false;
 }
 
 }  // namespace engine

@@ -74,11 +74,15 @@ void buildCourse(engine::PhysicsWorld& world) {
   }
 }
 
+glm::vec3 teePosition(int i) {
+  return {0.5f + 0.38f * static_cast<float>(i % 50), 0.05f, 0.5f + 0.8f * static_cast<float>(i % 5)};
+}
+
 std::vector<engine::BodyId> addBalls(engine::PhysicsWorld& world, int count) {
   std::vector<engine::BodyId> balls;
   for (int i = 0; i < count; ++i) {
     engine::BodyDesc desc;
-    desc.pose.position = {0.5f + 0.38f * static_cast<float>(i % 50), 0.05f, 0.5f + 0.8f * static_cast<float>(i % 5)};
+    desc.pose.position = teePosition(i);
     desc.continuousCollision = true;
     desc.linearDamping = 0.2f;
     const engine::BodyId ball = world.createBody(desc);
@@ -91,8 +95,16 @@ std::vector<engine::BodyId> addBalls(engine::PhysicsWorld& world, int count) {
   return balls;
 }
 
+// A stroke for every ball; a ball that has left the course (bumpers and bumps can throw it over
+// a wall) is put back on its tee first, as the game does after a fall.
 void strike(engine::PhysicsWorld& world, const std::vector<engine::BodyId>& balls, int round) {
   for (std::size_t i = 0; i < balls.size(); ++i) {
+    const glm::vec3 at = world.pose(balls[i]).position;
+    if (at.y < -0.5f || at.x < 0.0f || at.x > 20.0f || at.z < 0.0f || at.z > 5.0f) {
+      world.setPosition(balls[i], teePosition(static_cast<int>(i)));
+      world.setVelocity(balls[i], glm::vec3(0.0f));
+      world.setAngularVelocity(balls[i], glm::vec3(0.0f));
+    }
     const float angle = 0.7f * static_cast<float>(round) + 1.3f * static_cast<float>(i);
     world.addForce(balls[i], glm::vec3(std::cos(angle), 0.0f, std::sin(angle)) * 1500.0f);
   }
