@@ -8,6 +8,7 @@
 #include "engine/core/registry.h"
 #include "engine/input/input.h"
 #include "engine/render/gui.h"
+#include "engine/ui/legacy.h"
 
 namespace game {
 
@@ -56,15 +57,14 @@ std::optional<Font> Misc::getFont(const std::vector<engine::FontSpec>& fonts,
   return std::nullopt;
 }
 
-void Misc::changeFont(ScreenText* text, glm::vec2 vec) {
+void Misc::changeFont(engine::LegacyText* text, glm::vec2 vec) {
   if (!text) return;
-  if (std::optional<Font> font = getFont(text->fontName(), vec)) text->setFont(*font);
+  if (std::optional<Font> font = getFont(text->fontName(), vec)) text->setFont(font->resourcePath);
 }
 
-void Misc::resizeGUIText(ScreenText* text, glm::vec2 vec) {
+void Misc::resizeGUIText(engine::LegacyText* text, glm::vec2 vec) {
   if (!text) return;
-  const glm::vec2 offset = text->pixelOffset();
-  text->setPixelOffset({offset.x * vec.x, offset.y * vec.y});
+  text->pixelOffset = {text->pixelOffset.x * vec.x, text->pixelOffset.y * vec.y};
 }
 
 }  // namespace game

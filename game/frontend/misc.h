@@ -9,6 +9,7 @@
 // x = 0.5, none otherwise.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,13 +18,20 @@
 #include <glm/glm.hpp>
 
 #include "engine/core/component.h"
-#include "game/frontend/screen_text.h"
 
 namespace engine {
 struct FontSpec;
-}
+class LegacyText;
+}  // namespace engine
 
 namespace game {
+
+// One of the fonts the game ships, by resource name.
+struct Font {
+  std::string name;            // "Regular_bigger"
+  std::string resourcePath;    // "Fonts/Regular_bigger"
+  std::filesystem::path file;  // the font file
+};
 
 class Misc : public engine::Component {
  public:
@@ -41,11 +49,12 @@ class Misc : public engine::Component {
   static std::optional<Font> getFont(const std::vector<engine::FontSpec>& fonts,
                                      std::string_view fontName, glm::vec2 vec);
 
-  // Gives `text` the sized variant of its current font; unchanged when there is none.
-  static void changeFont(ScreenText* text, glm::vec2 vec);
+  // Gives the legacy screen text the sized variant of its current font (the text is then drawn
+  // with it); unchanged when there is none, nothing for a null text.
+  static void changeFont(engine::LegacyText* text, glm::vec2 vec);
 
   // Scales `text`'s pixel offset by vec (x by vec.x, y by vec.y); nothing for a null text.
-  static void resizeGUIText(ScreenText* text, glm::vec2 vec);
+  static void resizeGUIText(engine::LegacyText* text, glm::vec2 vec);
 };
 
 }  // namespace game

@@ -3,17 +3,8 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/registry.h"
-#include "game/frontend/panel_animation.h"
+#include "engine/ui/animator.h"
 #include "game/frontend/saved_data.h"
-
-namespace game {
-
-AnimationParameters* findAnimationParameters(const engine::GameObject& object) {
-  // A cross-cast from each component; components being destroyed are skipped.
-  return object.getComponent<AnimationParameters>();
-}
-
-}  // namespace game
 
 namespace game::Qelt {
 
@@ -31,8 +22,8 @@ void Constants::setMaxLevel(int value) {
 
 void Constants::slideOut(engine::GameObject* panel, bool slideOut) {
   if (!panel || panel->isDestroyed()) return;
-  if (AnimationParameters* parameters = findAnimationParameters(*panel)) {
-    parameters->setBool("SlideOut", slideOut);
+  if (engine::Animator* animator = panel->getComponent<engine::Animator>()) {
+    animator->setBool("SlideOut", slideOut);
   }
 }
 

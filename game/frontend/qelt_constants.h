@@ -7,7 +7,7 @@
 // Panel switch, fadeInFadeOut(show, leave): activates both panels (neither is deactivated), then
 // sets "SlideOut" = true on the panel being shown and false on the panel being left; the panels'
 // own animations move them in and out of view. Either panel may be null: the other is still
-// switched. A panel without an animation controller (panel_animation.h) is only activated.
+// switched. A panel without an animation controller (engine::Animator) is only activated.
 #pragma once
 
 #include "engine/core/component.h"
@@ -28,8 +28,8 @@ class Constants : public engine::Component {
   // Stores `value` only when it is above the saved highest level.
   static void setMaxLevel(int value);
 
-  // Sets the "SlideOut" parameter of `panel`'s animation controller; nothing when `panel` is
-  // null or carries none.
+  // Sets the boolean parameter "SlideOut" of `panel`'s animation controller (the first
+  // engine::Animator on the panel's object); nothing when `panel` is null or carries none.
   static void slideOut(engine::GameObject* panel, bool slideOut);
   static void fadeInFadeOut(engine::GameObject* show, engine::GameObject* leave);
 };

@@ -13,6 +13,7 @@
 #include "engine/components/input_system.h"
 #include "engine/core/runtime.h"
 #include "engine/render/gui.h"
+#include "engine/ui/legacy.h"
 #include "game/frontend/constants.h"
 
 namespace {
@@ -54,22 +55,6 @@ TEST(FontPostFix, DependsOnXOnly) {
     EXPECT_EQ(Misc::getPostFix(c.vec), c.postFix) << c.vec.x << "," << c.vec.y;
   }
 }
-
-// A legacy screen text as the font resizer sees it.
-class FakeScreenText : public game::ScreenText {
- public:
-  std::string fontName() const override { return m_font; }
-  void setFont(const game::Font& font) override {
-    m_font = font.name;
-    m_file = font.file;
-  }
-  glm::vec2 pixelOffset() const override { return m_offset; }
-  void setPixelOffset(glm::vec2 offset) override { m_offset = offset; }
-
-  std::string m_font = "Body";
-  std::filesystem::path m_file;
-  glm::vec2 m_offset{10.0f, -4.0f};
-};
 
 // Fonts as the game ships them, in a temporary folder: one real font file, one that is not.
 class SizedFonts : public ::testing::Test {
@@ -123,23 +108,25 @@ TEST(ShippedFonts, EachFamilyHasItsSizedVariants) {
 }
 
 TEST(ChangeFont, SwapsToTheSizedVariantOrLeavesTheTextAlone) {
-  FakeScreenText text;
-  text.m_font = "Regular";
+  engine::Runtime runtime;
+  auto& text = runtime.scene().createObject("Clock").addComponent<engine::LegacyText>();
+  text.setFont("Fonts/Bold");
   Misc::changeFont(&text, {2.0f, 1.0f});
-  EXPECT_EQ(text.m_font, "Regular_bigger");
-  EXPECT_FALSE(text.m_file.empty());
+  EXPECT_EQ(text.font, "Fonts/Bold_bigger");
 
-  FakeScreenText unknown;  // "Body" is not a font the game ships
+  auto& unknown = runtime.scene().createObject("Counter").addComponent<engine::LegacyText>();
+  unknown.setFont("Fonts/Body");  // not a font the game ships
   Misc::changeFont(&unknown, {0.5f, 0.5f});
-  EXPECT_EQ(unknown.m_font, "Body");
-  EXPECT_TRUE(unknown.m_file.empty());
+  EXPECT_EQ(unknown.font, "Fonts/Body");
   EXPECT_NO_THROW(Misc::changeFont(nullptr, {2.0f, 1.0f}));
 }
 
 TEST(ResizeGUIText, ScalesThePixelOffsetPerAxis) {
-  FakeScreenText text;
+  engine::Runtime runtime;
+  auto& text = runtime.scene().createObject("Clock").addComponent<engine::LegacyText>();
+  text.pixelOffset = {10.0f, -4.0f};
   Misc::resizeGUIText(&text, {0.5f, 2.0f});
-  EXPECT_EQ(text.m_offset, glm::vec2(5.0f, -8.0f));
+  EXPECT_EQ(text.pixelOffset, glm::vec2(5.0f, -8.0f));
   EXPECT_NO_THROW(Misc::resizeGUIText(nullptr, {2.0f, 2.0f}));
 }
 

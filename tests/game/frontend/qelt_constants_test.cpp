@@ -2,33 +2,19 @@
 // left slides out ("SlideOut" false), and missing panels or controllers are skipped.
 #include "game/frontend/qelt_constants.h"
 
-#include <map>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "engine/core/game_object.h"
 #include "engine/core/registry.h"
 #include "engine/core/runtime.h"
+#include "engine/ui/animator.h"
 #include "game/frontend/misc.h"
-#include "game/frontend/panel_animation.h"
 
 namespace {
 
 using QeltConstants = game::Qelt::Constants;
-
-// A panel's animation controller that records the parameters it is given.
-class RecordingAnimator : public engine::Component, public game::AnimationParameters {
- public:
-  void setBool(std::string_view name, bool value) override {
-    calls.push_back(std::string(name) + "=" + (value ? "true" : "false"));
-    parameters[std::string(name)] = value;
-  }
-  std::vector<std::string> calls;
-  std::map<std::string, bool> parameters;
-};
 
 class PanelSwitch : public ::testing::Test {
  protected:
@@ -37,52 +23,63 @@ class PanelSwitch : public ::testing::Test {
     object.setActive(active);
     return object;
   }
+  // "SlideOut" of the panel's animator: "true", "false", or "unset".
+  static std::string slideOut(const engine::Animator& animator) {
+    if (!animator.hasBool("SlideOut")) return "unset";
+    return animator.getBool("SlideOut") ? "true" : "false";
+  }
   engine::Runtime runtime;
 };
 
 TEST_F(PanelSwitch, ShowsBothPanelsAndSlidesTheShownOneIn) {
   engine::GameObject& shown = panel("ScorePanel", false);
   engine::GameObject& left = panel("PlayPanel", true);
-  auto& shownAnimator = shown.addComponent<RecordingAnimator>();
-  auto& leftAnimator = left.addComponent<RecordingAnimator>();
+  auto& shownAnimator = shown.addComponent<engine::Animator>();
+  auto& leftAnimator = left.addComponent<engine::Animator>();
 
   QeltConstants::fadeInFadeOut(&shown, &left);
 
   EXPECT_TRUE(shown.activeSelf());
   EXPECT_TRUE(left.activeSelf());
-  EXPECT_EQ(shownAnimator.calls, (std::vector<std::string>{"SlideOut=true"}));
-  EXPECT_EQ(leftAnimator.calls, (std::vector<std::string>{"SlideOut=false"}));
+  EXPECT_EQ(slideOut(shownAnimator), "true");
+  EXPECT_EQ(slideOut(leftAnimator), "false");
+
+  // And back: the roles swap.
+  QeltConstants::fadeInFadeOut(&left, &shown);
+  EXPECT_EQ(slideOut(shownAnimator), "false");
+  EXPECT_EQ(slideOut(leftAnimator), "true");
 }
 
 TEST_F(PanelSwitch, AnAbsentPanelLeftStillShowsTheOther) {
   engine::GameObject& shown = panel("IntroPanel", false);
-  auto& animator = shown.addComponent<RecordingAnimator>();
+  auto& animator = shown.addComponent<engine::Animator>();
   QeltConstants::fadeInFadeOut(&shown, nullptr);
   EXPECT_TRUE(shown.activeSelf());
-  EXPECT_EQ(animator.parameters.at("SlideOut"), true);
+  EXPECT_EQ(slideOut(animator), "true");
 
   engine::GameObject& left = panel("PausePanel", true);
-  auto& leftAnimator = left.addComponent<RecordingAnimator>();
+  auto& leftAnimator = left.addComponent<engine::Animator>();
   EXPECT_NO_THROW(QeltConstants::fadeInFadeOut(nullptr, &left));
-  EXPECT_EQ(leftAnimator.parameters.at("SlideOut"), false);
+  EXPECT_EQ(slideOut(leftAnimator), "false");
 }
 
 TEST_F(PanelSwitch, APanelWithoutAnAnimationControllerIsOnlyActivated) {
   engine::GameObject& shown = panel("Plain", false);
   engine::GameObject& left = panel("Animated", true);
-  auto& leftAnimator = left.addComponent<RecordingAnimator>();
+  auto& leftAnimator = left.addComponent<engine::Animator>();
   QeltConstants::fadeInFadeOut(&shown, &left);
   EXPECT_TRUE(shown.activeSelf());
-  EXPECT_EQ(leftAnimator.calls, (std::vector<std::string>{"SlideOut=false"}));
+  EXPECT_EQ(slideOut(leftAnimator), "false");
 }
 
 TEST_F(PanelSwitch, SlideOutFindsTheControllerAmongTheObjectsComponentsAndSkipsNull) {
   engine::GameObject& object = panel("Panel", true);
   object.addComponent<engine::Component>();  // something else first
-  auto& animator = object.addComponent<RecordingAnimator>();
+  auto& animator = object.addComponent<engine::Animator>();
   QeltConstants::slideOut(&object, false);
+  EXPECT_EQ(slideOut(animator), "false");
   QeltConstants::slideOut(&object, true);
-  EXPECT_EQ(animator.calls, (std::vector<std::string>{"SlideOut=false", "SlideOut=true"}));
+  EXPECT_EQ(slideOut(animator), "true");
   EXPECT_NO_THROW(QeltConstants::slideOut(nullptr, true));
 }
 
