@@ -4,7 +4,10 @@
 
 namespace engine::detail::shaders {
 
-std::string versioned(const char* body) { return std::string("#version 330 core\n") + body; }
+std::string versioned(const char* body, Dialect dialect) {
+  if (dialect == Dialect::Es) return std::string("#version 300 es\nprecision highp float;\nprecision highp int;\n") + body;
+  return std::string("#version 330 core\n") + body;
+}
 
 // Diffuse and ambient light are computed per vertex (exact for flat faces under a directional
 // light, and the course is mostly flat faces), which keeps the per-pixel work small on
@@ -216,5 +219,16 @@ void main() {
   o_color = vec4(min(colour, vec3(1.0)), c.a);
 }
 )";
+
+const std::vector<ProgramSource>& allPrograms() {
+  static const std::vector<ProgramSource> programs = {
+      {"surface", SURFACE_VERTEX, SURFACE_FRAGMENT},
+      {"sky", SKY_VERTEX, SKY_FRAGMENT},
+      {"trail", TRAIL_VERTEX, TRAIL_FRAGMENT},
+      {"grayscale", FULLSCREEN_VERTEX, GRAYSCALE_FRAGMENT},
+      {"ring", FULLSCREEN_VERTEX, RING_FRAGMENT},
+  };
+  return programs;
+}
 
 }  // namespace engine::detail::shaders

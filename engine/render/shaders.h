@@ -4,10 +4,24 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace engine::detail::shaders {
 
-std::string versioned(const char* body);
+enum class Dialect {
+  Desktop,  // #version 330 core: what the device compiles
+  Es,       // #version 300 es with default precisions: what a phone build compiles
+};
+
+std::string versioned(const char* body, Dialect dialect = Dialect::Desktop);
+
+struct ProgramSource {
+  const char* name;
+  const char* vertex;
+  const char* fragment;
+};
+// Every program the layer builds, for tools and tests that check the sources.
+const std::vector<ProgramSource>& allPrograms();
 
 // Lit/unlit instanced surfaces. Vertex inputs: 0 position, 1 normal, 2 uv; per instance:
 // 3-6 model matrix columns, 7-9 normal matrix columns, 10 colour, 11 params (lit, specular,
