@@ -10,3 +10,13 @@ if(PUTT_SANITIZE)
     -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   target_link_options(putt_options INTERFACE -fsanitize=address,undefined)
 endif()
+
+# Components register themselves from static initialisers, so the libraries that hold them
+# are linked whole into every program (the linker would otherwise drop registrations nothing
+# refers to). Call this on each executable; it applies wherever those libraries appear on the
+# link line, also when they come in through another library.
+function(putt_link_registrations target)
+  foreach(library IN ITEMS putt_components putt_ui putt_game)
+    set_property(TARGET ${target} PROPERTY LINK_LIBRARY_OVERRIDE_${library} WHOLE_ARCHIVE)
+  endforeach()
+endfunction()

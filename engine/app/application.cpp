@@ -9,6 +9,7 @@
 #include "engine/components/input_system.h"
 #include "engine/components/physics_system.h"
 #include "engine/components/render_system.h"
+#include "engine/ui/ui_system.h"
 #include "engine/core/runtime.h"
 #include "engine/log/log.h"
 #include "engine/store/store.h"
@@ -111,6 +112,7 @@ int runApplication(const AppOptions& options) {
   audioSettings.headless = options.headless || options.offscreen;  // offscreen runs are for pictures
   runtime.addSystem(std::make_unique<AudioService>(audioSettings, options.contentDir));
   RenderSystem& renderer = runtime.addSystem(std::make_unique<RenderSystem>(std::move(device)));
+  UISystem& ui = UISystem::install(runtime);
   if (options.inputFile) {
     InputScript script;
     std::string error;
@@ -119,6 +121,7 @@ int runApplication(const AppOptions& options) {
       return 1;
     }
     inputSystem.setScript(std::move(script));
+    ui.connect(runtime);
   }
 
   try {

@@ -1,17 +1,43 @@
-// Widget access for game code; see widgets.h. Bound to the UI layer's components.
+// Widget access for game code; see widgets.h.
 #include "game/presentation/widgets.h"
 
 #include "engine/core/game_object.h"
+#include "engine/ui/widgets.h"
 
 namespace game::widgets {
 
-// The UI layer is being connected; until then labels and buttons are absent, which every
-// caller already treats as "skip".
-void setText(engine::GameObject* /*object*/, const std::string& /*text*/) {}
-std::string text(const engine::GameObject* /*object*/) { return {}; }
-void scaleFont(engine::GameObject* /*object*/, float /*factor*/) {}
-void addClickAction(engine::GameObject* /*object*/, std::function<void()> /*action*/) {}
-void clearClickActions(engine::GameObject* /*object*/) {}
-void click(engine::GameObject* /*object*/) {}
+static engine::Text* labelOf(const engine::GameObject* object) {
+  if (!object) return nullptr;
+  if (auto* own = object->getComponent<engine::Text>()) return own;
+  return object->getComponentInChildren<engine::Text>(true);
+}
+
+void setText(engine::GameObject* object, const std::string& text) {
+  if (engine::Text* label = labelOf(object)) label->text = text;
+}
+
+std::string text(const engine::GameObject* object) {
+  const engine::Text* label = labelOf(object);
+  return label ? label->text : std::string();
+}
+
+void scaleFont(engine::GameObject* object, float factor) {
+  if (engine::Text* label = labelOf(object)) label->fontSize *= factor;
+}
+
+void addClickAction(engine::GameObject* object, std::function<void()> action) {
+  if (!object) return;
+  if (auto* button = object->getComponent<engine::Button>()) button->onClick.addListener(std::move(action));
+}
+
+void clearClickActions(engine::GameObject* object) {
+  if (!object) return;
+  if (auto* button = object->getComponent<engine::Button>()) button->onClick.removeAllListeners();
+}
+
+void click(engine::GameObject* object) {
+  if (!object) return;
+  if (auto* button = object->getComponent<engine::Button>()) button->click();
+}
 
 }  // namespace game::widgets

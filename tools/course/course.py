@@ -24,7 +24,7 @@ GRASS = "#5fbf4a"
 GREEN = "#6fd35a"
 SAND = "#e8d49a"
 WATER = [0.18, 0.5, 0.85, 0.72]
-ROUGH = "#3f8f3a"
+ROUGH = "#6b8f4e"
 
 BALL_RADIUS = 0.1
 CUP_RADIUS = 0.2
@@ -230,7 +230,7 @@ class Hole:
                       {"type": "GameScript", "maxNomStrokes": self.strokes, "ambientColor": self.ambient,
                        "big10AC": "synth:failed_hole", "falloutAC": "synth:splash", "winAC": "synth:win",
                        "levelUpPanel": "Match/Canvas/Score Panel",
-                       "singlePlayerScoreText": "Match/Canvas/Score Panel/Total"},
+                       "singlePlayerScoreText": "Match/Canvas/Score Panel/Card/Total"},
                       {"type": "AudioSource"}]},
                  hole_canvas(self)]},
         ]

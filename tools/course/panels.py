@@ -1,0 +1,115 @@
+"""The four panels of every hole (intro, play, pause, score) as UI objects of the scene."""
+
+WHITE = [1, 1, 1, 1]
+CARD = [0.05, 0.08, 0.12, 0.62]
+GO = [0.22, 0.68, 0.36, 1]
+NEUTRAL = [0.36, 0.42, 0.5, 1]
+
+
+def rect(anchor, size, position=(0, 0), pivot=None):
+    """A fixed-size rectangle anchored at one point of its parent (fractions, top left 0,0)."""
+    return {"type": "UIRect", "anchorMin": list(anchor), "anchorMax": list(anchor),
+            "pivot": list(pivot or anchor), "sizeDelta": list(size)}, list(position)
+
+
+def stretch():
+    return {"type": "UIRect", "anchorMin": [0, 0], "anchorMax": [1, 1], "pivot": [0.5, 0.5],
+            "sizeDelta": [0, 0]}
+
+
+def node(name, layout, components=(), children=(), active=True):
+    ui_rect, position = layout if isinstance(layout, tuple) else (layout, [0, 0])
+    obj = {"name": name, "position": [position[0], position[1], 0],
+           "components": [ui_rect] + list(components), "children": list(children)}
+    if not active:
+        obj["active"] = False
+    return obj
+
+
+def label(name, text, anchor, size, position=(0, 0), font_size=20, bold=False, color=WHITE,
+          align="MiddleCenter"):
+    return node(name, rect(anchor, size, position), [
+        {"type": "Text", "text": text, "fontSize": font_size, "color": color, "alignment": align,
+         "font": "Fonts/Bold" if bold else "Fonts/Regular", "shadow": True}])
+
+
+def button(name, text, anchor, size, position, calls, face=GO, label_name="Label", active=True,
+           font_size=22):
+    return node(name, rect(anchor, size, position), [
+        {"type": "Button", "faceColor": face, "cornerRadius": 12, "onClick": calls}],
+        [label(label_name, text, (0.5, 0.5), size, font_size=font_size, bold=True)], active=active)
+
+
+def card(name, anchor, size, position=(0, 0)):
+    return node(name, rect(anchor, size, position),
+                [{"type": "Image", "color": CARD, "cornerRadius": 18}])
+
+
+def call(target, component, method):
+    return {"target": target, "component": component, "method": method}
+
+
+def canvas(hole):
+    base = "Match/Canvas"
+    intro = node("Intro Panel", stretch(), [
+        {"type": "Animator", "startShown": True},
+        {"type": "InitState", "startButtonGO": base + "/Intro Panel/Card/Start",
+         "introState": base + "/Intro Panel", "playState": base + "/Play Panel"}], [
+        card("Card", (0.5, 1.0), (440, 170), (0, -26)),
+    ])
+    intro["children"][0]["children"] = [
+        label("Title", "Hole %d" % hole.number, (0.5, 0.0), (420, 44), (0, 14), 34, True),
+        label("Subtitle", hole.title or "Putt it in the cup", (0.5, 0.0), (420, 28), (0, 56), 18),
+        label("Limit", "Stroke limit: %d" % hole.strokes, (0.5, 0.0), (420, 24), (0, 82), 15,
+              color=[0.85, 0.9, 0.95, 1]),
+        button("Start", "Start", (0.5, 1.0), (210, 50), (0, -16),
+               [call(base + "/Intro Panel", "InitState", "onStart")]),
+    ]
+
+    play = node("Play Panel", stretch(), [
+        {"type": "Animator", "startShown": False},
+        {"type": "PlayState", "holeGT": base + "/Play Panel/Info/Hole",
+         "scoreGT": base + "/Play Panel/Info/Strokes", "pauseState": base + "/Pause Panel",
+         "playState": base + "/Play Panel"}], [
+        node("Info", rect((0.0, 0.0), (190, 70), (14, 12)),
+             [{"type": "Image", "color": CARD, "cornerRadius": 14}], [
+            label("Hole", "Hole :", (0.0, 0.0), (170, 28), (12, 6), 20, True, align="MiddleLeft"),
+            label("Strokes", "Strokes : 0", (0.0, 0.0), (170, 26), (12, 36), 17, align="MiddleLeft"),
+        ]),
+        button("Pause", "II", (1.0, 0.0), (56, 56), (-14, 12),
+               [call(base + "/Play Panel", "PlayState", "PauseGame")], face=NEUTRAL),
+    ])
+
+    pause = node("Pause Panel", stretch(), [
+        {"type": "Animator", "startShown": False},
+        {"type": "PauseState", "playPanel": base + "/Play Panel", "pausePanel": base + "/Pause Panel"}], [
+        node("Card", rect((0.5, 0.5), (360, 250)), [{"type": "Image", "color": CARD, "cornerRadius": 18}], [
+            label("Title", "Paused", (0.5, 0.0), (340, 50), (0, 16), 34, True),
+            button("Resume", "Resume", (0.5, 0.0), (220, 52), (0, 86),
+                   [call(base + "/Pause Panel", "PauseState", "resume")]),
+            button("Menu", "Main Menu", (0.5, 0.0), (220, 52), (0, 154),
+                   [call(base + "/Pause Panel", "PauseState", "returnToMain")], face=NEUTRAL),
+        ]),
+    ])
+
+    score = node("Score Panel", stretch(), [{"type": "Animator", "startShown": True}], [
+        node("Card", rect((0.5, 0.5), (440, 270)), [{"type": "Image", "color": CARD, "cornerRadius": 18}], [
+            label("Title", "Hole %d complete" % hole.number, (0.5, 0.0), (420, 50), (0, 14), 32, True),
+            label("Total", "", (0.5, 0.0), (420, 70), (0, 66), 20),
+            button("Next", "NEXT", (0.5, 0.0), (230, 56), (0, 146), [], label_name="NextLevelText",
+                   active=False, font_size=30),
+            button("Menu", "Main Menu", (0.5, 0.0), (180, 40), (0, 214),
+                   [call("Match/Game", "GameScript", "returnToMain")], face=NEUTRAL, font_size=18),
+        ]),
+    ], active=False)
+    # The controller sits on the canvas: it must hear the game-over event while the score
+    # panel is still hidden.
+    return {"name": "Canvas", "layer": "UI",
+            "components": [
+                {"type": "Canvas", "referenceResolution": [800, 480], "matchWidthOrHeight": 0.5},
+                {"type": "ScoreState", "holeInOneAC": "synth:hole_in_one",
+                 "strokeACs": ["", "", "synth:strokes_2", "synth:strokes_3", "synth:strokes_4", "synth:strokes_5"],
+                 "startButtonGO": base + "/Score Panel/Card/Next", "scorePanel": base + "/Score Panel",
+                 "playState": base + "/Play Panel"},
+                {"type": "AudioSource"}],
+            "children": [intro, play, pause, score]}
