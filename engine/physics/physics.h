@@ -17,12 +17,21 @@
 //   at rest and falls under gravity.
 // - Frozen axes are world axes: a frozen position axis keeps its coordinate and has no velocity
 //   along it; a frozen rotation axis has no angular velocity about it.
-// - Static box and mesh colliders are merged into one triangle mesh whose shared edges are
-//   smoothed, so that a ball rolling over the joint of two pieces (or along a wall of several
-//   boxes) neither hops nor turns. Faces where two boxes meet are dropped from the merged mesh.
+// - Static box and mesh colliders are merged into triangle meshes (floors in one, walls and the
+//   rest in another) whose shared edges are smoothed, so that a ball rolling over the joint of
+//   two pieces (or along a wall of several boxes) neither hops nor turns. Faces where two boxes
+//   meet are dropped; merged triangles touch only from their front. Neighbouring pieces should
+//   share their corner points (equal widths and heights at a joint): an edge that ends in the
+//   middle of another piece's edge is not smoothed.
+// - Contacts are made up to 0.02 apart, before the shapes touch, so that a small ball a few
+//   millimetres above the ground is caught in the step it lands, not a step later.
 // - Small fast bodies with continuous collision on are swept along their step and stopped at
 //   the first surface they would pass; the next step resolves that contact with the usual
 //   bounce.
+// - Bounces need an approach speed of at least 0.5 units/s (slower contacts do not bounce).
+//   Static friction applies while the surfaces slide slower than 0.05 units/s, dynamic friction
+//   above. A wall with grip throws a fast spinning ball upwards, as a real one would: give
+//   cushions a slick material.
 // - Same calls in the same order give bit-identical results (no threads, no clocks, no
 //   randomness).
 #pragma once
@@ -124,9 +133,9 @@ struct BoxShape {
   glm::vec3 halfExtents{0.5f};
 };
 // A triangle mesh built by the caller: three indices per triangle, wound counter-clockwise
-// when seen from the side things touch. The world copies the data. On a moving (dynamic)
-// body a mesh collides with convex shapes only and adds no inertia; course pieces and turning
-// obstacles are static or kinematic.
+// when seen from the side things touch (a static mesh does not collide from behind). The world
+// copies the data. On a moving (dynamic) body a mesh collides with convex shapes only and adds
+// no inertia; course pieces and turning obstacles are static or kinematic.
 struct MeshShape {
   std::vector<glm::vec3> vertices;
   std::vector<std::uint32_t> indices;
@@ -191,6 +200,15 @@ inline constexpr int MAX_CONTACT_POINTS = 4;
 // A contact seen from one side (`self`). Each touching pair produces two events, one per side,
 // so a body's owner only needs to look at events whose `self` is its own. Collision BEGIN and
 // STAY carry the contact points (deepest first); END and trigger events carry none.
+//
+// The events of a step are the contacts that step resolved: they were found at its start and
+// solved in it, so at BEGIN the velocity is already the rebound, and the step that pushes two
+// things apart still reports them touching; END comes with the next step, the first to find
+// them more than 0.01 apart. Triggers report BEGIN (enter) when shapes overlap and END (exit)
+// when they no longer do. Destroying or disabling a collider ends its contacts silently. Two
+// triggers never report each other, a static trigger reports bodies only, and a body's own
+// colliders never touch each other. Kinematic and static colliders do not collide (no events),
+// but a kinematic body enters triggers.
 struct ContactEvent {
   ContactKind kind = ContactKind::COLLISION;
   ContactPhase phase = ContactPhase::BEGIN;
