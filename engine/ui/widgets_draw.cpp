@@ -41,9 +41,7 @@ void Button::draw(UiPainter& painter, const UiSpace& space) {
   if (interactable && !pressed()) painter.shadow(r, radius, 4.0f * unit, 0.28f * face.a);
   if (pressed()) r.y += 1.5f * unit;
   painter.rect(r, face, radius);
-  // A light upper half and a darker rim give the face some depth.
-  const PixelRect upper{r.x + radius * 0.3f, r.y + 1.0f * unit, r.width - radius * 0.6f, r.height * 0.45f};
-  painter.rect(upper, Color(1.0f, 1.0f, 1.0f, 0.07f * face.a), radius * 0.8f);
+  // A darker rim keeps the face crisp on light and dark backgrounds alike.
   painter.outline(r, Color(glm::vec3(face) * 0.78f, 0.6f * face.a), radius, std::max(1.0f, unit));
 }
 

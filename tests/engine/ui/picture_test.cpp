@@ -1,0 +1,173 @@
+// What the widgets look like: an offscreen frame of a sample menu panel, saved as PNGs beside
+// the build (ui_sample_panel_800x480.png, ui_sample_panel_1920x1080.png) and checked where the frame must show a widget's colour.
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "engine/render/image.h"
+#include "tests/engine/core/temp_content.h"
+#include "tests/engine/render/render_fixture.h"
+#include "ui_fixture.h"
+
+namespace engine {
+namespace {
+
+using test::UiWorld;
+
+// A round avatar picture: a golf ball on a teal ground.
+Image avatarPicture(int size) {
+  Image image(size, size, {38, 166, 154, 255});
+  const float r = 0.36f * static_cast<float>(size);
+  const glm::vec2 c(0.5f * static_cast<float>(size));
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      const glm::vec2 p(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
+      const float d = glm::length(p - c);
+      if (d > r) continue;
+      const float light = 1.0f - 0.35f * glm::length(p - (c - glm::vec2(0.3f * r))) / (2.0f * r);
+      const bool dimple = std::fmod(std::floor(p.x / 7.0f) + std::floor(p.y / 7.0f), 2.0f) < 0.5f &&
+                          std::fmod(p.x, 7.0f) < 2.5f && std::fmod(p.y, 7.0f) < 2.5f;
+      const float v = (dimple ? 0.86f : 1.0f) * light * 255.0f;
+      const auto byte = static_cast<std::uint8_t>(std::clamp(v, 0.0f, 255.0f));
+      image.set(x, y, {byte, byte, byte, 255});
+    }
+  }
+  return image;
+}
+
+struct SamplePanel {
+  Button* next = nullptr;
+  Button* retry = nullptr;
+  UiImage* card = nullptr;
+};
+
+Text& addText(UiWorld& world, GameObject& parent, const std::string& name, const std::string& text,
+              glm::vec2 anchor, glm::vec2 size, glm::vec2 position, float fontSize, Color colour,
+              const std::string& font = "Fonts/Regular") {
+  GameObject& object = world.object(name, &parent);
+  world.rect(object, anchor, size, position);
+  Text& t = object.addComponent<Text>();
+  t.text = text;
+  t.fontSize = fontSize;
+  t.color = colour;
+  t.font = font;
+  return t;
+}
+
+SamplePanel buildPanel(UiWorld& world) {
+  SamplePanel panel;
+  const Color ink(0.13f, 0.16f, 0.24f, 1.0f);
+  GameObject& shade = world.object("Shade");
+  shade.addComponent<UIRect>().stretch();
+  shade.addComponent<UiImage>().color = Color(0.05f, 0.09f, 0.16f, 0.35f);
+
+  GameObject& card = world.object("Card");
+  world.rect(card, {0.5f, 0.5f}, {470, 380});
+  panel.card = &card.addComponent<UiImage>();
+  panel.card->color = Color(0.97f, 0.98f, 1.0f, 1.0f);
+  panel.card->cornerRadius = 22.0f;
+
+  GameObject& avatar = world.object("Avatar", &card);
+  world.rect(avatar, {0.0f, 0.0f}, {84, 84}, {28, 26});
+  UiImage& picture = avatar.addComponent<UiImage>();
+  picture.texture = "Avatars/avatar_0";
+  addText(world, card, "Title", "Hole 7 complete!", {0.0f, 0.0f}, {320, 40}, {128, 30}, 28, ink, "Fonts/Bold")
+      .alignment = TextAnchor::MiddleLeft;
+  addText(world, card, "Score", "3 strokes  -  166 points", {0.0f, 0.0f}, {320, 30}, {128, 72}, 18,
+          Color(0.35f, 0.40f, 0.50f, 1.0f))
+      .alignment = TextAnchor::MiddleLeft;
+
+  GameObject& name = world.object("NickName", &card);
+  world.rect(name, {0.5f, 0.0f}, {410, 48}, {0, 132});
+  InputField& field = name.addComponent<InputField>();
+  field.placeholder = "Your nickname";
+
+  GameObject& sound = world.object("Sound", &card);
+  world.rect(sound, {0.0f, 0.0f}, {30, 30}, {30, 200});
+  sound.addComponent<Toggle>().isOn = true;
+  addText(world, card, "Sound Label", "Sound effects", {0.0f, 0.0f}, {200, 30}, {72, 200}, 18, ink)
+      .alignment = TextAnchor::MiddleLeft;
+  GameObject& music = world.object("Music", &card);
+  world.rect(music, {0.0f, 0.0f}, {30, 30}, {250, 200});
+  music.addComponent<Toggle>();
+  addText(world, card, "Music Label", "Music", {0.0f, 0.0f}, {120, 30}, {292, 200}, 18, ink)
+      .alignment = TextAnchor::MiddleLeft;
+
+  panel.retry = &world.button("Retry", {0.0f, 1.0f}, {190, 58}, &card, "Retry");
+  panel.retry->transform().setLocalPosition({30, -32, 0});
+  panel.retry->faceColor = Color(0.93f, 0.42f, 0.31f, 1.0f);
+  panel.next = &world.button("Next", {1.0f, 1.0f}, {190, 58}, &card, "Next hole");
+  panel.next->transform().setLocalPosition({-30, -32, 0});
+  for (Button* b : {panel.retry, panel.next}) {
+    Text* label = labelOf(b->gameObject());
+    label->font = "Fonts/Bold";
+    label->fontSize = 22;
+  }
+  Button& locked = world.button("Locked", {0.5f, 1.0f}, {0, 0}, &card);
+  locked.gameObject().setActive(false);
+
+  GameObject& clock = world.scene().createObject("Clock");
+  LegacyText& legacy = clock.addComponent<LegacyText>();
+  legacy.text = "Time 0:42";
+  legacy.font = "Fonts/Bold";
+  legacy.pixelOffset = {16, 12};
+  return panel;
+}
+
+class UiPicture : public ::testing::TestWithParam<glm::ivec2> {};
+
+TEST_P(UiPicture, ASamplePanelShowsItsWidgetsInTheirColours) {
+  const glm::ivec2 size = GetParam();
+  const glm::vec2 screen(size);
+  test::TempContent content;
+  std::filesystem::create_directories(content.root() / "resources" / "Avatars");
+  std::string error;
+  ASSERT_TRUE(savePng(avatarPicture(128), (content.root() / "resources/Avatars/avatar_0.png").string(), error)) << error;
+
+  UiWorld world(size.x, size.y, DisplayMode::Offscreen, content.root());
+  ASSERT_FALSE(world.renderer->device().headless());
+  world.renderer->frameSettings().drawSky = true;
+  SamplePanel panel = buildPanel(world);
+  world.frames(3);
+
+  GraphicsDevice& device = world.renderer->device();
+  const std::string shot = std::string(PUTT_BINARY_DIR) + "/ui_sample_panel_" + std::to_string(size.x) + "x" +
+                           std::to_string(size.y) + ".png";
+  ASSERT_TRUE(device.captureScreenshot(shot, error)) << error;
+
+  // The lower part of each button face (below its label) shows the face colour.
+  for (Button* button : {panel.next, panel.retry}) {
+    const PixelRect r = button->screenRect();
+    const glm::u8vec4 pixel = device.readPixel(static_cast<int>(r.x + 12), static_cast<int>(r.y + r.height - 8));
+    EXPECT_TRUE(test::colourNear(pixel, test::toBytes(glm::vec3(button->faceColor)), 14)) << button->gameObject().name();
+  }
+  // The card between its widgets is the card's colour; the shade darkens the sky around it.
+  const PixelRect card = panel.card->screenRect();
+  EXPECT_TRUE(test::colourNear(device.readPixel(static_cast<int>(card.x + card.width - 30), static_cast<int>(card.y + 40)),
+                               test::toBytes(glm::vec3(panel.card->color)), 3));
+  const glm::u8vec4 outside = device.readPixel(20, size.y - 10);
+  EXPECT_LT(outside.b, 230);
+  // The avatar picture is drawn: its ball is near white, its ground teal.
+  const PixelRect avatar = screenRectOf(*world.scene().find("Canvas/Card/Avatar"), screen);
+  EXPECT_GT(device.readPixel(static_cast<int>(avatar.x + avatar.width / 2), static_cast<int>(avatar.y + avatar.height / 2)).r, 200);
+  EXPECT_TRUE(test::colourNear(device.readPixel(static_cast<int>(avatar.x + 2), static_cast<int>(avatar.y + 2)),
+                               {38, 166, 154, 255}, 12));
+  // Labels leave light pixels on the dark-blue face; the title leaves dark ones on the card.
+  auto countPixels = [&](const PixelRect& r, auto predicate) {
+    int count = 0;
+    for (int y = static_cast<int>(r.y); y < static_cast<int>(r.y + r.height); ++y)
+      for (int x = static_cast<int>(r.x); x < static_cast<int>(r.x + r.width); ++x) count += predicate(device.readPixel(x, y)) ? 1 : 0;
+    return count;
+  };
+  EXPECT_GT(countPixels(panel.next->screenRect(), [](glm::u8vec4 p) { return p.r > 220 && p.g > 220 && p.b > 220; }), 80);
+  const PixelRect title = screenRectOf(*world.scene().find("Canvas/Card/Title"), screen);
+  EXPECT_GT(countPixels(title, [](glm::u8vec4 p) { return p.r < 80 && p.g < 80; }), 150);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, UiPicture, ::testing::Values(glm::ivec2(800, 480), glm::ivec2(1920, 1080)),
+                         [](const auto& testCase) {
+                           return std::to_string(testCase.param.x) + "x" + std::to_string(testCase.param.y);
+                         });
+
+}  // namespace
+}  // namespace engine
