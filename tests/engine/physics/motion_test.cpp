@@ -150,6 +150,29 @@ TEST(Kinematic, MovedBodyReachesItsTargetAndPushesABall) {
   EXPECT_GT(world.pose(ball.body).position.x, 0.5f + 0.1f);
 }
 
+TEST(Kinematic, TurningArmSweepsABallAlong) {
+  PhysicsWorld world;
+  addGround(world, {0.0f, -0.5f, 0.0f}, {5.0f, 0.5f, 5.0f});
+  BodyDesc desc;
+  desc.kinematic = true;
+  desc.pose.position = {0.0f, 0.1f, 0.0f};
+  const engine::BodyId turner = world.createBody(desc);
+  engine::ColliderDesc arm;
+  arm.shape = engine::BoxShape{{1.0f, 0.1f, 0.05f}};
+  arm.pose.position = {1.0f, 0.0f, 0.0f};  // from the pivot out along +x
+  world.addCollider(turner, arm);
+  const Ball ball = addBall(world, {1.5f, 0.05f, -0.2f});
+  stepFor(world, 3);
+  // Turning about +y at 3 rad/s moves the arm's far side towards -z, into the ball.
+  for (int step = 1; step <= 20; ++step) {
+    world.movePose(turner, {desc.pose.position, glm::angleAxis(3.0f * DT * static_cast<float>(step), glm::vec3(0, 1, 0))});
+    world.step(DT);
+  }
+  EXPECT_NEAR(glm::angle(world.pose(turner).rotation), 3.0f * DT * 20.0f, 1e-4f);
+  EXPECT_LT(world.pose(ball.body).position.z, -0.3f) << "pushed ahead of the arm";
+  EXPECT_LT(world.velocity(ball.body).z, -1.0f);
+}
+
 TEST(FrozenAxes, FrozenPositionAxesHold) {
   PhysicsWorld world;
   BodyDesc desc;
