@@ -106,7 +106,7 @@ SamplePanel buildPanel(UiWorld& world) {
   Button& locked = world.button("Locked", {0.5f, 1.0f}, {0, 0}, &card);
   locked.gameObject().setActive(false);
 
-  GameObject& clock = world.scene().createObject("Clock");
+  GameObject& clock = world.scene().createObject("Clock");  // a legacy text, drawn over the canvas
   LegacyText& legacy = clock.addComponent<LegacyText>();
   legacy.text = "Time 0:42";
   legacy.font = "Fonts/Bold";
@@ -160,6 +160,8 @@ TEST_P(UiPicture, ASamplePanelShowsItsWidgetsInTheirColours) {
     return count;
   };
   EXPECT_GT(countPixels(panel.next->screenRect(), [](glm::u8vec4 p) { return p.r > 220 && p.g > 220 && p.b > 220; }), 80);
+  const PixelRect clock = world.scene().find("Clock")->getComponent<LegacyText>()->screenRect(screen);
+  EXPECT_GT(countPixels(clock, [](glm::u8vec4 p) { return p.r > 230 && p.g > 230 && p.b > 230; }), 20);
   const PixelRect title = screenRectOf(*world.scene().find("Canvas/Card/Title"), screen);
   EXPECT_GT(countPixels(title, [](glm::u8vec4 p) { return p.r < 80 && p.g < 80; }), 150);
 }
