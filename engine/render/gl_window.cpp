@@ -8,7 +8,49 @@
 
 #include "engine/log/log.h"
 
+#include "engine/render/sanitizer_support.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define PUTT_RENDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PUTT_RENDER_ASAN 1
+#endif
+#endif
+
+#ifdef PUTT_RENDER_ASAN
+#include <dlfcn.h>
+
+#include <initializer_list>
+
+extern "C" const char* __lsan_default_suppressions();
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libLLVM\n"
+         "leak:swrast_dri\n"
+         "leak:libgallium\n"
+         "leak:libGLX_mesa\n"
+         "leak:libEGL_mesa\n"
+         "leak:libglapi\n"
+         "leak:libGLdispatch\n"
+         "leak:libEGL.so\n"
+         "leak:libGL.so\n";
+}
+#endif
+
 namespace engine::detail {
+
+void keepGlDriversLoaded() {
+#ifdef PUTT_RENDER_ASAN
+  static const bool loaded = [] {
+    for (const char* library :
+         {"libEGL_mesa.so.0", "libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "libLLVM-15.so.1"}) {
+      dlopen(library, RTLD_LAZY | RTLD_NODELETE);
+    }
+    return true;
+  }();
+  (void)loaded;
+#endif
+}
 
 namespace {
 
@@ -49,6 +91,7 @@ void requestCoreContext() {
 }  // namespace
 
 std::unique_ptr<GlWindow> GlWindow::create(const DeviceConfig& config, std::string& error) {
+  keepGlDriversLoaded();
   std::unique_ptr<GlWindow> w(new GlWindow());
   const bool offscreen = config.mode == DisplayMode::Offscreen;
   const int width = std::max(config.width, 1);

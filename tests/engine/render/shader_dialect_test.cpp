@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/render/gl_objects.h"
+#include "engine/render/sanitizer_support.h"
 #include "engine/render/shaders.h"
 
 namespace engine::detail {
@@ -13,6 +14,7 @@ namespace {
 class GlContext {
  public:
   explicit GlContext(bool es) {
+    keepGlDriversLoaded();
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
     m_video = true;
