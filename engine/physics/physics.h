@@ -352,7 +352,8 @@ class PhysicsWorld {
   // ---- queries ----
   // The closest hit of the ray from `origin` along `direction` (need not be unit length)
   // within `maxDistance`, against enabled colliders whose layer is in `layerMask`; triggers are
-  // skipped unless `hitTriggers`.
+  // skipped unless `hitTriggers`. Meshes (and the faces of merged static boxes) are hit from
+  // the front only; a ray that starts inside a collider does not hit it.
   std::optional<RayHit> raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance,
                                 std::uint32_t layerMask = DEFAULT_RAYCAST_LAYERS,
                                 bool hitTriggers = false) const;

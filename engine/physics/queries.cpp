@@ -10,6 +10,8 @@
 // materials' bounciness, and the collision events follow as usual. A centre that crossed
 // nothing ends the step less than a radius deep in anything, which the next step pushes out
 // to the side it came from. The centre line stays clear of the ground the ball rolls on.
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+
 #include <algorithm>
 
 #include "engine/physics/world_impl.h"
@@ -24,7 +26,9 @@ class RayFilter : public btCollisionWorld::ClosestRayResultCallback {
  public:
   RayFilter(const PhysicsWorld::Impl& world, const btVector3& from, const btVector3& to, std::uint32_t mask,
             bool hitTriggers)
-      : ClosestRayResultCallback(from, to), m_world(world), m_mask(mask), m_hitTriggers(hitTriggers) {}
+      : ClosestRayResultCallback(from, to), m_world(world), m_mask(mask), m_hitTriggers(hitTriggers) {
+    m_flags |= btTriangleRaycastCallback::kF_FilterBackfaces;  // meshes are hit from the front
+  }
 
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
@@ -57,7 +61,9 @@ class SweepFilter : public btCollisionWorld::ClosestRayResultCallback {
  public:
   SweepFilter(const PhysicsWorld::Impl& world, const btCollisionObject* self, const btVector3& from,
               const btVector3& to)
-      : ClosestRayResultCallback(from, to), m_world(world), m_self(self) {}
+      : ClosestRayResultCallback(from, to), m_world(world), m_self(self) {
+    m_flags |= btTriangleRaycastCallback::kF_FilterBackfaces;  // as contacts: only from the front
+  }
 
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);

@@ -179,6 +179,32 @@ TEST(Colliders, CompoundBodyReportsEachColliderAndFallsFlat) {
   EXPECT_TRUE(entered);
 }
 
+TEST(Colliders, MeshesAreSolidFromTheFrontOnly) {
+  PhysicsWorld world;
+  world.setGravity(glm::vec3(0.0f));
+  engine::ColliderDesc deck;
+  engine::MeshShape quad;
+  quad.vertices = {{-1, 0, -1}, {1, 0, -1}, {1, 0, 1}, {-1, 0, 1}};
+  quad.indices = {0, 2, 1, 0, 3, 2};  // faces up
+  deck.shape = quad;
+  const engine::ColliderId mesh = world.addStaticCollider(deck);
+  const auto fromAbove = world.raycast({0.2f, 1.0f, 0.1f}, {0.0f, -1.0f, 0.0f}, 5.0f);
+  ASSERT_TRUE(fromAbove.has_value());
+  EXPECT_EQ(fromAbove->collider, mesh);
+  EXPECT_NEAR(fromAbove->normal.y, 1.0f, 1e-5f);
+  EXPECT_FALSE(world.raycast({0.2f, -1.0f, 0.1f}, {0.0f, 1.0f, 0.0f}, 5.0f).has_value());
+
+  // A ball coming up from below passes; one coming down from above lands.
+  const Ball rising = addBall(world, {0.0f, -0.5f, 0.0f});
+  world.setVelocity(rising.body, {0.0f, 20.0f, 0.0f});
+  const Ball falling = addBall(world, {0.5f, 0.5f, 0.5f});
+  world.setVelocity(falling.body, {0.0f, -20.0f, 0.0f});
+  stepFor(world, 10);
+  EXPECT_GT(world.pose(rising.body).position.y, 1.0f);
+  EXPECT_GT(world.pose(falling.body).position.y, 0.0f);
+  EXPECT_GE(world.velocity(falling.body).y, 0.0f);
+}
+
 TEST(Colliders, BadShapesAreRefusedWithTheReason) {
   PhysicsWorld world;
   engine::LogCapture log;
