@@ -234,6 +234,26 @@ TEST(Interpolation, PoseBetweenStepsLiesBetweenTheLastTwoStepPoses) {
   EXPECT_EQ(world.interpolatedPose(body, 0.5f).position, glm::vec3(10.0f, 0.0f, 0.0f));
 }
 
+TEST(Handles, DisabledBodyStandsAsideUntilEnabledAgain) {
+  PhysicsWorld world;
+  addGround(world, {0.0f, -0.5f, 0.0f}, {5.0f, 0.5f, 5.0f});
+  const Ball ball = addBall(world, {0.0f, 1.0f, 0.0f});
+  world.setEnabled(ball.body, false);
+  stepFor(world, 20);
+  EXPECT_EQ(world.pose(ball.body).position, glm::vec3(0.0f, 1.0f, 0.0f));
+  EXPECT_FALSE(world.raycast({0.0f, 5.0f, 0.0f}, {0.0f, -1.0f, 0.0f}, 4.5f).has_value());
+  world.setEnabled(ball.body, true);
+  EXPECT_TRUE(world.isEnabled(ball.body));
+  bool landed = false;
+  for (int step = 0; step < 40; ++step) {
+    for (const engine::ContactEvent& event : world.step(DT)) {
+      landed = landed || (event.self.body == ball.body && event.phase == engine::ContactPhase::BEGIN);
+    }
+  }
+  EXPECT_TRUE(landed);
+  EXPECT_NEAR(world.pose(ball.body).position.y, 0.05f, 0.002f);
+}
+
 TEST(Handles, StaleHandlesNeverReachANewBody) {
   PhysicsWorld world;
   const engine::BodyId first = floatingBody(world);
