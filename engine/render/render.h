@@ -196,7 +196,7 @@ class PostEffect {
   static constexpr std::string_view GRAYSCALE_SHADER = "Hidden/Grayscale Effect";
   static constexpr std::string_view RING_SHADER = "Hidden/Ring Effect";
 
-  explicit PostEffect(std::string shader) : m_shader(std::move(shader)) {}
+  explicit PostEffect(std::string_view shader) : m_shader(shader) {}
 
   const std::string& shader() const { return m_shader; }
   bool enabled() const { return m_enabled; }

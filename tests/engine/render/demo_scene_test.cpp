@@ -113,7 +113,7 @@ TEST(DemoScene, HoleLooksLikeAHoleFromTheTee) {
 
   // The ring effect centred on the ball, as the radar ping shows it; written beside the first.
   const glm::vec3 ballOnScreen = camera.worldToScreen(ballAt, screen);
-  PostEffect ring{std::string(PostEffect::RING_SHADER)};
+  PostEffect ring{PostEffect::RING_SHADER};
   ring.setFloat("m_startRing", 0.12f);
   ring.setFloat("m_width", 0.05f);
   ring.setFloat("m_ringBorder", 0.2f);

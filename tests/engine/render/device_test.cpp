@@ -191,7 +191,7 @@ TEST_F(OffscreenScene, TrailDrawsARibbonThroughItsPoints) {
 }
 
 TEST_F(OffscreenScene, GrayscalePassMakesTheCentreGrey) {
-  PostEffect grey{std::string(PostEffect::GRAYSCALE_SHADER)};
+  PostEffect grey{PostEffect::GRAYSCALE_SHADER};
   begin();
   device->submit(boxItem());
   device->addPostEffect(grey);
@@ -213,7 +213,7 @@ TEST_F(OffscreenScene, GrayscalePassMakesTheCentreGrey) {
 
 TEST_F(OffscreenScene, RingEffectBrightensAndTintsARingAroundItsCentre) {
   settings.clearColor = {0.3f, 0.3f, 0.3f, 1.0f};
-  PostEffect ring{std::string(PostEffect::RING_SHADER)};
+  PostEffect ring{PostEffect::RING_SHADER};
   ring.setFloat("m_startRing", 0.2f);
   ring.setFloat("m_width", 0.05f);
   ring.setFloat("m_ringBorder", 0.2f);

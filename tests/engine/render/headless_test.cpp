@@ -32,7 +32,7 @@ TEST(Headless, FramesRunWithoutDrawingAndCapturesFail) {
     Trail trail;
     trail.points = {{0, 0, 0}, {0, 0, 1}};
     device->submitTrail(trail);
-    device->addPostEffect(PostEffect(std::string(PostEffect::GRAYSCALE_SHADER)));
+    device->addPostEffect(PostEffect(PostEffect::GRAYSCALE_SHADER));
     device->gui().drawTexture(tex, {0, 0, 10, 10});
     device->gui().drawText("Strokes: 3", {10, 10}, glm::vec4(1.0f));
     device->endFrame();
