@@ -58,6 +58,19 @@ int PhysicsWorld::Impl::colliderOfHit(const btCollisionObject* object, int shape
   return compound->getChildShape(0)->getUserIndex();
 }
 
+namespace {
+
+// Pushes a point out of reach so that Bullet drops it before solving (its manifolds refresh
+// after taking new points, and forget points further apart than the breaking distance).
+void dropPoint(btManifoldPoint& point, const btCollisionObjectWrapper* wrapper1) {
+  point.m_distance1 = BT_LARGE_FLOAT;
+  point.m_localPointB =
+      wrapper1->getCollisionObject()->getWorldTransform().invXform(point.m_positionWorldOnA - point.m_normalWorldOnB);
+  point.m_contactPointFlags &= ~STAMPED_FLAG;
+}
+
+}  // namespace
+
 bool onContactAdded(btManifoldPoint& point, const btCollisionObjectWrapper* wrapper0, int /*partId0*/,
                     int /*index0*/, const btCollisionObjectWrapper* wrapper1, int partId1, int index1) {
   const auto* world = static_cast<const PhysicsWorld::Impl*>(wrapper0->getCollisionObject()->getUserPointer());
@@ -77,10 +90,7 @@ bool onContactAdded(btManifoldPoint& point, const btCollisionObjectWrapper* wrap
     const btVector3 face = (meshTransform.getBasis() * (triangle->m_vertices1[1] - triangle->m_vertices1[0]))
                                .cross(meshTransform.getBasis() * (triangle->m_vertices1[2] - triangle->m_vertices1[0]));
     if ((wrapper0->getWorldTransform().getOrigin() - v0).dot(face) < -1e-4f * face.length()) {
-      point.m_distance1 = BT_LARGE_FLOAT;
-      point.m_localPointB =
-          wrapper1->getCollisionObject()->getWorldTransform().invXform(point.m_positionWorldOnA - point.m_normalWorldOnB);
-      point.m_contactPointFlags &= ~STAMPED_FLAG;
+      dropPoint(point, wrapper1);
       return false;
     }
     const btVector3 bulletNormal = point.m_normalWorldOnB;
@@ -109,10 +119,14 @@ bool onContactAdded(btManifoldPoint& point, const btCollisionObjectWrapper* wrap
   point.m_index1 = collider1;
   point.m_contactPointFlags |= STAMPED_FLAG;
   if (collider0 < 0 || collider1 < 0) return false;
+  const ColliderRecord& first = world->colliders[static_cast<std::size_t>(collider0)];
+  const ColliderRecord& second = world->colliders[static_cast<std::size_t>(collider1)];
+  if (!world->touches(first.layer, second.layer)) {
+    dropPoint(point, wrapper1);
+    return false;
+  }
 
-  const CombinedMaterial combined =
-      combineMaterials(world->colliders[static_cast<std::size_t>(collider0)].material,
-                       world->colliders[static_cast<std::size_t>(collider1)].material);
+  const CombinedMaterial combined = combineMaterials(first.material, second.material);
   const btRigidBody* body0 = btRigidBody::upcast(wrapper0->getCollisionObject());
   const btRigidBody* body1 = btRigidBody::upcast(wrapper1->getCollisionObject());
   btVector3 relative(0, 0, 0);

@@ -358,6 +358,13 @@ class PhysicsWorld {
                                 std::uint32_t layerMask = DEFAULT_RAYCAST_LAYERS,
                                 bool hitTriggers = false) const;
 
+  // ---- which layers touch ----
+  // By default every layer touches every layer. Colliders on layers that do not touch pass
+  // through each other: no contacts, no trigger events, no sweep stops. Ray casts use their
+  // own mask instead.
+  void setLayersCollide(int layerA, int layerB, bool collide);
+  bool layersCollide(int layerA, int layerB) const;
+
   std::size_t bodyCount() const;
   std::size_t colliderCount() const;
 

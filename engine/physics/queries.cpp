@@ -59,9 +59,9 @@ class RayFilter : public btCollisionWorld::ClosestRayResultCallback {
 // The centre line of a body's step: hits solid things the body can touch, facing the motion.
 class SweepFilter : public btCollisionWorld::ClosestRayResultCallback {
  public:
-  SweepFilter(const PhysicsWorld::Impl& world, const btCollisionObject* self, const btVector3& from,
+  SweepFilter(const PhysicsWorld::Impl& world, const btCollisionObject* self, int layer, const btVector3& from,
               const btVector3& to)
-      : ClosestRayResultCallback(from, to), m_world(world), m_self(self) {
+      : ClosestRayResultCallback(from, to), m_world(world), m_self(self), m_layer(layer) {
     m_flags |= btTriangleRaycastCallback::kF_FilterBackfaces;  // as contacts: only from the front
   }
 
@@ -83,12 +83,14 @@ class SweepFilter : public btCollisionWorld::ClosestRayResultCallback {
     const int triangle = result.m_localShapeInfo ? result.m_localShapeInfo->m_triangleIndex : -1;
     const int slot = m_world.colliderOfHit(result.m_collisionObject, part, triangle);
     if (!m_world.colliderActive(slot)) return m_closestHitFraction;
+    if (!m_world.touches(m_layer, m_world.colliders[static_cast<std::size_t>(slot)].layer)) return m_closestHitFraction;
     return ClosestRayResultCallback::addSingleResult(result, normalInWorldSpace);
   }
 
  private:
   const PhysicsWorld::Impl& m_world;
   const btCollisionObject* m_self;
+  int m_layer;
 };
 
 }  // namespace
@@ -148,7 +150,7 @@ void PhysicsWorld::Impl::sweepContinuous(int slot, const Pose& before) {
   // The centre line, lengthened by the radius: the ball's leading point must not pass a surface.
   const btVector3 direction = motion / distance;
   const btVector3 reach = to + direction * radius;
-  SweepFilter filter(*this, &rigidBody, from, reach);
+  SweepFilter filter(*this, &rigidBody, lead->layer, from, reach);
   world->rayTest(from, reach, filter);
   if (!filter.hasHit()) return;
 

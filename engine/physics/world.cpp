@@ -91,6 +91,7 @@ PhysicsWorld::Impl::Impl() {
                                                     configuration.get());
   world->setGravity(toBt(gravity));
   world->setForceUpdateAllAabbs(false);
+  layerTouches.fill(0xFFFFFFFFu);
   // Slow approaches (rolling over the ground) do not bounce.
   world->getSolverInfo().m_restitutionVelocityThreshold = 0.5f;
   gContactAddedCallback = &onContactAdded;
@@ -163,6 +164,34 @@ bool PhysicsWorld::Impl::colliderActive(int slot) const {
   if (record.body < 0) return true;
   const BodyRecord& owner = bodies[static_cast<std::size_t>(record.body)];
   return owner.alive && owner.enabled;
+}
+
+void PhysicsWorld::setLayersCollide(int layerA, int layerB, bool collide) {
+  if (layerA < 0 || layerA >= MAX_LAYERS || layerB < 0 || layerB >= MAX_LAYERS) {
+    Log::error("physics: layers " + std::to_string(layerA) + " and " + std::to_string(layerB) +
+               " are not both within 0..31");
+    return;
+  }
+  auto set = [this, collide](int row, int column) {
+    std::uint32_t& bits = m_impl->layerTouches[static_cast<std::size_t>(row)];
+    const std::uint32_t bit = 1u << static_cast<unsigned>(column);
+    bits = collide ? (bits | bit) : (bits & ~bit);
+  };
+  set(layerA, layerB);
+  set(layerB, layerA);
+  if (!collide) {
+    // Pairs that touch now end silently, as if the colliders had been disabled.
+    std::erase_if(m_impl->pairs, [this](const PairState& pair) {
+      const auto& a = m_impl->colliders[static_cast<std::size_t>(pair.key >> 32)];
+      const auto& b = m_impl->colliders[static_cast<std::size_t>(pair.key & 0xFFFFFFFFu)];
+      return !m_impl->touches(a.layer, b.layer);
+    });
+  }
+}
+
+bool PhysicsWorld::layersCollide(int layerA, int layerB) const {
+  if (layerA < 0 || layerA >= MAX_LAYERS || layerB < 0 || layerB >= MAX_LAYERS) return false;
+  return m_impl->touches(layerA, layerB);
 }
 
 bool PhysicsWorld::isValid(BodyId body) const { return m_impl->body(body) != nullptr; }

@@ -176,6 +176,12 @@ struct PhysicsWorld::Impl {
   bool batchDirty = false;
   std::array<physics_detail::StaticBatch, physics_detail::BATCH_COUNT> batches;
 
+  // Bit b of layerTouches[a]: layers a and b touch (kept symmetric).
+  std::array<std::uint32_t, MAX_LAYERS> layerTouches{};
+  bool touches(int layerA, int layerB) const {
+    return (layerTouches[static_cast<std::size_t>(layerA)] >> static_cast<unsigned>(layerB)) & 1u;
+  }
+
   std::vector<physics_detail::PairState> pairs;  // sorted by key
   std::vector<ContactEvent> events;
   bool stepping = false;

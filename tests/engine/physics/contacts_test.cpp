@@ -232,3 +232,45 @@ TEST(Dispatch, SteppingFromAHandlerIsRefusedWithAMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LayerMatrix, LayersThatDoNotTouchPassThroughEachOther) {
+  PhysicsWorld world;
+  world.setGravity(glm::vec3(0.0f));
+  const int ballLayer = 11;
+  const int wallLayer = engine::layerIndex("Wall");
+  addGround(world, {1.0f, 0.0f, 0.0f}, {0.05f, 1.0f, 1.0f}, {}, wallLayer);
+  engine::ColliderDesc gate;  // a trigger the balls cross after the wall
+  gate.shape = engine::BoxShape{{0.05f, 1.0f, 1.0f}};
+  gate.pose.position = {2.0f, 0.0f, 0.0f};
+  gate.trigger = true;
+  gate.layer = wallLayer;
+  world.addStaticCollider(gate);
+  Ball first = addBall(world, {0.0f, 0.0f, -0.3f});
+  Ball second = addBall(world, {0.5f, 0.0f, -0.3f});
+  for (const Ball& ball : {first, second}) world.setLayer(ball.collider, ballLayer);
+  EXPECT_TRUE(world.layersCollide(ballLayer, wallLayer));
+  world.setLayersCollide(ballLayer, wallLayer, false);
+  world.setLayersCollide(ballLayer, ballLayer, false);
+  EXPECT_FALSE(world.layersCollide(wallLayer, ballLayer));
+  EXPECT_TRUE(world.layersCollide(ballLayer, 0));
+  world.setVelocity(first.body, {40.0f, 0.0f, 0.0f});  // catches up with the second, then the wall
+  world.setVelocity(second.body, {5.0f, 0.0f, 0.0f});
+  int events = 0;
+  for (int step = 0; step < 40; ++step) events += static_cast<int>(world.step(DT).size());
+  EXPECT_EQ(events, 0);
+  EXPECT_GT(world.pose(first.body).position.x, 3.0f);
+  EXPECT_GT(world.pose(second.body).position.x, 3.0f);
+  EXPECT_NEAR(world.velocity(first.body).x, 40.0f, 1e-3f);
+
+  // Touching again: the next ball stops at the wall.
+  world.setLayersCollide(ballLayer, wallLayer, true);
+  const Ball third = addBall(world, {0.0f, 0.0f, 0.3f});
+  world.setLayer(third.collider, ballLayer);
+  world.setVelocity(third.body, {40.0f, 0.0f, 0.0f});
+  stepFor(world, 20);
+  EXPECT_LT(world.pose(third.body).position.x, 0.95f);
+}
+
+}  // namespace
