@@ -41,7 +41,9 @@ void GameScript::announce(State state) { GameManager::enterState(stateName(state
 void GameScript::awake() {
   engine::RenderSettings::setAmbientLight(ambientColor);
   GameConfig::setPaused(false);
-  if (ScoreState* score = scene().findObjectOfType<ScoreState>()) {
+  // Inactive objects included: the objects of a scene file come to life one after another,
+  // and the score panel's may not be live yet when this one wakes.
+  if (ScoreState* score = scene().findObjectOfType<ScoreState>(true)) {
     m_ss2 = engine::Ref<ScoreState>(score);
     m_scoreStateGO = engine::Ref<engine::GameObject>(score->gameObject());
   }
