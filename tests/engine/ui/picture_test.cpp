@@ -166,6 +166,33 @@ TEST_P(UiPicture, ASamplePanelShowsItsWidgetsInTheirColours) {
   EXPECT_GT(countPixels(title, [](glm::u8vec4 p) { return p.r < 80 && p.g < 80; }), 150);
 }
 
+// Draws a red square in the GUI pass, where the power bar of the ball would be.
+class RedSquare : public Component {
+ public:
+  PixelRect rect;
+  void onGUI() override { currentRenderer()->gui().drawRect(rect, {1, 0, 0, 1}); }
+};
+
+TEST(UiPictureOrder, TheGuiPassDrawsOverTheCanvasAndLegacyTextsOverWidgets) {
+  UiWorld world(400, 240, DisplayMode::Offscreen);
+  Button& button = world.button("Under", {0.5f, 0.5f}, {300, 150});
+  button.faceColor = Color(0, 0, 1, 1);
+  GameObject& gui = world.scene().createObject("Gui");
+  RedSquare& square = gui.addComponent<RedSquare>();
+  square.rect = {180, 100, 40, 40};
+  world.frames(3);
+  GraphicsDevice& device = world.renderer->device();
+  EXPECT_TRUE(test::colourNear(device.readPixel(200, 120), {255, 0, 0, 255}, 2)) << "the GUI pass is on top";
+  EXPECT_TRUE(test::colourNear(device.readPixel(150, 130), {0, 0, 255, 255}, 2)) << "the button is drawn around it";
+  world.ui->connect(world.runtime);  // a second connect keeps one overlay
+  world.frames();
+  EXPECT_TRUE(test::colourNear(device.readPixel(200, 120), {255, 0, 0, 255}, 2));
+  EXPECT_FALSE(world.ui->pointerOverWidget());
+  world.frame([](Input& in) { in.pointerMovedTo({150, 130}); });
+  EXPECT_TRUE(world.ui->pointerOverWidget());
+  EXPECT_TRUE(button.hovered());
+}
+
 INSTANTIATE_TEST_SUITE_P(Screens, UiPicture, ::testing::Values(glm::ivec2(800, 480), glm::ivec2(1920, 1080)),
                          [](const auto& testCase) {
                            return std::to_string(testCase.param.x) + "x" + std::to_string(testCase.param.y);
