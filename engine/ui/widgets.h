@@ -2,9 +2,10 @@
 //
 // Every widget is a component drawn each frame by the UI system (ui_system.h) in the rectangle
 // its object's layout gives (layout.h), in hierarchy order: a parent before its children, earlier
-// siblings before later ones, so later siblings draw on top and take clicks first. Sizes
-// (font sizes, corner radii) are in canvas units, so a layout keeps its look at every screen
-// size.
+// siblings before later ones, so later siblings draw on top and take clicks first. The GUI
+// pass's own drawing (onGUI) lands over all widgets. Sizes (font sizes, corner radii) are in
+// canvas units, so a layout keeps its look at every screen size; text is drawn from the loaded
+// font variant closest above the size it needs.
 //
 // Clicks. A press and a release of the pointer or of one finger, both over the same widget,
 // make one click. The click goes to the front-most widget under the pointer that is a raycast
@@ -16,8 +17,8 @@
 // Registered names and fields (defaults in brackets):
 //   Text        text [""], font ["Fonts/Regular"], fontSize [18], color [0.2 grey], alignment
 //               [MiddleCenter], wrap [true], shadow [false], raycastTarget [false]
-//   Image       (class UiImage; engine::Image is a picture in memory) texture [""], color [white], cornerRadius [0], preserveAspect [false],
-//               raycastTarget [true]
+//   Image       (the class UiImage: engine::Image is a picture in memory) texture [""], color
+//               [white], cornerRadius [0], preserveAspect [false], raycastTarget [true]
 //   Button      interactable [true], color [white: the tint of the face], faceColor [blue],
 //               texture [""], cornerRadius [10], onClick [calls]
 //   Toggle      interactable, color, isOn [false], onColor [blue], onValueChanged [calls(bool)]
