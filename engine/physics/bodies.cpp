@@ -38,6 +38,7 @@ float PhysicsWorld::mass(BodyId id) const {
 }
 
 void PhysicsWorld::setVelocity(BodyId id, glm::vec3 velocity) {
+  if (refuseNonFinite(isFinite(velocity), "velocity")) return;
   BodyRecord* record = m_impl->body(id);
   if (!record || record->kinematic) return;
   record->rigidBody->setLinearVelocity(toBt(withoutFrozen(velocity, record->frozenPosition)));
@@ -50,6 +51,7 @@ glm::vec3 PhysicsWorld::velocity(BodyId id) const {
 }
 
 void PhysicsWorld::setAngularVelocity(BodyId id, glm::vec3 angularVelocity) {
+  if (refuseNonFinite(isFinite(angularVelocity), "angular velocity")) return;
   BodyRecord* record = m_impl->body(id);
   if (!record || record->kinematic) return;
   record->rigidBody->setAngularVelocity(toBt(withoutFrozen(angularVelocity, record->frozenRotation)));
@@ -166,16 +168,19 @@ int PhysicsWorld::layer(BodyId id) const {
 }
 
 void PhysicsWorld::addForce(BodyId id, glm::vec3 force) {
+  if (refuseNonFinite(isFinite(force), "force")) return;
   BodyRecord* record = m_impl->body(id);
   if (record && !record->kinematic) record->force += force;
 }
 
 void PhysicsWorld::addTorque(BodyId id, glm::vec3 torque) {
+  if (refuseNonFinite(isFinite(torque), "torque")) return;
   BodyRecord* record = m_impl->body(id);
   if (record && !record->kinematic) record->torque += torque;
 }
 
 void PhysicsWorld::addImpulse(BodyId id, glm::vec3 impulse) {
+  if (refuseNonFinite(isFinite(impulse), "impulse")) return;
   BodyRecord* record = m_impl->body(id);
   if (record && !record->kinematic) record->rigidBody->applyCentralImpulse(toBt(impulse));
 }
@@ -186,6 +191,7 @@ Pose PhysicsWorld::pose(BodyId id) const {
 }
 
 void PhysicsWorld::setPose(BodyId id, const Pose& pose) {
+  if (refuseNonFinite(isFinite(pose), "pose")) return;
   BodyRecord* record = m_impl->body(id);
   if (!record) return;
   const btTransform transform = toBt(pose);
@@ -208,6 +214,7 @@ void PhysicsWorld::setRotation(BodyId id, glm::quat rotation) {
 }
 
 void PhysicsWorld::movePose(BodyId id, const Pose& pose) {
+  if (refuseNonFinite(isFinite(pose), "pose")) return;
   BodyRecord* record = m_impl->body(id);
   if (!record) return;
   if (record->kinematic) {

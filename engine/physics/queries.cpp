@@ -13,6 +13,7 @@
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/physics/world_impl.h"
 
@@ -99,7 +100,8 @@ std::optional<RayHit> PhysicsWorld::raycast(glm::vec3 origin, glm::vec3 directio
                                             std::uint32_t layerMask, bool hitTriggers) const {
   Impl& w = *m_impl;
   const float length = glm::length(direction);
-  if (!(length > 0.0f) || !(maxDistance > 0.0f)) return std::nullopt;
+  if (!(length > 0.0f) || !(maxDistance > 0.0f) || !std::isfinite(length) || !isFinite(origin)) return std::nullopt;
+  maxDistance = std::min(maxDistance, 1e6f);  // an endless ray is a long one
   if (w.batchDirty) w.rebuildBatch();
   const glm::vec3 unit = direction / length;
   const btVector3 from = toBt(origin);

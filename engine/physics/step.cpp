@@ -10,6 +10,7 @@
 //   4. per body: frozen axes are held, bodies with continuous collision are swept and stopped
 //      at the first surface they would pass, the new pose is kept and triggers follow;
 //   5. the touching pairs are compared with those of the last step and the events built.
+#include <cmath>
 #include <string>
 
 #include "engine/log/log.h"
@@ -25,7 +26,7 @@ std::span<const ContactEvent> PhysicsWorld::step(float dt) {
     Log::error("physics: step() called while events are dispatched; step after dispatchEvents returns");
     return w.events;
   }
-  if (!(dt > 0.0f)) {
+  if (!(dt > 0.0f) || !std::isfinite(dt)) {
     Log::error("physics: step() needs a time step above 0 (got " + std::to_string(dt) + ")");
     return w.events;
   }

@@ -1,6 +1,6 @@
-// The world's setup and its handle tables: creating, finding and destroying bodies and
-// colliders, and the Bullet objects behind them. Body properties are in bodies.cpp, stepping
-// in step.cpp.
+// The world's setup and its handle tables: finding bodies and colliders, creating, rebuilding
+// and destroying bodies and the Bullet objects behind them, and which layers touch. Body
+// properties are in bodies.cpp, colliders in colliders.cpp, stepping in step.cpp.
 #include <algorithm>
 #include <string>
 
@@ -29,36 +29,13 @@ class PairFilter : public btOverlapFilterCallback {
   }
 };
 
-std::uint32_t nextGeneration(std::uint32_t generation) {
-  ++generation;
-  return generation == 0 ? 1 : generation;
-}
+}  // namespace
 
-bool validShape(const Shape& shape, std::string& reason) {
-  if (const auto* sphere = std::get_if<SphereShape>(&shape)) {
-    if (!(sphere->radius > 0.0f)) {
-      reason = "sphere radius must be above 0";
-      return false;
-    }
-  } else if (const auto* box = std::get_if<BoxShape>(&shape)) {
-    if (!(box->halfExtents.x > 0.0f && box->halfExtents.y > 0.0f && box->halfExtents.z > 0.0f)) {
-      reason = "box half extents must be above 0";
-      return false;
-    }
-  } else if (const auto* mesh = std::get_if<MeshShape>(&shape)) {
-    if (mesh->indices.empty() || mesh->indices.size() % 3 != 0) {
-      reason = "mesh needs three indices per triangle";
-      return false;
-    }
-    for (std::uint32_t index : mesh->indices) {
-      if (index >= mesh->vertices.size()) {
-        reason = "mesh index " + std::to_string(index) + " is past the " +
-                 std::to_string(mesh->vertices.size()) + " vertices";
-        return false;
-      }
-    }
-  }
-  return true;
+namespace physics_detail {
+
+bool refuseNonFinite(bool finite, const char* what) {
+  if (!finite) Log::error(std::string("physics: ") + what + " is not finite; ignored");
+  return !finite;
 }
 
 int checkedLayer(int layer) {
@@ -69,7 +46,7 @@ int checkedLayer(int layer) {
   return layer;
 }
 
-}  // namespace
+}  // namespace physics_detail
 
 // ---------------------------------------------------------------------------------------------
 // Setup
@@ -114,6 +91,7 @@ PhysicsWorld::PhysicsWorld() : m_impl(std::make_unique<Impl>()) {}
 PhysicsWorld::~PhysicsWorld() = default;
 
 void PhysicsWorld::setGravity(glm::vec3 gravity) {
+  if (refuseNonFinite(isFinite(gravity), "gravity")) return;
   m_impl->gravity = gravity;
   m_impl->world->setGravity(toBt(gravity));
   for (std::size_t i = 0; i < m_impl->bodies.size(); ++i) {
@@ -205,6 +183,10 @@ std::size_t PhysicsWorld::colliderCount() const { return m_impl->liveColliders; 
 
 BodyId PhysicsWorld::createBody(const BodyDesc& desc) {
   Impl& w = *m_impl;
+  if (refuseNonFinite(isFinite(desc.pose) && isFinite(desc.velocity) && isFinite(desc.angularVelocity),
+                      "the new body's pose or velocity")) {
+    return {};
+  }
   int slot = 0;
   if (!w.freeBodies.empty()) {
     slot = w.freeBodies.back();
@@ -445,265 +427,6 @@ void PhysicsWorld::setEnabled(BodyId id, bool enabled) {
 bool PhysicsWorld::isEnabled(BodyId id) const {
   const BodyRecord* record = m_impl->body(id);
   return record && record->enabled;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Colliders
-// ---------------------------------------------------------------------------------------------
-
-bool PhysicsWorld::Impl::buildColliderShape(ColliderRecord& record) {
-  if (const auto* sphere = std::get_if<SphereShape>(&record.shape)) {
-    record.btShape = makeSphereShape(sphere->radius);
-  } else if (const auto* box = std::get_if<BoxShape>(&record.shape)) {
-    record.btShape = makeBoxShape(toBt(box->halfExtents));
-  } else if (const auto* mesh = std::get_if<MeshShape>(&record.shape)) {
-    record.meshVertices.clear();
-    for (const glm::vec3& v : mesh->vertices) {
-      record.meshVertices.insert(record.meshVertices.end(), {v.x, v.y, v.z});
-    }
-    record.meshIndices.assign(mesh->indices.begin(), mesh->indices.end());
-    record.meshArrays = std::make_unique<btTriangleIndexVertexArray>(
-        static_cast<int>(record.meshIndices.size() / 3), record.meshIndices.data(),
-        static_cast<int>(3 * sizeof(int)), static_cast<int>(mesh->vertices.size()),
-        record.meshVertices.data(), static_cast<int>(3 * sizeof(float)));
-    record.btShape = std::make_unique<btBvhTriangleMeshShape>(record.meshArrays.get(), true);
-    record.btShape->setMargin(MESH_MARGIN);
-  }
-  return record.btShape != nullptr;
-}
-
-// Triggers and static spheres are objects of their own; this puts one into the Bullet world
-// when its collider (and body) is enabled.
-void PhysicsWorld::Impl::attachStandalone(int slot) {
-  ColliderRecord& record = colliders[static_cast<std::size_t>(slot)];
-  const bool ownObject = record.trigger || (record.body < 0 && !record.inBatch());
-  if (!ownObject || record.objectInWorld || !colliderActive(slot) || !record.btShape) return;
-  if (!record.object) {
-    record.object = std::make_unique<btCollisionObject>();
-    record.object->setCollisionShape(record.btShape.get());
-    record.object->setUserPointer(this);
-    record.object->setUserIndex(record.body);
-    record.object->setUserIndex2(slot);
-  }
-  btCollisionObject& object = *record.object;
-  int flags = btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
-  if (record.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
-  flags |= record.body >= 0 ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
-  object.setCollisionFlags(flags);
-  if (record.body >= 0) {
-    object.setActivationState(DISABLE_DEACTIVATION);
-    const BodyRecord& owner = bodies[static_cast<std::size_t>(record.body)];
-    object.setWorldTransform(owner.rigidBody->getWorldTransform() * toBt(record.pose));
-    world->addCollisionObject(&object, GROUP_BODY_TRIGGER, GROUP_DYNAMIC | GROUP_STATIC | GROUP_KINEMATIC);
-  } else {
-    object.setWorldTransform(toBt(record.pose));
-    if (record.trigger) {
-      world->addCollisionObject(&object, GROUP_STATIC_TRIGGER, GROUP_DYNAMIC | GROUP_KINEMATIC);
-    } else {
-      world->addCollisionObject(&object, GROUP_STATIC, GROUP_DYNAMIC | GROUP_BODY_TRIGGER);
-    }
-  }
-  record.objectInWorld = true;
-}
-
-void PhysicsWorld::Impl::detachStandalone(int slot) {
-  ColliderRecord& record = colliders[static_cast<std::size_t>(slot)];
-  if (!record.objectInWorld) return;
-  world->removeCollisionObject(record.object.get());
-  record.objectInWorld = false;
-}
-
-namespace {
-
-ColliderId addColliderRecord(PhysicsWorld::Impl& w, int bodySlot, const ColliderDesc& desc) {
-  std::string reason;
-  if (!validShape(desc.shape, reason)) {
-    Log::error("physics: collider not added: " + reason);
-    return {};
-  }
-  int slot = 0;
-  if (!w.freeColliders.empty()) {
-    slot = w.freeColliders.back();
-    w.freeColliders.pop_back();
-  } else {
-    slot = static_cast<int>(w.colliders.size());
-    w.colliders.emplace_back();
-  }
-  ColliderRecord& record = w.colliders[static_cast<std::size_t>(slot)];
-  const std::uint32_t generation = nextGeneration(record.generation);
-  record = ColliderRecord{};
-  record.generation = generation;
-  record.alive = true;
-  record.body = bodySlot;
-  record.shape = desc.shape;
-  record.pose = sanitized(desc.pose);
-  record.trigger = desc.trigger;
-  record.material = desc.material;
-  record.owner = desc.owner;
-  record.layer = checkedLayer(desc.layer);
-  if (!record.inBatch()) {
-    w.buildColliderShape(record);
-    record.btShape->setUserIndex(slot);
-  }
-  ++w.liveColliders;
-  return w.colliderId(slot);
-}
-
-// Brings the Bullet side of a collider up to date after a change of its kind, pose or
-// enabled flag.
-void refreshCollider(PhysicsWorld::Impl& w, int slot, bool wasInBatch) {
-  ColliderRecord& record = w.colliders[static_cast<std::size_t>(slot)];
-  w.detachStandalone(slot);
-  if (wasInBatch || (record.alive && record.inBatch())) w.batchDirty = true;
-  if (record.alive && !record.inBatch() && !record.btShape) {
-    w.buildColliderShape(record);
-    record.btShape->setUserIndex(slot);
-  }
-  if (record.alive) w.attachStandalone(slot);
-  if (record.body >= 0) w.rebuildBody(record.body);
-}
-
-}  // namespace
-
-ColliderId PhysicsWorld::addCollider(BodyId body, const ColliderDesc& desc) {
-  Impl& w = *m_impl;
-  if (!w.body(body)) {
-    Log::error("physics: collider not added: the body handle is not valid");
-    return {};
-  }
-  const ColliderId id = addColliderRecord(w, static_cast<int>(body.index), desc);
-  if (!id.isSet()) return id;
-  w.bodies[body.index].colliders.push_back(static_cast<int>(id.index));
-  refreshCollider(w, static_cast<int>(id.index), false);
-  return id;
-}
-
-ColliderId PhysicsWorld::addStaticCollider(const ColliderDesc& desc) {
-  Impl& w = *m_impl;
-  const ColliderId id = addColliderRecord(w, -1, desc);
-  if (id.isSet()) refreshCollider(w, static_cast<int>(id.index), false);
-  return id;
-}
-
-void PhysicsWorld::removeCollider(ColliderId id) {
-  Impl& w = *m_impl;
-  ColliderRecord* record = w.collider(id);
-  if (!record) return;
-  const int slot = static_cast<int>(id.index);
-  const bool wasInBatch = record->inBatch();
-  const int bodySlot = record->body;
-  w.detachStandalone(slot);
-  w.dropPairsOf(slot);
-  record->alive = false;
-  if (wasInBatch) w.batchDirty = true;
-  if (bodySlot >= 0) {
-    BodyRecord& owner = w.bodies[static_cast<std::size_t>(bodySlot)];
-    std::erase(owner.colliders, slot);
-    w.rebuildBody(bodySlot);  // drops the shape from the compound before it is freed
-  }
-  const std::uint32_t generation = record->generation;
-  *record = ColliderRecord{};
-  record->generation = generation;
-  w.freeColliders.push_back(slot);
-  --w.liveColliders;
-}
-
-void PhysicsWorld::setEnabled(ColliderId id, bool enabled) {
-  Impl& w = *m_impl;
-  ColliderRecord* record = w.collider(id);
-  if (!record || record->enabled == enabled) return;
-  const int slot = static_cast<int>(id.index);
-  const bool wasInBatch = record->inBatch();
-  record->enabled = enabled;
-  if (!enabled) w.dropPairsOf(slot);
-  refreshCollider(w, slot, wasInBatch);
-}
-
-bool PhysicsWorld::isEnabled(ColliderId id) const {
-  const ColliderRecord* record = m_impl->collider(id);
-  return record && record->enabled;
-}
-
-BodyId PhysicsWorld::bodyOf(ColliderId id) const {
-  const ColliderRecord* record = m_impl->collider(id);
-  return record ? m_impl->bodyId(record->body) : BodyId{};
-}
-
-std::vector<ColliderId> PhysicsWorld::collidersOf(BodyId id) const {
-  std::vector<ColliderId> result;
-  if (const BodyRecord* record = m_impl->body(id)) {
-    for (int slot : record->colliders) result.push_back(m_impl->colliderId(slot));
-  }
-  return result;
-}
-
-void PhysicsWorld::setMaterial(ColliderId id, const PhysicMaterial& material) {
-  if (ColliderRecord* record = m_impl->collider(id)) record->material = material;
-}
-
-PhysicMaterial PhysicsWorld::material(ColliderId id) const {
-  const ColliderRecord* record = m_impl->collider(id);
-  return record ? record->material : PhysicMaterial{};
-}
-
-void PhysicsWorld::setTrigger(ColliderId id, bool trigger) {
-  Impl& w = *m_impl;
-  ColliderRecord* record = w.collider(id);
-  if (!record || record->trigger == trigger) return;
-  const int slot = static_cast<int>(id.index);
-  const bool wasInBatch = record->inBatch();
-  w.detachStandalone(slot);
-  w.dropPairsOf(slot);
-  record->object.reset();
-  record->trigger = trigger;
-  refreshCollider(w, slot, wasInBatch);
-}
-
-bool PhysicsWorld::isTrigger(ColliderId id) const {
-  const ColliderRecord* record = m_impl->collider(id);
-  return record && record->trigger;
-}
-
-void PhysicsWorld::setOwner(ColliderId id, std::uint64_t owner) {
-  if (ColliderRecord* record = m_impl->collider(id)) record->owner = owner;
-}
-
-std::uint64_t PhysicsWorld::owner(ColliderId id) const {
-  const ColliderRecord* record = m_impl->collider(id);
-  return record ? record->owner : 0;
-}
-
-void PhysicsWorld::setLayer(ColliderId id, int layer) {
-  if (ColliderRecord* record = m_impl->collider(id)) record->layer = checkedLayer(layer);
-}
-
-int PhysicsWorld::layer(ColliderId id) const {
-  const ColliderRecord* record = m_impl->collider(id);
-  return record ? record->layer : 0;
-}
-
-void PhysicsWorld::setColliderPose(ColliderId id, const Pose& pose) {
-  Impl& w = *m_impl;
-  ColliderRecord* record = w.collider(id);
-  if (!record) return;
-  record->pose = sanitized(pose);
-  if (record->inBatch()) {
-    record->moves = true;
-    refreshCollider(w, static_cast<int>(id.index), true);
-  } else if (record->body >= 0 && !record->trigger) {
-    w.rebuildBody(record->body);
-  } else if (record->objectInWorld) {
-    const btTransform base = record->body >= 0
-                                 ? w.bodies[static_cast<std::size_t>(record->body)].rigidBody->getWorldTransform()
-                                 : btTransform::getIdentity();
-    record->object->setWorldTransform(base * toBt(pose));
-    w.world->updateSingleAabb(record->object.get());
-  }
-}
-
-Pose PhysicsWorld::colliderPose(ColliderId id) const {
-  const ColliderRecord* record = m_impl->collider(id);
-  return record ? record->pose : Pose{};
 }
 
 }  // namespace engine

@@ -17,6 +17,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <array>
+#include <cmath>
 
 #include <cstdint>
 #include <memory>
@@ -142,6 +143,25 @@ struct PairState {
   std::array<ContactPoint, MAX_CONTACT_POINTS> points{};
   int pointCount = 0;
 };
+
+// The generation a reused slot gets: never 0, which marks unset handles.
+inline std::uint32_t nextGeneration(std::uint32_t generation) {
+  ++generation;
+  return generation == 0 ? 1 : generation;
+}
+
+inline bool isFinite(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+inline bool isFinite(const Pose& p) {
+  return isFinite(p.position) && std::isfinite(p.rotation.w) && std::isfinite(p.rotation.x) &&
+         std::isfinite(p.rotation.y) && std::isfinite(p.rotation.z);
+}
+
+// Game code mistakes that would poison Bullet (a NaN spreads through the broadphase): the
+// call is refused with a log line naming it (world.cpp).
+bool refuseNonFinite(bool finite, const char* what);
+
+// A layer index fit for use: outside 0..31 it is logged and taken as 0 (world.cpp).
+int checkedLayer(int layer);
 
 // Sphere and box shapes for colliders (shapes.cpp): their bounding boxes are grown by the
 // contact breaking distance so that contacts are made before the shapes touch.

@@ -1,4 +1,6 @@
 // Ray casts and the layer table.
+#include <cmath>
+#include <limits>
 #include <vector>
 
 #include "engine/log/log.h"
@@ -8,6 +10,8 @@ namespace {
 
 using namespace physics_test;
 using engine::PhysicsWorld;
+
+bool isFinite(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 TEST(Layers, TableLooksUpNamesBothWays) {
   EXPECT_EQ(engine::layerIndex("Default"), 0);
@@ -220,6 +224,23 @@ TEST(Colliders, BadShapesAreRefusedWithTheReason) {
   EXPECT_TRUE(log.contains("physics: collider not added: mesh index 2 is past the 2 vertices"));
   EXPECT_FALSE(world.addCollider(engine::BodyId{}, engine::ColliderDesc{}).isSet());
   EXPECT_EQ(world.colliderCount(), 0u);
+
+  // Values that would poison the simulation are refused at the door.
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  engine::ColliderDesc lost;
+  lost.pose.position = {nan, 0.0f, 0.0f};
+  EXPECT_FALSE(world.addStaticCollider(lost).isSet());
+  const Ball ball = addBall(world, {0.0f, 1.0f, 0.0f});
+  world.setVelocity(ball.body, {nan, 0.0f, 0.0f});
+  world.addForce(ball.body, {0.0f, std::numeric_limits<float>::infinity(), 0.0f});
+  world.setPosition(ball.body, {0.0f, nan, 0.0f});
+  world.step(DT);
+  EXPECT_TRUE(isFinite(world.pose(ball.body).position));
+  EXPECT_NEAR(world.velocity(ball.body).y, -9.81f * DT, 1e-4f);
+  EXPECT_TRUE(log.contains("physics: velocity is not finite; ignored"));
+  EXPECT_TRUE(log.contains("physics: force is not finite; ignored"));
+  EXPECT_TRUE(log.contains("physics: pose is not finite; ignored"));
+  EXPECT_TRUE(log.contains("physics: collider not added: pose is not finite"));
 }
 
 }  // namespace
