@@ -1,5 +1,6 @@
-// Frame time of the renderer: a course-like scene of 300 lit objects (boxes, spheres,
-// cylinders, wedges, ramps on a fairway plate, with blob shadows and a trail) at 1280x720,
+// Frame time of the renderer: a course-like scene of 300 lit objects (a fairway plate and
+// 299 props in the proportions a hole uses: mostly boxes for borders and blocks, then wedges,
+// ramps, posts and a few balls; with blob shadows and a trail) at 1280x720,
 // offscreen. Each iteration is one whole frame, waited for by reading a pixel back, so the
 // time includes the software rasteriser's work. Reports the median frame time per quality
 // level. To match the 2-core target machine: LP_NUM_THREADS=2 taskset -c 0,1 render_bench
@@ -56,7 +57,9 @@ BenchScene& scene() {
     for (int i = 0; i < 299; ++i) {
       const int gx = i % 13, gz = i / 13;
       DrawItem item;
-      item.mesh = shapes[i % 5];
+      // 180 boxes, 40 wedges, 30 ramps, 30 posts, 19 balls.
+      const int kind = i < 180 ? 0 : i < 220 ? 3 : i < 250 ? 4 : i < 280 ? 2 : 1;
+      item.mesh = shapes[kind];
       item.material.color = glm::vec4(colours[i % 4], 1.0f);
       item.material.specular = (i % 3 == 0) ? 0.4f : 0.0f;
       const glm::vec3 at{static_cast<float>(gx) * 1.1f - 6.6f, 0.25f, static_cast<float>(gz) * 1.2f - 13.0f};
