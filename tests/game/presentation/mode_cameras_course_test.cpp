@@ -38,18 +38,19 @@ class FirstHole : public ::testing::Test {
     ASSERT_NE(main, nullptr);
     camera = main->getComponent<engine::Camera>();
     ASSERT_NE(camera, nullptr);
-    // Values for this course's scale (a ball of radius 0.1 on holes about 12 long). The
+    // Values for this course's scale (a ball of radius 0.1 on holes about 12 long), with a
+    // low start orbit and a low chase: views that the course's walls get in the way of. The
     // hole controller announced INIT while the scene came to life, before these existed, so
     // the start orbit starts on, as a scene sets it.
     init = &main->addComponent<InitCamera>();
-    init->cameraOffset = {3.0f, 2.5f, 3.0f};
+    init->cameraOffset = {2.0f, 0.4f, 2.0f};
     init->spinSpeed = 20.0f;
     init->m_on = true;
     birdsEye = &main->addComponent<BirdsEyeCamera>();
     birdsEye->cameraOffset = {0.0f, 8.0f, 0.0f};
     roll = &main->addComponent<RollCamera>();
-    roll->zOffset = 2.2f;
-    roll->yOffset = 0.8f;
+    roll->zOffset = 2.0f;
+    roll->yOffset = 0.3f;
     water = &main->addComponent<WaterCamera>();
     water->cameraOffset = {2.0f, 2.0f, 2.0f};
     runtime->frame(0.02f);  // the match flow places the ball and announces it
