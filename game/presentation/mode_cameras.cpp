@@ -217,6 +217,7 @@ void RollCamera::onEnable() {
 void RollCamera::onDisable() {
   NetworkManagerHub::onFindBall.unsubscribe(*this, &RollCamera::onFindBall);
   GameManager::onEnterState.unsubscribe(*this, &RollCamera::onEnterState);
+  m_resumeChase = false;  // the announcements it would wait for are no longer heard
 }
 
 void RollCamera::onEnterState(const std::string& stateID) {
