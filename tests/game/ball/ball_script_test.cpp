@@ -1,14 +1,55 @@
 // The ball controller: its mode machine, the power meter, the stroke, and the roll / slow-down
 // / stop rules, in small scenes with real physics.
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "engine/log/log.h"
+#include "engine/math/rotation.h"
+#include "game/frontend/saved_data.h"
 #include "tests/game/support/hole_scene.h"
 
 namespace game::test {
 namespace {
 
 constexpr float STEP = engine::Time::FIXED_DELTA_TIME;
+
+// Feeds input into the frame after the input system has started it (which clears the edges
+// and axes of the frame before).
+class InputFeed : public engine::System {
+ public:
+  std::function<void(engine::Input&)> next;
+  void beginFrame(engine::Runtime& runtime) override {
+    if (!next) return;
+    next(runtime.system<engine::InputSystem>()->input());
+    next = nullptr;
+  }
+};
+
+// A ball aiming at a cup straight ahead (+z), with the fly-in already over.
+struct AimingBall {
+  explicit AimingBall(const std::function<void(BallScript&)>& configure = {}, int invertedX = 0) {
+    hole.cup({0, 0, 10});
+    hole.aimCamera(0.0f);
+    game = &hole.game();
+    ball = &hole.ball({0, 1, 0}, {.gravity = false, .configure = configure});
+    feed = &hole.runtime.addSystem(std::make_unique<InputFeed>());
+    savedStore().setInt(keys::GOLF_X_AXIS, invertedX);
+    hole.run(1);
+    hole.announceBall(*ball);
+    BaseGameManager::startGame();
+  }
+  void frameWith(std::function<void(engine::Input&)> input) {
+    feed->next = std::move(input);
+    hole.runtime.frame(1.0f / 60.0f);
+  }
+  float aimYaw() const { return engine::eulerFromQuat(ball->aimObject()->transform().rotation()).y; }
+
+  HoleScene hole;
+  GameScript* game = nullptr;
+  BallScript* ball = nullptr;
+  InputFeed* feed = nullptr;
+};
 
 TEST(BallModes, SetModeAfterTheWinAnnouncesTheNameButTheModeStaysWin) {
   HoleScene hole;
@@ -126,6 +167,52 @@ TEST(Stroke, ReleasingTheButtonFiresWithThePowerReached) {
   EXPECT_EQ(game.getNomStrokes(), 1);
   hole.runtime.frame(STEP);
   EXPECT_NEAR(glm::length(bodyOf(ball).velocity()), power * 400.0f * STEP / 2.0f, 0.02f);
+}
+
+TEST(Aiming, ThePointerTurnsTheAimByRotateSpeedDegreesPerUnitUnlessAimingIsDisabled) {
+  const struct {
+    const char* name;
+    int invertedX;
+    bool aimDisabled;
+    float expectedYaw;
+  } cases[] = {
+      {"30 px = 3 units = 30 degrees", 0, false, 30.0f},
+      {"GolfXAxis 1 turns the other way", 1, false, 330.0f},
+      {"aimDisabled: no turn", 0, true, 0.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    AimingBall aim([&](BallScript& b) { b.aimDisabled = c.aimDisabled; }, c.invertedX);
+    ASSERT_EQ(aim.ball->mode(), BallMode::AIM);
+    aim.frameWith([](engine::Input& input) { input.pointerMovedBy({30, 0}); });
+    EXPECT_NEAR(std::fmod(aim.aimYaw() + 0.5f, 360.0f) - 0.5f, c.expectedYaw, 1e-3f);
+    if (c.aimDisabled) {
+      aim.frameWith([](engine::Input& input) { input.pointerButtonDown(engine::PointerButton::Primary); });
+      aim.frameWith([](engine::Input& input) { input.pointerButtonUp(engine::PointerButton::Primary); });
+      EXPECT_EQ(aim.ball->mode(), BallMode::AIM) << "the pointer does not fire either";
+      EXPECT_EQ(aim.game->getNomStrokes(), 0);
+    }
+  }
+}
+
+TEST(Aiming, TabSwitchesToTheBirdsEyeViewWhereNothingIsAimedOrFiredAndBack) {
+  AimingBall aim;
+  aim.frameWith([](engine::Input& input) { input.keyDown(engine::Key::Tab); });
+  EXPECT_EQ(aim.ball->mode(), BallMode::BIRDS_EYE);
+  EXPECT_EQ(aim.hole.recorder->ballModes.back(), "BIRDS_EYE");
+  const float power = aim.ball->currentPower();
+  aim.frameWith([](engine::Input& input) {
+    input.keyUp(engine::Key::Tab);
+    input.pointerMovedBy({30, 0});
+    input.pointerButtonDown(engine::PointerButton::Primary);
+  });
+  aim.frameWith([](engine::Input& input) { input.pointerButtonUp(engine::PointerButton::Primary); });
+  EXPECT_EQ(aim.ball->mode(), BallMode::BIRDS_EYE);
+  EXPECT_FLOAT_EQ(aim.ball->currentPower(), power);
+  EXPECT_NEAR(std::fmod(aim.aimYaw() + 0.5f, 360.0f) - 0.5f, 0.0f, 1e-3f);
+  EXPECT_EQ(aim.game->getNomStrokes(), 0);
+  aim.frameWith([](engine::Input& input) { input.keyDown(engine::Key::Tab); });
+  EXPECT_EQ(aim.ball->mode(), BallMode::AIM);
 }
 
 struct StrokeCase {
