@@ -18,7 +18,9 @@ void HillTrigger::onTriggerExit(engine::Collider& other) {
   if (BallScript* ball = other.gameObject().getComponent<BallScript>()) ball->onHill(false, hillPhysXMat);
 }
 
-void WaterTrigger::start() {
+void WaterTrigger::start() { findPlayer(); }
+
+void WaterTrigger::findPlayer() {
   if (engine::GameObject* player = scene().findWithTag("Player")) {
     m_playerObj = engine::Ref<engine::GameObject>(player);
     m_ballScript = engine::Ref<BallScript>(player->getComponent<BallScript>());
@@ -26,6 +28,9 @@ void WaterTrigger::start() {
 }
 
 void WaterTrigger::onTriggerEnter(engine::Collider& other) {
+  // The ball may be placed after this trigger's first frame (the match flow places it in its
+  // own first frame): look for it again rather than stay inert for the whole hole.
+  if (!m_ballScript) findPlayer();
   BallScript* ball = m_ballScript.get();
   if (ball && m_playerObj && &other.gameObject() == m_playerObj.get()) ball->fallout();
 }

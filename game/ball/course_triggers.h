@@ -26,6 +26,7 @@ class WaterTrigger : public engine::Component {
   void onTriggerEnter(engine::Collider& other) override;
 
  private:
+  void findPlayer();
   engine::Ref<engine::GameObject> m_playerObj;
   engine::Ref<BallScript> m_ballScript;
 };
