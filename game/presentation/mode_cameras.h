@@ -23,8 +23,9 @@
 // leaves the camera inside or behind solid scene geometry as seen from what it looks at:
 // the orbits rise over whatever stands between the camera and its centre, the chase and the
 // rise pull in along the line of sight, and `wallClearance` units are kept from the surface
-// found. The followed ball itself, other balls, triggers and water never block. Off, the
-// motions are exactly those of the controllers' descriptions.
+// found. The followed ball itself, other balls, triggers and water never block. Off, walls
+// change nothing. Two safeguards always apply: the chase's turn never overshoots its look in
+// a long frame, and a view straight down keeps the heading it had instead of spinning.
 #pragma once
 
 #include <cstdint>
