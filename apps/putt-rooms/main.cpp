@@ -58,6 +58,8 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(64, 65536))->capture_default_str();
   app.add_option("--max-buffered-calls", config.maxBufferedCalls, "buffered remote calls per room")
       ->check(CLI::Range(0, 100000))->capture_default_str();
+  app.add_option("--max-buffered-bytes", config.maxBufferedBytes, "encoded bytes of buffered calls per room")
+      ->check(CLI::Range(0, 16 * 1024 * 1024))->capture_default_str();
   app.add_option("--max-views", config.maxViewsPerRoom, "networked copies per room")->check(CLI::Range(1, 1000000))->capture_default_str();
   app.add_option("--drop-timeout-ms", config.dropTimeoutMs, "a silent client is dropped after this")
       ->check(CLI::Range(500, 120000))->capture_default_str();

@@ -6,16 +6,19 @@
 #
 #   bench/net/ramp.sh --build DIR --harness DIR [--port 5055] [--hosts 4] [--hz 60] [--warmup 5]
 #        [--seconds 15] [--steps "25 50 100 ..."] [--payload 44] [--rooms-per-proc 50]
-#        [--refine 3] [--wire-rooms 100|0] [--budget 600] [--out DIR] [--server-args "..."]
+#        [--refine 3] [--wire-rooms 100|0] [--budget 600] [--out DIR] [--server-args "..."] [--nice N]
 #
 # DIR of --build holds apps/putt-rooms/putt-rooms and bench/net/net_load_gen; --harness is a
 # copy of bench-peers/colyseus (for merge.js). Every process started here is stopped by PID.
+# --nice N (e.g. -10) runs the server and the generators at that priority, so that other work on
+# a shared machine cannot take the server's core; run the peer's run.sh under the same nice.
+# Each step also records the kernel's UDP receive-buffer drops (RcvbufErrors) during the step.
 set -u
 HERE=$(cd "$(dirname "$0")" && pwd)
 BUILD="" HARNESS="" PORT=5055 HOSTS=4 HZ=60 WARMUP=5 SECS=15 PAYLOAD=44 ROOMS_PER_PROC=50 REFINE=3 WIRE_ROOMS=100
 STEPS="25 50 100 200 400 800 1600 3200 6400"
 OUT=/tmp/bench-putt-rooms-$(date +%Y%m%d-%H%M%S)
-BUDGET_S=600 SERVER_ARGS=""
+BUDGET_S=600 SERVER_ARGS="" NICE=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --build) BUILD=$2; shift 2 ;;
@@ -33,6 +36,7 @@ while [ $# -gt 0 ]; do
     --budget) BUDGET_S=$2; shift 2 ;;
     --out) OUT=$2; shift 2 ;;
     --server-args) SERVER_ARGS=$2; shift 2 ;;
+    --nice) NICE=$2; shift 2 ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -65,6 +69,7 @@ stop_pid() {
 cleanup() { for p in "${PIDS[@]}"; do stop_pid "$p" 20; done; }
 trap cleanup EXIT
 trap 'echo interrupted >&2; exit 130' INT TERM
+udp_rcvbuf_errors() { awk '$1 == "Udp:" && $2 ~ /^[0-9]/ {print $6}' /proc/net/snmp; }
 cpu_ticks() { sed 's/^.*) //' "/proc/$1/stat" | awk '{print $12 + $13}'; }
 status_kb() { awk -v k="$2:" '$1 == k {print $2}' "/proc/$1/status"; }
 
@@ -72,7 +77,7 @@ SPID=""
 start_server() {
   local log=$1 i=0
   # shellcheck disable=SC2086
-  taskset -c 0 "$SERVER_BIN" --listen "127.0.0.1:$PORT" --hosts "$HOSTS" --max-players 16000 --max-rooms 10000 \
+  nice -n "$NICE" taskset -c 0 "$SERVER_BIN" --listen "127.0.0.1:$PORT" --hosts "$HOSTS" --max-players 16000 --max-rooms 10000 \
     $SERVER_ARGS > "$log" 2>&1 &
   SPID=$!; track "$SPID"
   while [ $i -lt 100 ]; do
@@ -90,7 +95,7 @@ run_load() { # ROOMS DIR [hook] -> CPU_PCT RSS_KB HWM_KB BOT_PROCS
   rm -f "$dir"/ready.* "$dir"/bot.*.json "$dir"/bot.*.err
   for ((k = 0; k < procs; k++)); do
     n=$(( rooms / procs + (k < rooms % procs ? 1 : 0) ))
-    taskset -c "${BOT_CORES[$((k % NBOT))]}" "$BOT_BIN" --rooms "$n" --hz "$HZ" --warmup "$WARMUP" --seconds "$SECS" \
+    nice -n "$NICE" taskset -c "${BOT_CORES[$((k % NBOT))]}" "$BOT_BIN" --rooms "$n" --hz "$HZ" --warmup "$WARMUP" --seconds "$SECS" \
       --port "$PORT" --payload "$PAYLOAD" --pair-base "$base" --ready-file "$dir/ready.$k" \
       > "$dir/bot.$k.json" 2> "$dir/bot.$k.err" &
     bp+=($!); track "$!"
@@ -129,7 +134,8 @@ run_load() { # ROOMS DIR [hook] -> CPU_PCT RSS_KB HWM_KB BOT_PROCS
 {
   echo "date: $(date -u +%Y-%m-%dT%H:%M:%SZ)"
   echo "nproc: $NPROC  cpu: $(awk -F': ' '/model name/ {print $2; exit}' /proc/cpuinfo)"
-  echo "server: putt-rooms --hosts $HOSTS (ENet over UDP, one process pinned to core 0) $SERVER_ARGS"
+  echo "server: putt-rooms --hosts $HOSTS (ENet over UDP, one process pinned to core 0) $SERVER_ARGS; nice $NICE"
+  echo "load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
   echo "hz: $HZ warmup: ${WARMUP}s measure: ${SECS}s payload: $PAYLOAD B rooms/proc: $ROOMS_PER_PROC bot cores: ${BOT_CORES[*]}"
 } | tee "$OUT/meta.txt"
 RESULTS="$OUT/results.jsonl"; : > "$RESULTS"
@@ -144,7 +150,9 @@ run_step() { # ROOMS KIND -> 0 pass, 1 fail, 2 not run
     echo "server pid $SPID, idle RSS $(( $(status_kb "$SPID" VmRSS) / 1024 )) MB" | tee -a "$OUT/meta.txt"
   fi
   dir="$OUT/step-$R"; mkdir -p "$dir"
+  local drops0; drops0=$(udp_rcvbuf_errors)
   run_load "$R" "$dir"
+  echo "$kind $R rooms: UDP receive-buffer drops during the step: $(( $(udp_rcvbuf_errors) - drops0 ))" | tee -a "$OUT/meta.txt"
   node "$HARNESS/merge.js" step --rooms "$R" --kind "$kind" --server-cpu "$CPU_PCT" --server-rss-kb "$RSS_KB" \
     --server-hwm-kb "$HWM_KB" "$dir"/bot.*.json >> "$RESULTS"
   line=$(tail -n 1 "$RESULTS")

@@ -96,6 +96,7 @@ void Server::stop() {
 }
 
 bool Server::running() const { return m_impl->isRunning; }
+bool Server::inUse() const { return m_impl->portTaken; }
 std::uint16_t Server::port() const { return m_impl->boundPort; }
 const ServerConfig& Server::config() const { return m_impl->config; }
 
@@ -141,6 +142,26 @@ bool Server::Impl::open(std::string& error) {
       static_cast<std::size_t>(std::min<int>(ENET_PROTOCOL_MAXIMUM_PEER_ID, share + share / 4 + 16));
 
   std::uint16_t port = config.port;
+  portTaken = false;
+  if (port != 0) {
+    // The hosts share the port through SO_REUSEPORT, which would also let a second server of
+    // the same user share it and split the players between the two; a plain bind first tells
+    // whether anyone holds the port already.
+    const int probe = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr = listenAddr;
+    addr.sin_port = htons(port);
+    const bool bound = probe >= 0 && bind(probe, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+    const int bindError = errno;
+    if (probe >= 0) close(probe);
+    if (!bound) {
+      portTaken = bindError == EADDRINUSE;
+      error = "cannot listen on " + config.host + ":" + std::to_string(port) + ": " +
+              (portTaken ? std::string("in use by another program") : std::strerror(bindError));
+      return false;
+    }
+  }
   for (int k = 0; k < config.hosts; ++k) {
     ENetHost* host = enet_host_create(nullptr, peersPerHost, protocol::CHANNEL_COUNT, 0, 0);
     if (host == nullptr) {
@@ -156,7 +177,7 @@ bool Server::Impl::open(std::string& error) {
 
     const int fd = host->socket;
     const int on = 1;
-    setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on);
+    if (config.hosts > 1) setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on);
     growSocketBuffers(fd);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;

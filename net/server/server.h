@@ -30,6 +30,7 @@ struct ServerConfig {
   int maxProperties = 32;                   // keys per player
   std::size_t maxPropertyBytes = 2048;      // encoded size of one player's whole table
   int maxBufferedCalls = 256;               // remote calls kept per room for late joiners
+  std::size_t maxBufferedBytes = 64 * 1024; // and their encoded bytes per room (bounds memory per room)
   int maxViewsPerRoom = 1024;               // networked copies alive per room
   std::uint32_t dropTimeoutMs = 4000;       // a silent peer is dropped (and leaves its room) after this
   // Shortest time between two rounds of network work, in microseconds. Each round costs a walk
@@ -59,8 +60,11 @@ class Server {
   Server& operator=(const Server&) = delete;
 
   // Binds the port and starts the server thread. Returns false, with the reason in `error`,
-  // when the address cannot be used.
+  // when the address cannot be used; `inUse()` then tells whether another program holds it.
+  // (The game without --server: start an embedded server on 127.0.0.1:5055, and when another
+  // copy of the game already holds that port, connect to that copy's server instead.)
   bool start(std::string& error);
+  bool inUse() const;
   // Tells every client that the server shuts down, flushes, and joins the thread.
   void stop();
   bool running() const;

@@ -86,6 +86,7 @@ struct Room {
   std::unordered_map<std::uint32_t, std::uint32_t> views;  // instantiated view id -> owner id
   std::list<CacheEntry> cache;                           // in the order sent
   int bufferedCalls = 0;
+  std::size_t bufferedBytes = 0;
 
   Session* find(std::uint32_t id) const;
 };
@@ -141,6 +142,7 @@ struct Server::Impl {
   ServerConfig config;
   std::vector<HostSlot> slots;
   std::uint16_t boundPort = 0;
+  bool portTaken = false;
   int wakeFd = -1;
   std::thread thread;
   std::atomic<bool> stopRequested{false};

@@ -227,7 +227,10 @@ void Server::Impl::leaveRoom(Session& player) {
   for (std::uint32_t viewId : gone) room.views.erase(viewId);
   room.cache.remove_if([&](const CacheEntry& e) {
     const bool remove = e.sender == id || std::find(gone.begin(), gone.end(), e.viewId) != gone.end();
-    if (remove && !e.isInstantiation) --room.bufferedCalls;
+    if (remove && !e.isInstantiation) {
+      --room.bufferedCalls;
+      room.bufferedBytes -= e.bytes.size();
+    }
     return remove;
   });
   if (room.masterId == id) {
@@ -347,7 +350,10 @@ void Server::Impl::onDestroy(Session& player, const protocol::Destroy& m) {
   room.views.erase(it);
   room.cache.remove_if([&](const CacheEntry& e) {
     const bool remove = e.viewId == m.viewId;
-    if (remove && !e.isInstantiation) --room.bufferedCalls;
+    if (remove && !e.isInstantiation) {
+      --room.bufferedCalls;
+      room.bufferedBytes -= e.bytes.size();
+    }
     return remove;
   });
   broadcast(room, protocol::Destroyed{m.viewId, player.id}, &player);
@@ -367,13 +373,15 @@ void Server::Impl::onRpc(Session& player, protocol::Rpc& m) {
   for (Session* p : room.players)
     if (p != &player) sendBytes(*p, bytes);
   if (!m.buffered) return;
-  if (room.bufferedCalls >= config.maxBufferedCalls) {
-    engine::Log::info("putt-rooms: room \"" + room.name + "\" holds " + std::to_string(config.maxBufferedCalls) +
-                      " buffered calls; \"" + m.name + "\" was relayed but not buffered");
+  if (room.bufferedCalls >= config.maxBufferedCalls || room.bufferedBytes + bytes.size() > config.maxBufferedBytes) {
+    engine::Log::info("putt-rooms: room \"" + room.name + "\" holds " + std::to_string(room.bufferedCalls) +
+                      " buffered calls (" + std::to_string(room.bufferedBytes) + " bytes); \"" + m.name +
+                      "\" was relayed but not buffered");
     fail(player, Op::Rpc, error::INVALID_REQUEST, "buffered call limit reached; the call was not buffered");
     return;
   }
   ++room.bufferedCalls;
+  room.bufferedBytes += bytes.size();
   room.cache.push_back({player.id, m.viewId, false, bytes});
 }
 

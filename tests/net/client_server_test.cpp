@@ -427,3 +427,34 @@ TEST_F(NetTest, ClientDisconnectIsAPlayerLeaveForTheOthers) {
   ASSERT_TRUE(b->connect(address(), "v1.0"));
   ASSERT_TRUE(pumpUntil([&] { return b->isConnected(); }));
 }
+
+TEST_F(NetTest, ASecondServerOnATakenPortFailsAndSaysSo) {
+  net::ServerConfig config = serverConfig();
+  config.port = m_server->port();
+  config.hosts = 2;
+  net::Server second(config);
+  std::string error;
+  EXPECT_FALSE(second.start(error));
+  EXPECT_TRUE(second.inUse());
+  EXPECT_NE(error.find("in use"), std::string::npos) << error;
+  // The first one still serves.
+  TestClient& a = connected("Ann");
+  EXPECT_TRUE(a->isConnected());
+}
+
+TEST_F(NetTest, BufferedCallsBeyondTheRoomLimitAreRelayedButNotKept) {
+  m_server.reset();
+  net::ServerConfig config = serverConfig();
+  config.maxBufferedCalls = 3;
+  startServer(config);
+  TestClient& a = inRoom("Ann", "r");
+  TestClient& b = inRoom("Bob", "r");
+  ASSERT_TRUE(pumpUntil([&] { return a.recorder.has("playerEntered 2"); }));
+  for (int i = 0; i < 5; ++i) a->rpc(MENU_VIEW, "kept", {std::int32_t{i}}, true);
+  ASSERT_TRUE(pumpUntil([&] { return b.recorder.calls.size() == 5 && a.recorder.count("requestFailed 32761") == 2; }));
+  TestClient& c = inRoom("Cy", "r");
+  ASSERT_TRUE(pumpUntil([&] { return c.recorder.calls.size() == 3; }));
+  pumpFor(0.1);
+  ASSERT_EQ(c.recorder.calls.size(), 3u);
+  EXPECT_EQ(net::arg<std::int32_t>(c.recorder.calls[2].args, 0, -1), 2);
+}
