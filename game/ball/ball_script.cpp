@@ -63,6 +63,9 @@ glm::vec3 BallScript::getHolePos() const {
 
 void BallScript::lookAtHole() {
   if (engine::GameObject* aim = m_smoothRotateObject.get()) {
+    // The aim object follows the ball only once a frame; a ball just put back (respawn) must
+    // aim from where it now is, not from where it fell.
+    aim->transform().setPosition(getPos());
     const glm::vec3 direction = getHolePos() - aim->transform().position();
     if (glm::length(direction) > 1e-5f) aim->transform().setRotation(engine::lookRotation(direction));
   }

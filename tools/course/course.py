@@ -28,6 +28,7 @@ ROUGH = "#6b8f4e"
 
 BALL_RADIUS = 0.1
 CUP_RADIUS = 0.2
+CUP_OPENING = 0.28  # side of the square opening the ball falls through, inside the cup's circle
 
 
 def _material(friction=0.5, bounce=0.0, combine="Average"):
@@ -46,6 +47,8 @@ class Hole:
         self.tee = tee
         self.tee_yaw = tee_yaw
         self.course = []              # objects under "Course"
+        self.floors = []              # (x0, x1, z0, z1) of the level floor at height 0
+        self.openings = []            # (x0, x1, z0, z1) left open in it (the cup)
         self.count = 0
         self.cup = None
 
@@ -59,31 +62,36 @@ class Hole:
         return obj
 
     # ---- pieces ----
-    def fairway(self, x, z, width, length, y=0.0, color=GRASS, yaw=0.0, thickness=0.3):
-        """A flat fairway box whose top is at height y."""
+    def fairway(self, x, z, width, length, color=GRASS, thickness=0.3):
+        """A flat, axis-aligned fairway whose top is at height 0."""
+        self.floors.append((x - width / 2, x + width / 2, z - length / 2, z + length / 2))
         return self._add({
             "name": self._name("Fairway"), "layer": "Ground",
-            "position": [x, y - thickness / 2, z], "rotation": [0, yaw, 0],
+            "position": [x, -thickness / 2, z],
             "components": [
                 {"type": "MeshRenderer", "mesh": {"kind": "box", "size": [width, thickness, length]},
-                 "color": color, "texture": "Textures/Lawn"},
-                {"type": "BoxCollider", "size": [width, thickness, length], "material": _material(0.5)}]})
+                 "color": color, "texture": "Textures/Lawn"}]})
 
     def green(self, x, z, width, length, cup, y=0.0, color=GREEN):
         """The green: a plate with the cup's hole at world (cup[0], cup[1]), the cup, its flag
-        and the cup's trigger."""
+        and the cup's trigger. It is drawn as one plate with a round hole; the ball rolls on the
+        course floor, which leaves a square opening inside that circle."""
         cx, cz = cup
+        half = CUP_OPENING / 2
+        self.floors.append((x - width / 2, x + width / 2, z - length / 2, z + length / 2))
+        self.openings.append((cx - half, cx + half, cz - half, cz + half))
         self._add({
             "name": "Green", "layer": "Ground", "position": [x, y, z],
             "components": [
                 {"type": "MeshRenderer",
                  "mesh": {"kind": "plate", "size": [width, length], "thickness": 0.3,
                           "hole": [cx - x, cz - z], "holeRadius": CUP_RADIUS, "uvScale": 1.0},
-                 "color": color, "texture": "Textures/Lawn"},
-                {"type": "MeshCollider", "material": _material(0.5)}]})
+                 "color": color, "texture": "Textures/Lawn"}]})
         self.cup = (cx, y, cz)
+        # The cup sits a little below the floor, so that its rim is no edge the ball can
+        # catch on the way across the green.
         self._add({
-            "name": "Cup", "tag": "Hole", "position": [cx, y, cz],
+            "name": "Cup", "tag": "Hole", "position": [cx, y - 0.02, cz],
             "components": [
                 {"type": "MeshRenderer", "mesh": {"kind": "cup", "radius": CUP_RADIUS + 0.01, "depth": 0.25},
                  "color": "#f2f2f2"},
@@ -203,6 +211,29 @@ class Hole:
         return self._add({"name": self._name("Decoration"), "layer": "Decoration", "position": [x, 0, z],
                           "children": parts})
 
+    # ---- the floor the ball rolls on ----
+    def floor_cells(self):
+        """The level floor as boxes on one grid through every edge of every piece, so that
+        neighbouring boxes meet face to face over whole faces (the physics then drops those
+        faces and the ball rolls over the joints as over one surface)."""
+        xs = sorted({round(v, 4) for r in self.floors + self.openings for v in r[0:2]})
+        zs = sorted({round(v, 4) for r in self.floors + self.openings for v in r[2:4]})
+
+        def inside(px, pz, rects):
+            return any(r[0] < px < r[1] and r[2] < pz < r[3] for r in rects)
+
+        cells = []
+        for i in range(len(xs) - 1):
+            for j in range(len(zs) - 1):
+                cx, cz = (xs[i] + xs[i + 1]) / 2, (zs[j] + zs[j + 1]) / 2
+                if inside(cx, cz, self.floors) and not inside(cx, cz, self.openings):
+                    cells.append({"name": "Cell %d %d" % (i, j), "layer": "Ground",
+                                  "position": [cx, -0.15, cz],
+                                  "components": [{"type": "BoxCollider",
+                                                  "size": [xs[i + 1] - xs[i], 0.3, zs[j + 1] - zs[j]],
+                                                  "material": _material(0.5)}]})
+        return {"name": "Floor", "layer": "Ground", "children": cells}
+
     # ---- the scene ----
     def scene(self):
         tx, tz = self.tee
@@ -217,7 +248,7 @@ class Hole:
                   "rotateTowardsTime": 1.0}]},
             {"name": "Sun", "rotation": [52, -35, 0],
              "components": [{"type": "Light", "color": [1.0, 0.96, 0.88, 1.0], "intensity": 1.05}]},
-            {"name": "Course", "children": self.course},
+            {"name": "Course", "children": self.course + [self.floor_cells()]},
             {"name": "Match",
              "components": [{"type": "NetworkManager", "spawnPoints": ["Match/Spawn 0", "Match/Spawn 1"]}],
              "children": [

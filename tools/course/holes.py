@@ -11,14 +11,18 @@ from course import Hole  # noqa: E402
 
 
 def hole_1():
-    """A straight warm-up with an angled deflector in the way and a bank of paper-mache."""
-    h = Hole(1, strokes=6, title="Straight ahead", tee=(0, 0))
-    h.fairway(0, 3.5, 3.0, 9.0)
-    h.green(0, 10.0, 3.0, 4.0, cup=(0.3, 10.6))
+    """A warm-up: a pond eats half of the fairway, a bridge of grass runs past it, an angled
+    deflector and a paper-mache block guard the green."""
+    h = Hole(1, strokes=6, title="Over the bridge", tee=(0, 0))
+    h.fairway(0, 2.0, 3.0, 6.0)
+    h.fairway(0.6, 5.75, 1.8, 1.5)
+    h.water(-0.9, 5.75, 1.2, 1.5)
+    h.fairway(0, 7.25, 3.0, 1.5)
+    h.green(0, 10.0, 3.0, 4.0, cup=(0.0, 10.6))
     h.border([(-1.5, -1.0), (1.5, -1.0), (1.5, 12.0), (-1.5, 12.0)])
-    h.deflector(-0.9, 5.0, size=(0.9, 0.3, 0.9), yaw=60)
-    h.block(1.05, 7.5, (0.6, 0.3, 0.6), layer="PaperMache")
-    h.hill(0.0, 3.0, 1.2, 1.6, 0.18, friction=0.9)
+    h.hill(0.0, 2.2, 1.4, 1.4, 0.16, friction=0.9)
+    h.deflector(1.0, 3.9, size=(0.8, 0.3, 0.8), yaw=-60)
+    h.block(-1.0, 8.9, (0.6, 0.3, 0.6), layer="PaperMache")
     h.out_of_bounds(0, 5, 30, 30)
     for x, z in [(-3.5, 2), (3.6, 6), (-3.2, 10), (4.0, 12.5)]:
         h.decoration(x, z, "tree", 1.0)

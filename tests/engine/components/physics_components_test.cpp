@@ -171,3 +171,41 @@ TEST_F(PhysicsScene, RaycastFindsTheColliderAndItsObject) {
 
 }  // namespace
 }  // namespace engine::test
+
+namespace engine::test {
+namespace {
+
+// A fairway box followed by a green plate built from a mesh, their tops level: a ball rolled
+// across the joint keeps going straight on.
+TEST_F(PhysicsScene, ABallRollsFromAFairwayBoxOntoAMeshGreenWithoutBouncingBack) {
+  GameObject& fairway = runtime.scene().createDormant("Fairway", nullptr);
+  fairway.transform().setPosition({0, -0.15f, 2});
+  auto box = std::make_unique<BoxCollider>();
+  box->size = {3, 0.3f, 6};
+  fairway.attach(std::move(box), nullptr);
+  runtime.scene().bringToLife(fairway);
+
+  GameObject& green = runtime.scene().createDormant("Green", nullptr);
+  green.transform().setPosition({0, 0, 7});
+  auto plate = std::make_unique<MeshCollider>();
+  plate->mesh.kind = MeshSpec::Kind::Plate;
+  plate->mesh.size = {3, 1, 4};
+  plate->mesh.thickness = 0.3f;
+  plate->mesh.hole = {0.3f, 1.0f};
+  green.attach(std::move(plate), nullptr);
+  runtime.scene().bringToLife(green);
+
+  GameObject& rolling = ball({0, 0.1f, 4});
+  run(20);  // settle
+  rolling.getComponent<Rigidbody>()->setVelocity({0, 0, 4});
+  float lowestForwardSpeed = 4.0f;
+  for (int i = 0; i < 40; ++i) {
+    run(1);
+    lowestForwardSpeed = std::min(lowestForwardSpeed, rolling.getComponent<Rigidbody>()->velocity().z);
+  }
+  EXPECT_GT(rolling.transform().position().z, 6.5f);
+  EXPECT_GT(lowestForwardSpeed, 3.0f) << "the joint must not stop or turn back the ball";
+}
+
+}  // namespace
+}  // namespace engine::test
