@@ -71,6 +71,53 @@ void dropPoint(btManifoldPoint& point, const btCollisionObjectWrapper* wrapper1)
 
 }  // namespace
 
+// Speculative contacts (made before the shapes touch) stand for a plane through the point, so
+// the solver stops motion towards that plane. For a triangle's face that is right; for one of
+// its edges or corners it is not: a ball rolling along a floor towards the edge of the next
+// piece, an edge at the height of the floor it rolls on (where pieces meet without sharing
+// their corner points, or behind a hidden side face), sees a plane tilted against its motion
+// and is stopped or thrown up, though it would pass over the edge. Such a point is kept only if
+// the ball, moving on as it does, comes within its radius of the edge's line (or the corner)
+// during the step.
+bool PhysicsWorld::Impl::sphereMayReachEdge(const btManifoldPoint& point, const btCollisionObjectWrapper* sphereSide,
+                                            const btTriangleShape& triangle, const btTransform& meshTransform,
+                                            const btVector3& face) const {
+  if (point.m_distance1 <= 0.0f) return true;  // already touching
+  if (sphereSide->getCollisionShape()->getShapeType() != SPHERE_SHAPE_PROXYTYPE) return true;
+  const btVector3 faceNormal = face.normalized();
+  if (std::abs(point.m_normalWorldOnB.dot(faceNormal)) > 0.9999f) return true;  // the face itself
+  const btRigidBody* body = btRigidBody::upcast(sphereSide->getCollisionObject());
+  if (!body) return true;
+
+  const float radius = static_cast<const btSphereShape*>(sphereSide->getCollisionShape())->getRadius();
+  const btVector3& centre = sphereSide->getWorldTransform().getOrigin();
+  const btVector3& touched = point.m_positionWorldOnB;
+  // The edge the point lies on, if any (else a corner).
+  btVector3 along(0, 0, 0);
+  float nearest = 1e-4f;
+  for (int i = 0; i < 3; ++i) {
+    const btVector3 a = meshTransform * triangle.m_vertices1[i];
+    const btVector3 b = meshTransform * triangle.m_vertices1[(i + 1) % 3];
+    const btVector3 edge = b - a;
+    const float length2 = edge.length2();
+    if (length2 <= 0.0f) continue;
+    const float t = std::clamp((touched - a).dot(edge) / length2, 0.0f, 1.0f);
+    if (t <= 1e-3f || t >= 1.0f - 1e-3f) continue;  // at a corner
+    const float off = (touched - (a + edge * t)).length();
+    if (off < nearest) {
+      nearest = off;
+      along = edge / std::sqrt(length2);
+    }
+  }
+  btVector3 start = centre - touched;
+  btVector3 travel = body->getLinearVelocity() * stepLength;
+  start -= along * along.dot(start);
+  travel -= along * along.dot(travel);
+  const float travel2 = travel.length2();
+  const float t = travel2 > 0.0f ? std::clamp(-start.dot(travel) / travel2, 0.0f, 1.0f) : 0.0f;
+  return (start + travel * t).length() < radius - 1e-4f;
+}
+
 bool onContactAdded(btManifoldPoint& point, const btCollisionObjectWrapper* wrapper0, int /*partId0*/,
                     int /*index0*/, const btCollisionObjectWrapper* wrapper1, int partId1, int index1) {
   const auto* world = static_cast<const PhysicsWorld::Impl*>(wrapper0->getCollisionObject()->getUserPointer());
@@ -93,10 +140,10 @@ bool onContactAdded(btManifoldPoint& point, const btCollisionObjectWrapper* wrap
       dropPoint(point, wrapper1);
       return false;
     }
-    const btVector3 bulletNormal = point.m_normalWorldOnB;
+    const btManifoldPoint original = point;
     btAdjustInternalEdgeContacts(point, wrapper1, wrapper0, partId1, index1);
     if (wrapper0->getCollisionShape()->getShapeType() == SPHERE_SHAPE_PROXYTYPE &&
-        point.m_normalWorldOnB != bulletNormal) {
+        point.m_normalWorldOnB != original.m_normalWorldOnB) {
       // Bullet turns the normal but leaves the point on the sphere where the edge touched it,
       // off to the side of the ball's lowest point; a rolling ball's spin then drives that
       // point into the surface and lifts the ball. Put the point under the centre along the
@@ -105,11 +152,21 @@ bool onContactAdded(btManifoldPoint& point, const btCollisionObjectWrapper* wrap
       const btVector3& centre = wrapper0->getWorldTransform().getOrigin();
       const btVector3& normal = point.m_normalWorldOnB;
       const float separation = (centre - point.m_positionWorldOnB).dot(normal) - sphere->getRadius();
-      point.m_distance1 = separation;
-      point.m_positionWorldOnA = centre - normal * sphere->getRadius();
-      point.m_positionWorldOnB = point.m_positionWorldOnA - normal * separation;
-      point.m_localPointA = wrapper0->getCollisionObject()->getWorldTransform().invXform(point.m_positionWorldOnA);
-      point.m_localPointB = wrapper1->getCollisionObject()->getWorldTransform().invXform(point.m_positionWorldOnB);
+      if (separation < original.m_distance1 - 0.25f * sphere->getRadius()) {
+        // A turn that would sink the ball deep is no smoothing (faces folded back onto each
+        // other share the edge): keep what Bullet found.
+        point = original;
+      } else {
+        point.m_distance1 = separation;
+        point.m_positionWorldOnA = centre - normal * sphere->getRadius();
+        point.m_positionWorldOnB = point.m_positionWorldOnA - normal * separation;
+        point.m_localPointA = wrapper0->getCollisionObject()->getWorldTransform().invXform(point.m_positionWorldOnA);
+        point.m_localPointB = wrapper1->getCollisionObject()->getWorldTransform().invXform(point.m_positionWorldOnB);
+      }
+    }
+    if (!world->sphereMayReachEdge(point, wrapper0, *triangle, meshTransform, face)) {
+      dropPoint(point, wrapper1);
+      return false;
     }
   }
 

@@ -31,6 +31,7 @@ std::span<const ContactEvent> PhysicsWorld::step(float dt) {
     return w.events;
   }
   w.stepping = true;
+  w.stepLength = dt;
   if (w.batchDirty) w.rebuildBatch();
 
   for (BodyRecord& record : w.bodies) {

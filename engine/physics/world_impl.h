@@ -14,6 +14,7 @@
 #pragma once
 
 #include <BulletCollision/CollisionShapes/btTriangleInfoMap.h>
+#include <BulletCollision/CollisionShapes/btTriangleShape.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <array>
@@ -205,6 +206,7 @@ struct PhysicsWorld::Impl {
   std::vector<physics_detail::PairState> pairs;  // sorted by key
   std::vector<ContactEvent> events;
   bool stepping = false;
+  float stepLength = 0.02f;  // of the step being taken
   bool dispatching = false;
 
   // ---- lookups ----
@@ -233,6 +235,9 @@ struct PhysicsWorld::Impl {
 
   // ---- contacts (contacts.cpp) ----
   int colliderOf(const btCollisionObjectWrapper* wrapper) const;
+  bool sphereMayReachEdge(const btManifoldPoint& point, const btCollisionObjectWrapper* sphereSide,
+                          const btTriangleShape& triangle, const btTransform& meshTransform,
+                          const btVector3& face) const;
   int colliderOfHit(const btCollisionObject* object, int shapePart, int triangleIndex) const;
   void gatherEvents();
 

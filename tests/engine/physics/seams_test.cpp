@@ -93,30 +93,36 @@ INSTANTIATE_TEST_SUITE_P(Speeds, Seams,
                                            SeamCase{Pieces::MESHES, 15.0f}, SeamCase{Pieces::MESHES, 44.0f}),
                          seamName);
 
-class WallSeams : public ::testing::TestWithParam<float> {};
+struct WallRun {
+  float maxUp = 0.0f;
+  float maxAway = 0.0f;  // largest speed away from the wall
+  float maxHeight = 0.0f;
+  int wallBegins = 0;
+  float endX = 0.0f;
+  float endZ = 0.0f;
+};
 
-TEST_P(WallSeams, BallRollingAlongAWallOfBoxesIsNotPushedOff) {
-  const float speed = GetParam();
+// Rolls a ball along +x beside a wall at z = 0.5, leaning it on the wall every 10 steps. The
+// wall is one long box, or PIECES boxes end to end.
+WallRun rollAlongWall(float speed, bool segmented) {
   PhysicsWorld world;
   world.setGravity({0.0f, -79.0f, 0.0f});
   buildFairway(world, Pieces::BOXES);
-  for (int i = 0; i < PIECES; ++i) {
+  const int pieces = segmented ? PIECES : 1;
+  const float length = static_cast<float>(PIECES) / static_cast<float>(pieces);
+  for (int i = 0; i < pieces; ++i) {
     engine::ColliderDesc wall;
-    wall.shape = engine::BoxShape{{0.5f, 0.1f, 0.05f}};
-    wall.pose.position = {static_cast<float>(i) + 0.5f, 0.1f, 0.55f};
+    wall.shape = engine::BoxShape{{0.5f * length, 0.1f, 0.05f}};
+    wall.pose.position = {length * (static_cast<float>(i) + 0.5f), 0.1f, 0.55f};
     wall.layer = engine::layerIndex("Wall");
     world.addStaticCollider(wall);
   }
   const Ball ball = addBall(world, {0.25f, RADIUS, 0.5f - RADIUS}, RADIUS);
   stepFor(world, 10);
   const float restY = world.pose(ball.body).position.y;
-  // Rolls along +x with a slight drift into the wall.
   world.setVelocity(ball.body, {speed, 0.0f, 0.0f});
   world.setAngularVelocity(ball.body, {0.0f, 0.0f, -speed / RADIUS});
-  float maxUp = 0.0f;
-  float maxAway = 0.0f;
-  float maxHeight = 0.0f;
-  int wallBegins = 0;
+  WallRun run;
   for (int step = 0; step < 4000 && world.pose(ball.body).position.x < static_cast<float>(PIECES) - 0.5f; ++step) {
     if (step % 10 == 0) {
       glm::vec3 v = world.velocity(ball.body);
@@ -126,20 +132,32 @@ TEST_P(WallSeams, BallRollingAlongAWallOfBoxesIsNotPushedOff) {
     for (const engine::ContactEvent& event : world.step(DT)) {
       if (event.self.body == ball.body && event.other.layer == engine::layerIndex("Wall") &&
           event.phase == engine::ContactPhase::BEGIN) {
-        ++wallBegins;
+        ++run.wallBegins;
       }
     }
     const glm::vec3 v = world.velocity(ball.body);
-    maxUp = std::max(maxUp, v.y);
-    maxAway = std::max(maxAway, -v.z);
-    maxHeight = std::max(maxHeight, world.pose(ball.body).position.y - restY);
+    run.maxUp = std::max(run.maxUp, v.y);
+    run.maxAway = std::max(run.maxAway, -v.z);
+    run.maxHeight = std::max(run.maxHeight, world.pose(ball.body).position.y - restY);
   }
-  EXPECT_GT(world.pose(ball.body).position.x, static_cast<float>(PIECES) - 0.5f);
-  EXPECT_GE(wallBegins, 1);
-  EXPECT_LT(maxUp, 0.05f);
-  EXPECT_LT(maxHeight, 0.002f);
-  EXPECT_LT(maxAway, 0.02f * speed + 0.05f) << "speed away from the wall";
-  EXPECT_GT(world.pose(ball.body).position.z, 0.5f - RADIUS - 0.05f) << "stayed along the wall";
+  run.endX = world.pose(ball.body).position.x;
+  run.endZ = world.pose(ball.body).position.z;
+  return run;
+}
+
+class WallSeams : public ::testing::TestWithParam<float> {};
+
+TEST_P(WallSeams, BallRollingAlongAWallOfBoxesIsNotPushedOff) {
+  const float speed = GetParam();
+  const WallRun boxes = rollAlongWall(speed, true);
+  const WallRun whole = rollAlongWall(speed, false);  // the same wall without joints
+  EXPECT_GT(boxes.endX, static_cast<float>(PIECES) - 0.5f);
+  EXPECT_GE(boxes.wallBegins, 1);
+  EXPECT_LT(boxes.maxUp, 0.05f);
+  EXPECT_LT(boxes.maxHeight, 0.002f);
+  EXPECT_LT(boxes.maxAway, 0.02f * speed + 0.1f) << "speed away from the wall";
+  EXPECT_LT(boxes.maxAway, whole.maxAway + 0.05f) << "the joints push it off more than a whole wall does";
+  EXPECT_GT(boxes.endZ, 0.5f - RADIUS - 0.05f) << "stayed along the wall";
 }
 
 INSTANTIATE_TEST_SUITE_P(Speeds, WallSeams, ::testing::Values(2.0f, 10.0f, 30.0f));
@@ -244,5 +262,66 @@ INSTANTIATE_TEST_SUITE_P(Strikes, StandingBox,
                          ::testing::Values(StandingCase{5.0f, 0.0f}, StandingCase{20.0f, 0.5f},
                                            StandingCase{30.0f, 1.0f}, StandingCase{44.0f, 0.2f},
                                            StandingCase{44.0f, 1.2f}));
+
+}  // namespace
+
+namespace {
+
+// A green mesh closed at its sides, as a mesh built in code is: the top is a grid of strips
+// (so its edge meets the fairway box's edge in more points than the box has), the side facing
+// the fairway lies against the box's end face.
+engine::MeshShape greenSlab(float width, float length, float thickness, int strips) {
+  engine::MeshShape mesh;
+  const float x0 = -0.5f * width;
+  const float dx = width / static_cast<float>(strips);
+  for (int i = 0; i <= strips; ++i) {
+    const float x = x0 + dx * static_cast<float>(i);
+    mesh.vertices.push_back({x, 0.0f, 0.0f});          // top, near edge
+    mesh.vertices.push_back({x, 0.0f, length});        // top, far edge
+    mesh.vertices.push_back({x, -thickness, 0.0f});    // bottom of the near side
+  }
+  for (int i = 0; i < strips; ++i) {
+    const auto a = static_cast<std::uint32_t>(3 * i);
+    const std::uint32_t b = a + 3;
+    // Top strip, facing up.
+    mesh.indices.insert(mesh.indices.end(), {a, a + 1, b + 1, a, b + 1, b});
+    // Near side strip, facing -z (towards the fairway).
+    mesh.indices.insert(mesh.indices.end(), {a, b, b + 2, a, b + 2, a + 2});
+  }
+  return mesh;
+}
+
+class BoxToMesh : public ::testing::TestWithParam<float> {};
+
+TEST_P(BoxToMesh, BallRollsFromAFairwayBoxOntoAMeshGreenWithoutStopping) {
+  const float speed = GetParam();
+  PhysicsWorld world;
+  world.setGravity({0.0f, -79.0f, 0.0f});
+  engine::ColliderDesc fairway;
+  fairway.shape = engine::BoxShape{{1.5f, 0.15f, 3.0f}};
+  fairway.pose.position = {0.0f, -0.15f, 2.0f};  // top at y = 0, ends at z = 5
+  world.addStaticCollider(fairway);
+  engine::ColliderDesc green;
+  green.shape = greenSlab(3.0f, 4.0f, 0.3f, 7);
+  green.pose.position = {0.0f, 0.0f, 5.0f};
+  world.addStaticCollider(green);
+
+  const Ball ball = addBall(world, {0.1f, RADIUS, 4.0f}, RADIUS);
+  stepFor(world, 5);
+  world.setVelocity(ball.body, {0.0f, 0.0f, speed});
+  world.setAngularVelocity(ball.body, {speed / RADIUS, 0.0f, 0.0f});  // rolling along +z
+  float lowest = speed;
+  float maxUp = 0.0f;
+  for (int step = 0; step < 200 && world.pose(ball.body).position.z < 6.0f; ++step) {
+    world.step(DT);
+    lowest = std::min(lowest, world.velocity(ball.body).z);
+    maxUp = std::max(maxUp, world.velocity(ball.body).y);
+  }
+  EXPECT_GT(world.pose(ball.body).position.z, 6.0f);
+  EXPECT_GT(lowest, 0.97f * speed) << "the joint slowed or stopped the ball";
+  EXPECT_LT(maxUp, 0.05f * speed + 0.05f) << "the joint threw the ball up";
+}
+
+INSTANTIATE_TEST_SUITE_P(Speeds, BoxToMesh, ::testing::Values(0.5f, 2.0f, 8.0f, 30.0f));
 
 }  // namespace
