@@ -245,7 +245,11 @@ class Hole:
              "components": [
                  {"type": "Camera", "fieldOfView": 55, "nearClip": 0.05, "farClip": 300},
                  {"type": "AimCamera", "cameraOffset": [0, 1.3, -2.6], "targetOffset": [0, 0.2, 1.6],
-                  "rotateTowardsTime": 1.0}]},
+                  "rotateTowardsTime": 1.0},
+                 {"type": "InitCamera", "cameraOffset": [3.5, 3.0, 3.5], "spinSpeed": 12},
+                 {"type": "BirdsEyeCamera", "cameraOffset": [0, 9, 0]},
+                 {"type": "RollCamera", "zOffset": 2.2, "yOffset": 0.8},
+                 {"type": "WaterCamera", "cameraOffset": [2, 2, 2]}]},
             {"name": "Sun", "rotation": [52, -35, 0],
              "components": [{"type": "Light", "color": [1.0, 0.96, 0.88, 1.0], "intensity": 1.05}]},
             {"name": "Course", "children": self.course + [self.floor_cells()]},
@@ -259,6 +263,7 @@ class Hole:
                  {"name": "Game", "tag": "Game",
                   "components": [
                       {"type": "GameScript", "maxNomStrokes": self.strokes, "ambientColor": self.ambient,
+                       "NextLevelText": "Match/Canvas/Score Panel/Card/Next/NextLevelText",
                        "big10AC": "synth:failed_hole", "falloutAC": "synth:splash", "winAC": "synth:win",
                        "levelUpPanel": "Match/Canvas/Score Panel",
                        "singlePlayerScoreText": "Match/Canvas/Score Panel/Card/Total"},
