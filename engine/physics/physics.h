@@ -24,7 +24,10 @@
 //   share their corner points (equal widths and heights at a joint): an edge that ends in the
 //   middle of another piece's edge is not smoothed.
 // - Contacts are made up to 0.02 apart, before the shapes touch, so that a small ball a few
-//   millimetres above the ground is caught in the step it lands, not a step later.
+//   millimetres above the ground is caught in the step it lands, not a step later. Such an
+//   early contact with an edge or corner of a static mesh counts only if the ball, moving on
+//   as it does, would reach it within the step: a ball rolling onto the next piece is not
+//   stopped by that piece's edge.
 // - Small fast bodies with continuous collision on are swept along their step and stopped at
 //   the first surface they would pass; the next step resolves that contact with the usual
 //   bounce.
