@@ -79,6 +79,8 @@ struct ColliderId {
   auto operator<=>(const ColliderId&) const = default;
 };
 
+// A position and rotation. Rotations are normalised on the way in; a zero quaternion (as
+// `Pose{{x, y, z}, {}}` makes) counts as no rotation.
 struct Pose {
   glm::vec3 position{0.0f};
   glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
