@@ -1,0 +1,35 @@
+// Click sounds for a panel's buttons; see click_events.h.
+#include "game/frontend/click_events.h"
+
+#include "engine/components/audio_components.h"
+#include "engine/core/game_object.h"
+#include "engine/core/registry.h"
+#include "engine/log/log.h"
+#include "game/frontend/audio_volume.h"
+
+namespace game {
+
+void ClickEvents::start() {
+  m_buttons.clear();
+  for (engine::Button* button : gameObject().getComponentsInChildren<engine::Button>())
+    m_buttons.emplace_back(button);
+  for (const auto& ref : m_buttons) {
+    engine::Button* button = ref.get();
+    if (!button) continue;
+    engine::GameObject& object = button->gameObject();
+    object.addComponent<ClickEvent>();
+    object.addComponent<engine::AudioSource>().setClip(ac);
+    object.addComponent<Qelt::AudioVolume>();
+  }
+}
+
+void ClickEvent::onPointerClick() {
+  engine::Log::info("ClickEvent");
+  if (auto* source = getComponent<engine::AudioSource>()) source->play();
+}
+
+PUTT_COMPONENT(ClickEvents) { type.field("ac", &ClickEvents::ac); }
+
+PUTT_COMPONENT(ClickEvent) {}
+
+}  // namespace game

@@ -1,0 +1,36 @@
+// Click sounds for a panel's buttons.
+//
+// ClickEvents (on a panel), before its first frame: every engine::Button on the panel's object
+// and its active descendants is collected into m_buttons, and each button's object gets a
+// ClickEvent, then an engine::AudioSource playing `ac`, then a Qelt::AudioVolume (so the sound
+// follows the options' sound toggle at once).
+//
+// ClickEvent, on every click delivered to its object (a tap, a scripted click, a key-navigation
+// press): logs "ClickEvent" and plays the object's first audio source, if it has one.
+//
+// Scene fields: ClickEvents.ac [""]: the click clip reference ("synth:click"). ClickEvent: none.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/ref.h"
+#include "engine/ui/widgets.h"
+
+namespace game {
+
+class ClickEvents : public engine::Component {
+ public:
+  std::vector<engine::Ref<engine::Button>> m_buttons;
+  std::string ac;
+
+  void start() override;
+};
+
+class ClickEvent : public engine::Component, public engine::PointerClickHandler {
+ public:
+  void onPointerClick() override;
+};
+
+}  // namespace game

@@ -1,0 +1,64 @@
+// The options panel: graphics quality, sound on and off, and deleting every saved value behind
+// a confirmation the player can cancel.
+//
+// Commands (onCommand(str), called by the panel's buttons with the exact string; tested in this
+// order, any other string does nothing):
+//   "DeleteData"       delete every saved key; the confirmation closes, the sound text and every
+//                      Qelt.AudioVolume are refreshed (the volume is back to full) and
+//                      onDataDeleted is raised (the shop locks its balls again)
+//   "QualityNext"      quality level + 1 (no change at the highest); graphicsText =
+//                      graphicsPrefix + the level's name ("Graphics: High")
+//   "QualityPrev"      quality level - 1 (no change at the lowest); graphicsText as above
+//   "AudioToggle"      saved "AudioVolume" = 0 when it is not 0, else 1; updateVolume() on every
+//                      Qelt.AudioVolume of the scene; updateAudioText()
+//   "DeleteDataAsk"    opens the confirmation panel `deleteConfirm` (its "yes" button sends
+//                      "DeleteData", its "no" button "DeleteDataCancel") and pauses the key
+//                      navigation (ButtonToggle) on the options panel's own object while it is
+//                      open; without a confirmation panel nothing is deleted (logged)
+//   "DeleteDataCancel" closes the confirmation; nothing is deleted
+// The quality commands need the renderer; without one (a test without a device) they are
+// skipped. The graphics text is not written on creation: it shows the scene's text until the
+// first quality command. On creation updateAudioText() writes the sound text.
+//
+// Scene fields: graphicsText [null: Text], graphicsPrefix ["Graphics: "], audioText [null: Text],
+// audioPrefix ["Audio: "], audioOff ["Off"], audioOn ["On"], deleteConfirm [null: the
+// confirmation panel, inactive in the scene].
+#pragma once
+
+#include <string>
+
+#include "engine/core/component.h"
+#include "engine/core/ref.h"
+#include "game/core/event.h"
+
+namespace engine {
+class GameObject;
+class Text;
+}  // namespace engine
+
+namespace game {
+
+class OptionsMenu : public engine::Component {
+ public:
+  engine::Ref<engine::Text> graphicsText;
+  std::string graphicsPrefix = "Graphics: ";
+  engine::Ref<engine::Text> audioText;
+  std::string audioPrefix = "Audio: ";
+  std::string audioOff = "Off";
+  std::string audioOn = "On";
+  engine::Ref<engine::GameObject> deleteConfirm;
+
+  // Raised after "DeleteData" has removed every saved key (main thread, from onCommand).
+  inline static Event<> onDataDeleted;
+
+  void awake() override;
+  void onCommand(const std::string& str);
+  // audioText = audioPrefix + (audioOn when saved "AudioVolume" is not 0, else audioOff).
+  void updateAudioText();
+
+ private:
+  void stepQuality(int step);
+  void closeConfirmation();
+};
+
+}  // namespace game
