@@ -311,7 +311,7 @@ int main(int argc, char** argv) {
     const auto perRound = static_cast<std::uint64_t>(n);
     return tStart + static_cast<double>(gi / perRound) * period + static_cast<double>(gi % perRound) * (period / n);
   };
-  double lastFullService = 0;
+  std::size_t nextService = 0;
   for (;;) {
     double now = nowNs();
     if (cpu0 < 0 && now >= stats.t0) {
@@ -342,10 +342,11 @@ int main(int argc, char** argv) {
       for (std::size_t i = 0; i < fds.size(); ++i)
         if (fds[i].revents & POLLIN) active[i]->client.service();
     }
-    now = nowNs();
-    if (now - lastFullService > 50e6) {  // keep-alives and time sync of quiet clients
-      serviceAll();
-      lastFullService = now;
+    // Keep-alives and time sync of every client, a few clients per pass, so that no pass
+    // stalls the schedule (servicing all clients at once takes milliseconds).
+    for (int k = 0; k < 2 && !active.empty(); ++k) {
+      active[nextService % active.size()]->client.service();
+      ++nextService;
     }
   }
   if (cpuWin < 0) cpuWin = 100.0 * (cpuSeconds() - std::max(cpu0, 0.0)) * 1e9 / std::max(1.0, nowNs() - cpuAt0);
