@@ -36,7 +36,7 @@ void OptionsMenu::onCommand(const std::string& str) {
       return;
     }
     confirm->setActive(true);
-    if (auto* navigation = getComponent<ButtonToggle>()) navigation->setEnabled(false);
+    if (auto* navigation = gameObject().getComponentInParent<ButtonToggle>()) navigation->setEnabled(false);
   } else if (str == "DeleteDataCancel") {
     closeConfirmation();
   }
@@ -59,7 +59,7 @@ void OptionsMenu::stepQuality(int step) {
 
 void OptionsMenu::closeConfirmation() {
   if (engine::GameObject* confirm = deleteConfirm.get()) confirm->setActive(false);
-  if (auto* navigation = getComponent<ButtonToggle>()) navigation->setEnabled(true);
+  if (auto* navigation = gameObject().getComponentInParent<ButtonToggle>()) navigation->setEnabled(true);
 }
 
 PUTT_COMPONENT(OptionsMenu) {

@@ -13,7 +13,7 @@
 //                      Qelt.AudioVolume of the scene; updateAudioText()
 //   "DeleteDataAsk"    opens the confirmation panel `deleteConfirm` (its "yes" button sends
 //                      "DeleteData", its "no" button "DeleteDataCancel") and pauses the key
-//                      navigation (ButtonToggle) on the options panel's own object while it is
+//                      navigation (the ButtonToggle on this object or its nearest parent) while it is
 //                      open; without a confirmation panel nothing is deleted (logged)
 //   "DeleteDataCancel" closes the confirmation; nothing is deleted
 // The quality commands need the renderer; without one (a test without a device) they are

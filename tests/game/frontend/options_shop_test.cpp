@@ -1,0 +1,345 @@
+// The options panel's command table, the delete-all confirmation and what every reader sees
+// after it, and the ball shop: the buy rule, the locked and unlocked looks, selecting a ball.
+#include <gtest/gtest.h>
+
+#include "engine/log/log.h"
+#include "game/frontend/audio_volume.h"
+#include "game/frontend/button_toggle.h"
+#include "game/frontend/constants.h"
+#include "game/frontend/keys.h"
+#include "game/frontend/options_menu.h"
+#include "game/frontend/qelt_constants.h"
+#include "game/frontend/saved_data.h"
+#include "game/frontend/shop.h"
+#include "tests/game/frontend/menu_fixture.h"
+
+namespace game::test {
+namespace {
+
+struct OptionsPanel {
+  OptionsMenu* options = nullptr;
+  engine::Text* graphics = nullptr;
+  engine::Text* audio = nullptr;
+  engine::GameObject* confirm = nullptr;
+  ButtonToggle* navigation = nullptr;
+};
+
+OptionsPanel optionsPanel(MenuScene& menu, bool withConfirmation = true) {
+  OptionsPanel panel;
+  engine::GameObject& object = menu.panel("Options");
+  panel.navigation = &object.addComponent<ButtonToggle>();
+  panel.graphics = &menu.scene().createObject("Graphics", &object.transform()).addComponent<engine::Text>();
+  panel.graphics->text = "Graphics";
+  panel.audio = &menu.scene().createObject("Audio", &object.transform()).addComponent<engine::Text>();
+  if (withConfirmation) {
+    panel.confirm = &menu.panel("Confirm", &object.transform());
+    panel.confirm->setActive(false);
+  }
+  engine::GameObject& holder = menu.scene().createDormant("Options Menu", &object.transform());
+  auto options = std::make_unique<OptionsMenu>();
+  options->graphicsText = engine::Ref<engine::Text>(panel.graphics);
+  options->audioText = engine::Ref<engine::Text>(panel.audio);
+  options->deleteConfirm = engine::Ref<engine::GameObject>(panel.confirm);
+  panel.options = options.get();
+  holder.attach(std::move(options), nullptr);
+  menu.scene().bringToLife(holder);
+  return panel;
+}
+
+TEST(OptionsMenu, TheSoundTextIsWrittenOnCreationAndTheToggleFlipsTheSavedVolume) {
+  MenuScene menu;
+  Qelt::Constants::setAudioVolume(0.4f);
+  OptionsPanel panel = optionsPanel(menu);
+  EXPECT_EQ(panel.audio->text, "Audio: On");
+  EXPECT_EQ(panel.graphics->text, "Graphics") << "the graphics text waits for a quality command";
+  panel.options->onCommand("AudioToggle");
+  EXPECT_FLOAT_EQ(Qelt::Constants::getAudioVolume(), 0.0f);
+  EXPECT_EQ(panel.audio->text, "Audio: Off");
+  panel.options->onCommand("AudioToggle");
+  EXPECT_FLOAT_EQ(Qelt::Constants::getAudioVolume(), 1.0f);
+  EXPECT_EQ(panel.audio->text, "Audio: On");
+}
+
+TEST(OptionsMenu, OnlyTheExactCommandStringsDoAnything) {
+  for (const std::string command : {"audiotoggle", "AudioToggle ", "Delete", "DELETEDATA", "", "QualityUp"}) {
+    SCOPED_TRACE("'" + command + "'");
+    MenuScene menu(/*contentDir=*/{}, /*withRenderer=*/true);
+    ASSERT_NE(menu.renderer, nullptr);
+    OptionsPanel panel = optionsPanel(menu);
+    SavedData::setTotalScore(42);
+    const int quality = menu.renderer->device().qualityLevel();
+    panel.options->onCommand(command);
+    EXPECT_FLOAT_EQ(Qelt::Constants::getAudioVolume(), 1.0f);
+    EXPECT_EQ(SavedData::totalScore(), 42);
+    EXPECT_EQ(menu.renderer->device().qualityLevel(), quality);
+    EXPECT_FALSE(panel.confirm->activeSelf());
+    EXPECT_EQ(panel.graphics->text, "Graphics");
+  }
+}
+
+TEST(OptionsMenu, QualityStepsStopAtTheEndsAndNameTheLevel) {
+  MenuScene menu({}, true);
+  ASSERT_NE(menu.renderer, nullptr);
+  OptionsPanel panel = optionsPanel(menu);
+  engine::GraphicsDevice& device = menu.renderer->device();
+  const auto& levels = engine::qualityLevels();
+  ASSERT_GE(levels.size(), 2u);
+  const int highest = static_cast<int>(levels.size()) - 1;
+  device.setQualityLevel(highest - 1);
+  panel.options->onCommand("QualityNext");
+  EXPECT_EQ(device.qualityLevel(), highest);
+  EXPECT_EQ(panel.graphics->text, "Graphics: " + levels.back().name);
+  panel.options->onCommand("QualityNext");
+  EXPECT_EQ(device.qualityLevel(), highest);
+  for (int i = 0; i < highest + 2; ++i) panel.options->onCommand("QualityPrev");
+  EXPECT_EQ(device.qualityLevel(), 0);
+  EXPECT_EQ(panel.graphics->text, "Graphics: " + levels.front().name);
+}
+
+// Every key a player can have, set away from its default.
+void fillEveryKey() {
+  SavedData::setMode(keys::MODE_MULTI_PLAYER);
+  SavedData::setPlayerName("Ann");
+  SavedData::setAvatar("avatars_3");
+  SavedData::setTotalScore(900);
+  SavedData::setSelectedLevel(7);
+  SavedData::setLevelManager(6);
+  Qelt::Constants::setMaxLevel(5);
+  SavedData::unlockBall("Ball 3");
+  SavedData::setSelectedPlayer("Ball 3");
+  Qelt::Constants::setAudioVolume(0.0f);
+  SavedData::setGdpr(keys::GDPR_ANSWERED);
+  SavedData::setGdprConsent(1);
+  SavedData::writeHoleResult(2, 2, 12.5);
+  savedStore().setInt(keys::LAST_SCENE, 4);
+  savedStore().setInt(keys::TOTAL_WINS, 2);
+  savedStore().setInt(keys::GOLF_X_AXIS, 1);
+}
+
+TEST(OptionsMenu, DeletingAsksFirstAndCancellingKeepsEverything) {
+  MenuScene menu;
+  OptionsPanel panel = optionsPanel(menu);
+  menu.run(1);
+  fillEveryKey();
+  panel.options->onCommand("DeleteDataAsk");
+  EXPECT_TRUE(panel.confirm->activeSelf());
+  EXPECT_FALSE(panel.navigation->enabled()) << "the panel's keys wait while the question is open";
+  EXPECT_EQ(SavedData::totalScore(), 900);
+  panel.options->onCommand("DeleteDataCancel");
+  EXPECT_FALSE(panel.confirm->activeSelf());
+  EXPECT_TRUE(panel.navigation->enabled());
+  EXPECT_EQ(SavedData::totalScore(), 900);
+  EXPECT_EQ(SavedData::playerName(), "Ann");
+
+  MenuScene bare;
+  OptionsPanel unconfirmed = optionsPanel(bare, /*withConfirmation=*/false);
+  fillEveryKey();
+  unconfirmed.options->onCommand("DeleteDataAsk");
+  EXPECT_EQ(SavedData::totalScore(), 900) << "no question, no deletion";
+}
+
+TEST(OptionsMenu, DeleteDataLeavesEveryReaderAtItsDefault) {
+  MenuScene menu;
+  OptionsPanel panel = optionsPanel(menu);
+  engine::GameObject& musicLike = menu.scene().createObject("Source");
+  auto& source = musicLike.addComponent<engine::AudioSource>();
+  musicLike.addComponent<Qelt::AudioVolume>();
+  menu.run(1);
+  fillEveryKey();
+  panel.options->onCommand("AudioToggle");  // volume 0 -> 1 -> back to 0 below
+  panel.options->onCommand("AudioToggle");
+  ASSERT_EQ(panel.audio->text, "Audio: Off");
+  ASSERT_FLOAT_EQ(source.volume, 0.0f);
+  int raised = 0;
+  auto count = [&raised] { ++raised; };
+  const auto handler = EventHandler<>::callable(count);
+  OptionsMenu::onDataDeleted.subscribe(handler);
+
+  panel.options->onCommand("DeleteDataAsk");
+  panel.options->onCommand("DeleteData");
+  OptionsMenu::onDataDeleted.unsubscribe(handler);
+
+  EXPECT_EQ(raised, 1);
+  EXPECT_FALSE(panel.confirm->activeSelf());
+  EXPECT_TRUE(panel.navigation->enabled());
+  EXPECT_EQ(SavedData::mode(), "SinglePlayer");
+  EXPECT_TRUE(SavedData::isSinglePlayer());
+  EXPECT_FALSE(SavedData::hasPlayerName());
+  EXPECT_EQ(SavedData::avatar(), "avatars_0");
+  EXPECT_EQ(SavedData::totalScore(), 0);
+  EXPECT_EQ(SavedData::selectedLevel(), 1);
+  EXPECT_EQ(SavedData::levelManager(), 1);
+  EXPECT_EQ(Qelt::Constants::getMaxLevel(), 1);
+  EXPECT_EQ(SavedData::selectedPlayer(), "Ball 1");
+  EXPECT_FALSE(SavedData::isBallUnlocked("Ball 3"));
+  EXPECT_FLOAT_EQ(Qelt::Constants::getAudioVolume(), 1.0f);
+  EXPECT_FALSE(SavedData::consentAnswered()) << "the consent question comes back";
+  EXPECT_EQ(SavedData::gdprConsent(), 0);
+  EXPECT_EQ(SavedData::holeResult(2), "");
+  EXPECT_EQ(Constants::getLastSceneIndex(), 1);
+  EXPECT_EQ(SavedData::resultCounter(keys::TOTAL_WINS), 0);
+  EXPECT_EQ(SavedData::golfXAxis(), 0);
+  // What the panel shows follows the store: full volume, "On".
+  EXPECT_EQ(panel.audio->text, "Audio: On");
+  EXPECT_FLOAT_EQ(source.volume, 1.0f);
+}
+
+// --- the shop ---
+
+struct ShopBallView {
+  BallLock* lock = nullptr;
+  engine::Toggle* toggle = nullptr;
+  engine::GameObject* lockIcon = nullptr;
+  engine::GameObject* priceObject = nullptr;
+  engine::Text* price = nullptr;
+};
+
+struct ShopPanel {
+  Shop* shop = nullptr;
+  std::vector<ShopBallView> balls;
+};
+
+// A shop with one entry per (name, price), laid out as the main menu scene does: the ball's
+// object carries the toggle (not clickable) and the lock; the padlock and the price are children.
+ShopPanel shopPanel(MenuScene& menu, const std::vector<std::pair<std::string, int>>& balls) {
+  ShopPanel panel;
+  engine::GameObject& object = menu.panel("Shop");
+  panel.shop = &object.addComponent<Shop>();
+  for (const auto& [name, price] : balls) {
+    ShopBallView view;
+    engine::GameObject& ball = menu.scene().createDormant(name, &object.transform());
+    auto toggle = std::make_unique<engine::Toggle>();
+    toggle->interactable = false;
+    view.toggle = toggle.get();
+    ball.attach(std::move(toggle), nullptr);
+    engine::GameObject& icon = menu.scene().createDormant("Lock", &ball.transform());
+    engine::GameObject& priceObject = menu.scene().createDormant("Price", &ball.transform());
+    auto text = std::make_unique<engine::Text>();
+    view.price = text.get();
+    priceObject.attach(std::move(text), nullptr);
+    auto lock = std::make_unique<BallLock>();
+    lock->lockIcon = engine::Ref<engine::GameObject>(icon);
+    lock->text = engine::Ref<engine::GameObject>(priceObject);
+    lock->price = price;
+    view.lock = lock.get();
+    ball.attach(std::move(lock), nullptr);
+    menu.scene().bringToLife(ball);
+    view.lockIcon = &icon;
+    view.priceObject = &priceObject;
+    // The toggle selects its ball, as the scene's call does.
+    view.toggle->onValueChanged.addListener([shop = panel.shop, name = name](bool) { shop->SelectBall(name); });
+    panel.balls.push_back(view);
+  }
+  return panel;
+}
+
+bool showsUnlocked(const ShopBallView& view) {
+  return !view.lockIcon->activeSelf() && !view.priceObject->activeSelf() && view.toggle->interactable;
+}
+bool showsLocked(const ShopBallView& view, int price) {
+  return view.lockIcon->activeSelf() && view.priceObject->activeSelf() && !view.toggle->interactable &&
+         view.price->text == std::to_string(price);
+}
+
+TEST(Shop, TheFirstBallIsOwnedAndAKnownBallShowsUnlockedWithoutAPrice) {
+  MenuScene menu;
+  SavedData::unlockBall("Ball 3");  // bought in an earlier run
+  ShopPanel panel = shopPanel(menu, {{"Ball 1", 0}, {"Ball 2", 200}, {"Ball 3", 500}});
+  EXPECT_TRUE(SavedData::isBallUnlocked("Ball 1")) << "saved on creation";
+  menu.run(1);
+  EXPECT_TRUE(showsUnlocked(panel.balls[0]));
+  EXPECT_TRUE(showsLocked(panel.balls[1], 200));
+  EXPECT_TRUE(showsUnlocked(panel.balls[2]));
+  EXPECT_TRUE(panel.balls[0].toggle->isOn) << "the default ball shows selected";
+  EXPECT_FALSE(panel.balls[2].toggle->isOn);
+}
+
+TEST(Shop, BuyingNeedsEnoughPointsAndChargesOnce) {
+  const struct {
+    const char* what;
+    int points;
+    int price;
+    bool ownedBefore;
+    bool unlocked;
+    int pointsAfter;
+  } cases[] = {
+      {"exactly enough", 300, 300, false, true, 0},
+      {"more than enough", 1000, 300, false, true, 700},
+      {"one point short", 299, 300, false, false, 299},
+      {"already owned", 1000, 300, true, true, 1000},
+      {"a free ball", 0, 0, false, true, 0},
+      {"a negative price", 50, -100, false, false, 50},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MenuScene menu;
+    SavedData::setTotalScore(c.points);
+    if (c.ownedBefore) SavedData::unlockBall("Ball 2");
+    ShopPanel panel = shopPanel(menu, {{"Ball 1", 0}, {"Ball 2", c.price}});
+    menu.run(1);
+    panel.balls[1].lock->Buy();
+    EXPECT_EQ(SavedData::isBallUnlocked("Ball 2"), c.unlocked);
+    EXPECT_EQ(SavedData::totalScore(), c.pointsAfter);
+    EXPECT_EQ(showsUnlocked(panel.balls[1]), c.unlocked);
+    EXPECT_EQ(SavedData::selectedPlayer(), "Ball 1") << "buying does not select";
+    panel.balls[1].lock->Buy();  // a second press never charges again
+    EXPECT_EQ(SavedData::totalScore(), c.pointsAfter);
+  }
+}
+
+TEST(Shop, SelectingAnOwnedBallSavesItAndKeepsOneToggleOn) {
+  MenuScene menu;
+  SavedData::unlockBall("Ball 2");
+  ShopPanel panel = shopPanel(menu, {{"Ball 1", 0}, {"Ball 2", 200}, {"Ball 3", 500}});
+  menu.run(1);
+  engine::UISystem::click(panel.balls[1].lock->gameObject());
+  EXPECT_EQ(SavedData::selectedPlayer(), "Ball 2");
+  EXPECT_FALSE(panel.balls[0].toggle->isOn);
+  EXPECT_TRUE(panel.balls[1].toggle->isOn);
+  // A second click on the selected ball keeps it selected.
+  engine::UISystem::click(panel.balls[1].lock->gameObject());
+  EXPECT_EQ(SavedData::selectedPlayer(), "Ball 2");
+  EXPECT_TRUE(panel.balls[1].toggle->isOn);
+  // A locked ball's toggle does not click, and a call naming it by code is refused.
+  engine::UISystem::click(panel.balls[2].lock->gameObject());
+  panel.shop->SelectBall("Ball 3");
+  EXPECT_EQ(SavedData::selectedPlayer(), "Ball 2");
+  EXPECT_FALSE(panel.balls[2].toggle->isOn);
+}
+
+TEST(Shop, DeletingAllSavedDataLocksEveryBallButTheFirstAgain) {
+  MenuScene menu;
+  SavedData::setTotalScore(1000);
+  OptionsPanel options = optionsPanel(menu);
+  ShopPanel panel = shopPanel(menu, {{"Ball 1", 0}, {"Ball 2", 200}, {"Ball 3", 500}});
+  menu.run(1);
+  panel.balls[1].lock->Buy();
+  panel.balls[2].lock->Buy();
+  panel.shop->SelectBall("Ball 3");
+  ASSERT_EQ(SavedData::totalScore(), 300);
+  options.options->onCommand("DeleteDataAsk");
+  options.options->onCommand("DeleteData");
+  EXPECT_TRUE(SavedData::isBallUnlocked("Ball 1"));
+  EXPECT_EQ(SavedData::selectedPlayer(), "Ball 1");
+  EXPECT_TRUE(showsUnlocked(panel.balls[0]));
+  EXPECT_TRUE(showsLocked(panel.balls[1], 200));
+  EXPECT_TRUE(showsLocked(panel.balls[2], 500));
+  EXPECT_TRUE(panel.balls[0].toggle->isOn);
+  EXPECT_FALSE(panel.balls[2].toggle->isOn);
+}
+
+TEST(Shop, EveryBallOnSaleHasItsLocalTemplate) {
+  for (const ShopBall& ball : BALLS) {
+    SCOPED_TRACE(std::string(ball.name));
+    EXPECT_EQ(networkBallTemplate(ball.name), ball.name);
+    const std::string local = offlineBallTemplate(ball.name);
+    EXPECT_EQ(local, "Offline/" + std::string(ball.name));
+    MenuScene menu(PUTT_CONTENT_DIR);
+    engine::GameObject* copy = menu.runtime.instantiate(local, {0, 0, 0}, {1, 0, 0, 0});
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(copy->compareTag("Player"));
+  }
+}
+
+}  // namespace
+}  // namespace game::test
