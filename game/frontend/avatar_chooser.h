@@ -1,0 +1,31 @@
+// AvatarChooser: a row of avatar buttons (its direct children, avatar n being child n) that
+// saves the player's pick through the main menu and marks it.
+//
+// A button's click calls choose(n): the main menu saves "avatars_<n>" (MainMenu::OnAvatarChange)
+// and shows it at once (MainMenu::EditAvatar), and the chosen button keeps full colour while the
+// others are dimmed. Before its first frame the chooser marks the saved avatar.
+#pragma once
+
+#include "engine/core/component.h"
+#include "engine/core/field_codecs.h"
+
+namespace game {
+
+class MainMenu;
+
+class AvatarChooser : public engine::Component {
+ public:
+  engine::Ref<MainMenu> menu;
+  engine::Color chosenColor{1.0f, 1.0f, 1.0f, 1.0f};
+  engine::Color otherColor{0.55f, 0.58f, 0.62f, 1.0f};
+
+  void start() override;
+  void choose(int value);
+  // The avatar buttons' number of children (the avatars offered).
+  int avatarCount() const;
+
+ private:
+  void mark(int chosen);
+};
+
+}  // namespace game

@@ -1,0 +1,161 @@
+// The main menu's panels, nickname, avatar and points; see main_menu.h.
+#include "game/frontend/main_menu.h"
+
+#include "engine/core/game_object.h"
+#include "engine/core/registry.h"
+#include "engine/core/runtime.h"
+#include "engine/ui/ui.h"
+#include "game/frontend/ads_seam.h"
+#include "game/frontend/qelt_constants.h"
+#include "game/frontend/saved_data.h"
+
+namespace game {
+namespace {
+
+// UTF-8 characters (code points) in `text`.
+std::size_t characterCount(const std::string& text) {
+  std::size_t count = 0;
+  for (const char c : text) count += (static_cast<unsigned char>(c) & 0xC0u) != 0x80u ? 1u : 0u;
+  return count;
+}
+
+}  // namespace
+
+std::string MainMenu::trimmed(const std::string& text) {
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return {};
+  const auto last = text.find_last_not_of(" \t\r\n");
+  return text.substr(first, last - first + 1);
+}
+
+bool MainMenu::acceptableNickname(const std::string& name) {
+  const std::string t = trimmed(name);
+  return characterCount(t) >= static_cast<std::size_t>(keys::PLAYER_NAME_MIN_CHARACTERS) &&
+         t != INVALID_NICKNAME;
+}
+
+void MainMenu::awake() {
+  if (!useExitButton) {
+    if (engine::GameObject* button = exitButton.get()) button->setActive(false);
+  }
+  if (ClearPlayerPrefs) SavedData::deleteAll();
+  playerImage = SavedData::avatar();
+  if (!SavedData::hasPlayerName()) onCommand("EnterNickName");
+}
+
+void MainMenu::start() {
+  updateScore();
+  EditAvatar();
+  showNickname();
+  if (engine::InputField* field = nickNametext.get(); field && SavedData::hasPlayerName()) {
+    field->setText(SavedData::playerName());
+  }
+  ads::showInterstitial(scene());
+}
+
+void MainMenu::onCommand(const std::string& str) {
+  using Qelt::Constants;
+  if (str == "Start") {
+    SavedData::setMode(keys::MODE_SINGLE_PLAYER);
+    Constants::fadeInFadeOut(levelsPanel.get(), mainMenu.get());
+    ads::showInterstitial(scene());
+  } else if (str == "Lobby") {
+    Constants::fadeInFadeOut(nickNamePanel.get(), mainMenu.get());
+  } else if (str == "EnterNickName") {
+    Constants::fadeInFadeOut(nickNamePanel.get(), mainMenu.get());
+  } else if (str == "LobbyBack") {
+    Constants::fadeInFadeOut(mainMenu.get(), lobbyState.get());
+    if (engine::GameObject* loading = loadingImg.get(); loading && loading->activeInHierarchy()) {
+      loading->setActive(false);
+    }
+    inRoom = false;
+  } else if (str == "LevelsBack") {
+    Constants::fadeInFadeOut(mainMenu.get(), levelsPanel.get());
+  } else if (str == "NoInternet") {
+    Constants::fadeInFadeOut(noInternet.get(), lobbyState.get());
+  } else if (str == "NoInternetBack") {
+    Constants::fadeInFadeOut(mainMenu.get(), noInternet.get());
+  } else if (str == "Exit") {
+    scene().runtime().requestQuit();
+  } else if (str == "Credits") {
+    Constants::fadeInFadeOut(creditsMenu.get(), mainMenu.get());
+    ads::showInterstitial(scene());
+  } else if (str == "CreditsBack") {
+    Constants::fadeInFadeOut(mainMenu.get(), creditsMenu.get());
+  } else if (str == "OptionsBack") {
+    Constants::fadeInFadeOut(mainMenu.get(), optionsMenu.get());
+  } else if (str == "Options") {
+    Constants::fadeInFadeOut(optionsMenu.get(), mainMenu.get());
+  } else if (str == "Shop") {
+    Constants::fadeInFadeOut(shopPanel.get(), mainMenu.get());
+  } else if (str == "ShopBack") {
+    Constants::fadeInFadeOut(mainMenu.get(), shopPanel.get());
+  }
+}
+
+void MainMenu::EnterNickName() {
+  engine::InputField* field = nickNametext.get();
+  if (!field) return;
+  if (!acceptableNickname(field->text)) {
+    field->setText(INVALID_NICKNAME);
+    return;
+  }
+  SavedData::setPlayerName(trimmed(field->text));
+  showNickname();
+  Qelt::Constants::fadeInFadeOut(mainMenu.get(), nickNamePanel.get());
+}
+
+void MainMenu::OnAvatarChange(int value) {
+  SavedData::setAvatar(std::string(keys::AVATAR_PREFIX) + std::to_string(value));
+  playerImage = SavedData::avatar();
+}
+
+void MainMenu::EditAvatar() {
+  engine::UiImage* image = editAvatar.get();
+  if (!image || avatars.empty()) return;
+  const int index = SavedData::avatarIndex();
+  const auto at = index >= 0 && static_cast<std::size_t>(index) < avatars.size() ? static_cast<std::size_t>(index) : 0u;
+  image->texture = avatars[at];
+}
+
+void MainMenu::updateScore() {
+  if (engine::Text* label = PlayerScore.get()) label->text = std::to_string(SavedData::totalScore());
+}
+
+void MainMenu::JoinNetwork() {
+  Qelt::Constants::fadeInFadeOut(lobbyState.get(), mainMenu.get());
+}
+
+void MainMenu::showNickname() {
+  if (engine::Text* label = nickNameLabel.get()) {
+    label->text = SavedData::hasPlayerName() ? SavedData::playerName() : std::string();
+  }
+}
+
+PUTT_COMPONENT(MainMenu) {
+  type.field("mainMenu", &MainMenu::mainMenu);
+  type.field("lobbyState", &MainMenu::lobbyState);
+  type.field("optionsMenu", &MainMenu::optionsMenu);
+  type.field("creditsMenu", &MainMenu::creditsMenu);
+  type.field("loadingImg", &MainMenu::loadingImg);
+  type.field("nickNamePanel", &MainMenu::nickNamePanel);
+  type.field("levelsPanel", &MainMenu::levelsPanel);
+  type.field("noInternet", &MainMenu::noInternet);
+  type.field("shopPanel", &MainMenu::shopPanel);
+  type.field("nickNametext", &MainMenu::nickNametext);
+  type.field("useExitButton", &MainMenu::useExitButton);
+  type.field("exitButton", &MainMenu::exitButton);
+  type.field("avatars", &MainMenu::avatars);
+  type.field("PlayerScore", &MainMenu::PlayerScore);
+  type.field("ClearPlayerPrefs", &MainMenu::ClearPlayerPrefs);
+  type.field("editAvatar", &MainMenu::editAvatar);
+  type.field("nickNameLabel", &MainMenu::nickNameLabel);
+  type.method("EnterNickName", &MainMenu::EnterNickName);
+  type.method("EditAvatar", &MainMenu::EditAvatar);
+  type.method("updateScore", &MainMenu::updateScore);
+  type.method("JoinNetwork", &MainMenu::JoinNetwork);
+}
+PUTT_UI_METHOD(MainMenu, onCommand);
+PUTT_UI_METHOD(MainMenu, OnAvatarChange);
+
+}  // namespace game

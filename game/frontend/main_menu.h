@@ -1,0 +1,99 @@
+// MainMenu: the main menu scene's panels, the nickname and avatar, and the saved points.
+//
+// The menu is one scene with panels that slide in and out through the panel switch
+// (Qelt::Constants::fadeInFadeOut): the main panel is the hub; the nickname, level, options,
+// credits and shop panels are entered from it and their back commands return to it; the lobby
+// is entered through JoinNetwork and left by "LobbyBack"; the no-internet panel comes up over
+// the lobby and "NoInternetBack" returns to the main panel.
+//
+// On creation: hides `exitButton` when `useExitButton` is off, deletes every saved key when
+// `ClearPlayerPrefs` is on, reads the avatar, and brings the nickname panel up over the main
+// panel when no nickname is saved yet. Before its first frame: shows the points and the avatar
+// and asks the advertising placements for an interstitial (nothing when there is no manager).
+//
+// Commands (onCommand, exact strings, tested in this order; anything else does nothing):
+//   Start          "Mode" = "SinglePlayer"; level panel over main; interstitial
+//   Lobby          nickname panel over main
+//   EnterNickName  nickname panel over main
+//   LobbyBack      main over lobby; loading picture off; inRoom = false
+//   LevelsBack     main over level panel
+//   NoInternet     no-internet panel over lobby
+//   NoInternetBack main over no-internet panel
+//   Exit           quits the game
+//   Credits        credits over main; interstitial
+//   CreditsBack    main over credits
+//   OptionsBack    main over options
+//   Options        options over main
+//   Shop           shop over main
+//   ShopBack       main over shop
+//
+// Nickname (EnterNickName, the nickname panel's confirm button): the field's text, without
+// leading and trailing spaces, is saved as "PlayerName" when it has 3 characters or more; the
+// main panel then slides back in. A shorter name is refused: the field then reads "Invalid" and
+// the panel stays. The refusal text itself is refused as well, so confirming the field without
+// typing over the marker never turns "Invalid" into somebody's nickname.
+//
+// Avatar: OnAvatarChange(n) saves "avatars_<n>"; EditAvatar() shows the saved avatar's picture
+// (its last character indexes `avatars`, 0 when it is not a digit or out of range).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/field_codecs.h"
+
+namespace engine {
+class InputField;
+class Text;
+class UiImage;
+}  // namespace engine
+
+namespace game {
+
+class MainMenu : public engine::Component {
+ public:
+  // Text the nickname field shows after a refused name.
+  static constexpr const char* INVALID_NICKNAME = "Invalid";
+
+  engine::Ref<engine::GameObject> mainMenu;
+  engine::Ref<engine::GameObject> lobbyState;
+  engine::Ref<engine::GameObject> optionsMenu;
+  engine::Ref<engine::GameObject> creditsMenu;
+  engine::Ref<engine::GameObject> loadingImg;
+  engine::Ref<engine::GameObject> nickNamePanel;
+  engine::Ref<engine::GameObject> levelsPanel;
+  engine::Ref<engine::GameObject> noInternet;
+  engine::Ref<engine::GameObject> shopPanel;
+  engine::Ref<engine::InputField> nickNametext;
+  std::string playerImage;
+  bool useExitButton = true;
+  engine::Ref<engine::GameObject> exitButton;
+  std::vector<std::string> avatars;  // picture resource paths, by avatar number
+  engine::Ref<engine::Text> PlayerScore;
+  bool ClearPlayerPrefs = false;
+  engine::Ref<engine::UiImage> editAvatar;
+  engine::Ref<engine::Text> nickNameLabel;  // optional: shows the saved nickname
+  bool inRoom = false;
+
+  void awake() override;
+  void start() override;
+
+  void onCommand(const std::string& str);
+  void EnterNickName();
+  void OnAvatarChange(int value);
+  void EditAvatar();
+  void updateScore();
+  // The online lobby's entry. Until online play exists the lobby panel is a placeholder that
+  // says so; its back button sends "LobbyBack".
+  void JoinNetwork();
+
+  // Whether `name` is accepted as a nickname (see the top of this file); `name` is trimmed.
+  static bool acceptableNickname(const std::string& name);
+  static std::string trimmed(const std::string& text);
+
+ private:
+  void showNickname();
+};
+
+}  // namespace game
