@@ -32,6 +32,10 @@ void InputSystem::beginFrame(Runtime& runtime) {
   if (m_script) m_script->advance(runtime.time().unscaledTime(), m_input);
 }
 
+void InputSystem::afterSceneLoad(Runtime& runtime, int sceneIndex) {
+  if (m_script) m_script->sceneLoaded(sceneIndex, runtime.time().unscaledTime());
+}
+
 void InputSystem::lateFrame(Runtime& /*runtime*/) {
   if (m_bridge) m_bridge->applyToPlatform(m_input);
 }

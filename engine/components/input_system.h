@@ -29,6 +29,8 @@ class InputSystem final : public System {
 
   void beginFrame(Runtime& runtime) override;
   void lateFrame(Runtime& runtime) override;
+  // Starts the script's section that waits for this scene (`after_scene N`).
+  void afterSceneLoad(Runtime& runtime, int sceneIndex) override;
 
  private:
   Input m_input;

@@ -294,14 +294,28 @@ class Input {
 // '#' starts a comment outside quotes; strings may be quoted ("a b", with \" and \\ escapes) or
 // bare words. Times never go backwards; events at the same time apply in file order. A touch must
 // be begun before it is moved or ended. The whole file is checked when loaded.
+//
+// Sections. A line `after_scene N` (no time in front) starts a section whose times count from
+// the moment scene N is loaded, instead of from the program's start: the first load of scene N
+// that happens once every event before the line has been applied. Until then the section waits.
+// So a menu walk-through can click a hole's button and then replay that hole's own timeline
+// (whose times count from the hole's start) unchanged:
+//
+//   0.50       click         "Hole 1"
+//   after_scene 2
+//   0.50       click         "Start"         # 0.5 s after scene 2 was loaded
+//
+// Times never go backwards within a section; each section starts again from 0.
 
 struct ScriptEvent {
   enum class Kind : std::uint8_t {
     KeyDown, KeyUp, PointerDown, PointerUp, PointerMove, PointerTo,
     TouchBegin, TouchMove, TouchEnd, ButtonDown, ButtonUp, Click, Type
   };
-  double time = 0.0;  // seconds of game time
+  double time = 0.0;  // seconds of game time since the start of the event's section
   int line = 0;       // 1-based line in the file
+  int section = 0;      // 0 for the lines before the first `after_scene`, then 1, 2, ...
+  int afterScene = -1;  // the section's scene (`after_scene N`); -1: the program's start
   Kind kind = Kind::KeyDown;
   Key key = Key::Unknown;                       // KeyDown, KeyUp
   PointerButton pointer = PointerButton::Primary;  // PointerDown, PointerUp
@@ -352,11 +366,16 @@ class ScriptedInput {
 
   void setWidgetSink(WidgetSink sink) { m_sink = std::move(sink); }
   void advance(double gameTime, Input& input);
+  // Tells the player that scene `sceneIndex` was loaded at unscaled game time `gameTime` (the
+  // input system calls it after every load); a section waiting for that scene starts there.
+  void sceneLoaded(int sceneIndex, double gameTime);
 
   // Every event has been applied.
   bool finished() const { return m_next >= m_script.events.size(); }
-  // The time of the last event (0 for an empty script).
+  // The time of the last event in its section's clock (0 for an empty script).
   double endTime() const;
+  // Whether the player waits for the scene load that starts the next event's section.
+  bool waitingForScene() const;
   const InputScript& script() const { return m_script; }
 
  private:
@@ -365,6 +384,9 @@ class ScriptedInput {
   InputScript m_script;
   std::size_t m_next = 0;
   WidgetSink m_sink;
+  // Where the section of the next event starts, in game time; empty while it waits for its scene.
+  std::optional<double> m_sectionStart = 0.0;
+  int m_section = 0;  // the section m_sectionStart belongs to
 };
 
 }  // namespace engine

@@ -195,6 +195,8 @@ bool InputScript::parse(std::string_view text, std::string_view fileName, InputS
   std::set<std::int64_t> fingersDown;
   double previousTime = 0.0;
   int lineNumber = 0;
+  int section = 0;
+  int sectionScene = -1;
   std::size_t pos = 0;
   while (pos <= text.size()) {
     const std::size_t eol = std::min(text.find('\n', pos), text.size());
@@ -212,8 +214,24 @@ bool InputScript::parse(std::string_view text, std::string_view fileName, InputS
     if (!tokenize(line, tokens, what)) return fail(what);
     if (tokens.empty()) continue;
 
+    if (!tokens[0].quoted && tokens[0].text == "after_scene") {
+      int sceneIndex = -1;
+      const std::string& number = tokens.size() == 2 ? tokens[1].text : std::string();
+      const auto [ptr, ec] = std::from_chars(number.data(), number.data() + number.size(), sceneIndex);
+      if (tokens.size() != 2 || tokens[1].quoted || ec != std::errc() || ptr != number.data() + number.size() ||
+          sceneIndex < 0) {
+        return fail("after_scene takes one scene index (a whole number, 0 or more)");
+      }
+      ++section;
+      sectionScene = sceneIndex;
+      previousTime = 0.0;
+      continue;
+    }
+
     ScriptEvent event;
     event.line = lineNumber;
+    event.section = section;
+    event.afterScene = sectionScene;
     if (tokens[0].quoted || !parseDouble(tokens[0].text, event.time) || event.time < 0.0) {
       return fail("bad time " + quote(tokens[0].text) + " (expected seconds, 0 or more)");
     }

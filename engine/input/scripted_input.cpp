@@ -11,12 +11,33 @@ double ScriptedInput::endTime() const {
 }
 
 void ScriptedInput::advance(double gameTime, Input& input) {
-  while (m_next < m_script.events.size() &&
-         m_script.events[m_next].time <= gameTime + TIME_EPSILON) {
+  while (m_next < m_script.events.size()) {
+    const ScriptEvent& next = m_script.events[m_next];
+    if (next.section != m_section) {
+      // Every event of the sections before has been applied: this one waits for its scene.
+      m_section = next.section;
+      m_sectionStart.reset();
+    }
+    if (!m_sectionStart || next.time + *m_sectionStart > gameTime + TIME_EPSILON) break;
     // Advance first: a sink may call back into this player's owner.
     const ScriptEvent& event = m_script.events[m_next++];
     apply(event, input);
   }
+}
+
+void ScriptedInput::sceneLoaded(int sceneIndex, double gameTime) {
+  if (m_next >= m_script.events.size()) return;
+  const ScriptEvent& next = m_script.events[m_next];
+  const bool waiting = next.section != m_section || !m_sectionStart;
+  if (waiting && next.afterScene == sceneIndex) {
+    m_section = next.section;
+    m_sectionStart = gameTime;
+  }
+}
+
+bool ScriptedInput::waitingForScene() const {
+  if (m_next >= m_script.events.size()) return false;
+  return m_script.events[m_next].section != m_section || !m_sectionStart;
 }
 
 void ScriptedInput::apply(const ScriptEvent& event, Input& input) {

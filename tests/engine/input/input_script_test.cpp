@@ -118,7 +118,37 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"1.0 click \"Start", "unterminated quote"},
         BadLine{"1.0 click", "click takes 1 argument"},
         BadLine{"1.0 click \"\"", "empty widget name"},
-        BadLine{"1.0 type \"NickName\"", "type takes 2 arguments"}));
+        BadLine{"1.0 type \"NickName\"", "type takes 2 arguments"},
+        BadLine{"after_scene", "after_scene takes one scene index"},
+        BadLine{"after_scene -2", "after_scene takes one scene index"},
+        BadLine{"after_scene two", "after_scene takes one scene index"},
+        BadLine{"after_scene 2 3", "after_scene takes one scene index"},
+        BadLine{"after_scene \"2\"", "after_scene takes one scene index"}));
+
+TEST(InputScriptParse, AfterSceneStartsASectionWhoseTimesStartAgain) {
+  InputScript script;
+  std::string error;
+  ASSERT_TRUE(InputScript::parse("0.5 click \"Hole 1\"\n"
+                                 "after_scene 2   # the hole\n"
+                                 "0.25 key_down A\n"
+                                 "0.25 key_up A\n"
+                                 "after_scene 0\n"
+                                 "0.1 click \"Shop\"\n",
+                                 "walk.txt", script, error))
+      << error;
+  ASSERT_EQ(script.events.size(), 4u);
+  const int sections[] = {0, 1, 1, 2};
+  const int scenes[] = {-1, 2, 2, 0};
+  const double times[] = {0.5, 0.25, 0.25, 0.1};
+  const int lines[] = {1, 3, 4, 6};
+  for (std::size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(script.events[i].section, sections[i]);
+    EXPECT_EQ(script.events[i].afterScene, scenes[i]);
+    EXPECT_DOUBLE_EQ(script.events[i].time, times[i]);
+    EXPECT_EQ(script.events[i].line, lines[i]);
+  }
+}
 
 TEST(InputScriptParse, TracksFingersAcrossLines) {
   InputScript script;

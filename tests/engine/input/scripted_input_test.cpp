@@ -184,5 +184,49 @@ TEST(ScriptedInputWidgets, WithoutASinkEveryClickIsUnmatched) {
   EXPECT_EQ(log.count("Input: no widget matches \"Start\""), 2);
 }
 
+TEST(ScriptedInputSections, ASectionCountsFromTheLoadOfItsSceneAfterTheEventsBeforeIt) {
+  ScriptedInput player(parseOrFail("0.2 key_down A\n"
+                                   "after_scene 2\n"
+                                   "0.5 key_down B\n"
+                                   "after_scene 2\n"
+                                   "0.0 key_down C\n"));
+  Input input;
+  // Scene 2 loaded before the section was reached does not start it.
+  player.sceneLoaded(2, 0.1);
+  player.advance(0.1, input);
+  EXPECT_FALSE(input.keyHeld(Key::A));
+  player.advance(0.2, input);
+  EXPECT_TRUE(input.keyHeld(Key::A));
+  EXPECT_TRUE(player.waitingForScene());
+  player.advance(5.0, input);
+  EXPECT_FALSE(input.keyHeld(Key::B)) << "the section waits for its scene however long it takes";
+  player.sceneLoaded(1, 5.0);  // another scene: still waiting
+  player.advance(6.0, input);
+  EXPECT_FALSE(input.keyHeld(Key::B));
+  player.sceneLoaded(2, 6.0);
+  EXPECT_FALSE(player.waitingForScene());
+  player.advance(6.49, input);
+  EXPECT_FALSE(input.keyHeld(Key::B));
+  player.advance(6.5, input);
+  EXPECT_TRUE(input.keyHeld(Key::B));
+  // The next section on the same scene needs a load of its own.
+  player.advance(7.0, input);
+  EXPECT_FALSE(input.keyHeld(Key::C));
+  player.sceneLoaded(2, 7.5);
+  player.advance(7.5, input);
+  EXPECT_TRUE(input.keyHeld(Key::C));
+  EXPECT_TRUE(player.finished());
+}
+
+TEST(ScriptedInputSections, AScriptThatStartsWithASectionWaitsForTheFirstLoad) {
+  ScriptedInput player(parseOrFail("after_scene 0\n0.0 key_down A\n"));
+  Input input;
+  player.advance(1.0, input);
+  EXPECT_FALSE(input.keyHeld(Key::A));
+  player.sceneLoaded(0, 1.0);
+  player.advance(1.0, input);
+  EXPECT_TRUE(input.keyHeld(Key::A));
+}
+
 }  // namespace
 }  // namespace engine
