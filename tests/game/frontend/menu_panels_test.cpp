@@ -94,6 +94,7 @@ TEST_F(MenuPanels, TheKeysOpenTheQuestionCancelItAndThenDelete) {
 TEST_F(MenuPanels, TapsBuyABallWithThePointsAndSelectIt) {
   SavedData::setTotalScore(250);
   load(SHOP_SCENE);
+  EXPECT_EQ(engine::labelOf(object("Canvas/Shop/PlayerScore"))->text, "250");
   engine::GameObject& ball2 = object("Canvas/Shop/Ball 2");
   engine::GameObject& buy2 = object("Canvas/Shop/Ball 2/Lock/Buy Ball 2");
   engine::GameObject& buy3 = object("Canvas/Shop/Ball 3/Lock/Buy Ball 3");
@@ -106,6 +107,7 @@ TEST_F(MenuPanels, TapsBuyABallWithThePointsAndSelectIt) {
   EXPECT_TRUE(SavedData::isBallUnlocked("Ball 2"));
   EXPECT_EQ(SavedData::totalScore(), 50);
   EXPECT_FALSE(buy2.activeInHierarchy()) << "the buy button goes with the padlock";
+  EXPECT_EQ(engine::labelOf(object("Canvas/Shop/PlayerScore"))->text, "50") << "the main menu's points label follows";
   engine::UISystem::click(ball2);
   EXPECT_EQ(SavedData::selectedPlayer(), "Ball 2");
   EXPECT_TRUE(ball2.getComponent<engine::Toggle>()->isOn);
