@@ -3,6 +3,8 @@
 // not, the house ad's close control and the pause it holds, settings read from the content
 // file, one manager across copies, and the scene controls' forwarder.
 #include <cmath>
+#include <fstream>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -241,6 +243,41 @@ TEST(AdsManager, ALaterCopyRemovesItselfSoOneManagerServesEveryScene) {
   EXPECT_EQ(AdsManager::instance(), &first);
   EXPECT_EQ(world.runtime.scene().find("AdsManager copy"), nullptr);
   EXPECT_EQ(world.requests().size(), 1u) << "the copy made no request of its own";
+}
+
+// The game's template, copied in by the consent scene, outlives the scene loads that follow.
+TEST(AdsManager, TheTemplateCopyLivesAcrossSceneLoads) {
+  engine::test::TempContent content;
+  for (const char* file : {"resources/Ads/AdsManager.json", "resources/Ads/placements.json"}) {
+    std::ifstream in(std::string(PUTT_CONTENT_DIR) + "/" + file);
+    std::stringstream text;
+    text << in.rdbuf();
+    content.write(file, text.str());
+  }
+  content.write("scenes/consent.json", R"({"objects": [{"name": "Consent"}]})");
+  content.write("scenes/menu.json", R"({"objects": [{"name": "Menu"}]})");
+  AdsWorld world(content.root());
+  world.runtime.setBuildList({"scenes/consent.json", "scenes/menu.json"});
+  world.runtime.loadSceneNow(0);
+  engine::GameObject* copy = world.runtime.instantiate("Ads/AdsManager", {}, {1, 0, 0, 0});
+  ASSERT_NE(copy, nullptr);
+  AdsManager* manager = AdsManager::instance();
+  ASSERT_NE(manager, nullptr);
+  world.frames(1);
+  world.runtime.loadScene(1);
+  world.frames(95);
+  EXPECT_EQ(world.runtime.currentSceneIndex(), 1);
+  EXPECT_EQ(AdsManager::instance(), manager) << "the same manager serves the menu";
+  EXPECT_TRUE(manager->interstitialReady()) << "its load went on through the scene load";
+  world.runtime.loadScene(0);  // back through the consent scene, which copies the template again
+  world.frames(1);
+  world.runtime.instantiate("Ads/AdsManager", {}, {1, 0, 0, 0});
+  world.frames(2);
+  EXPECT_EQ(AdsManager::instance(), manager);
+  EXPECT_EQ(world.runtime.scene().findObjectsOfType<AdsManager>().size(), 1u);
+  EXPECT_EQ(world.requests().size(), 1u);
+  manager->ShowInterstitial();
+  EXPECT_TRUE(manager->houseAdShowing());
 }
 
 TEST(AdsManager, ShowingAdsForwardsSceneControlsAndDoesNothingWithoutAManager) {
