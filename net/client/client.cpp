@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -606,7 +607,7 @@ void Client::Impl::readNetwork() {
         if (auto* pong = std::get_if<proto::Pong>(&message)) {
           const double now = localSeconds();
           const double rtt = now - pong->clientTime;
-          if (rtt >= 0.0) {
+          if (rtt >= 0.0 && rtt < 10.0 && std::isfinite(pong->serverTime)) {
             samples.push_back({rtt, pong->serverTime + rtt / 2.0 - now});
             if (samples.size() > 8) samples.pop_front();
             auto best = std::min_element(samples.begin(), samples.end(),
@@ -618,7 +619,8 @@ void Client::Impl::readNetwork() {
         }
         if (auto* welcome = std::get_if<proto::Welcome>(&message)) {
           link = Link::Connected;
-          offset = welcome->serverTime - localSeconds();  // rough until the first reply
+          // Rough until the first reply.
+          offset = std::isfinite(welcome->serverTime) ? welcome->serverTime - localSeconds() : 0.0;
           pingsSent = 0;
           nextPingAt = Clock::now();
           post([this] { notify([](ClientListener& l) { l.onConnected(); }); });

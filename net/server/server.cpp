@@ -203,7 +203,7 @@ bool Server::Impl::open(std::string& error) {
     return false;
   }
   startedAt = Clock::now();
-  engine::Log::info("putt-rooms: listening on " + config.host + ":" + std::to_string(boundPort) + " (" +
+  note("putt-rooms: listening on " + config.host + ":" + std::to_string(boundPort) + " (" +
                     std::to_string(config.hosts) + " host" + (config.hosts == 1 ? "" : "s") + ")");
   return true;
 }
@@ -298,7 +298,7 @@ void Server::Impl::handleEvent(HostSlot& slot, ENetEvent& event) {
     case ENET_EVENT_TYPE_DISCONNECT: {
       if (auto* player = static_cast<Session*>(peer->data)) {
         if (event.data == 0 && player->welcomed)
-          engine::Log::info("putt-rooms: " + describe(*player) + " timed out");
+          note("putt-rooms: " + describe(*player) + " timed out");
         removePlayer(*player);
       }
       peer->data = nullptr;
@@ -399,7 +399,7 @@ std::string Server::Impl::describe(const Session& player) const {
 }
 
 void Server::Impl::drop(Session& player, DisconnectCause cause, const std::string& reason) {
-  engine::Log::info("putt-rooms: dropped " + describe(player) + ": " + reason);
+  note("putt-rooms: dropped " + describe(player) + ": " + reason);
   ++statDropped;
   ENetPeer* peer = player.peer;
   removePlayer(player);
@@ -467,7 +467,7 @@ void Server::Impl::shutdownAll() {
   wakeFd = -1;
   statPlayers = 0;
   statRooms = 0;
-  engine::Log::info("putt-rooms: stopped");
+  note("putt-rooms: stopped");
 }
 
 void Server::Impl::updateRates() {
@@ -495,6 +495,10 @@ void Server::Impl::fitPeerBound(HostSlot& slot, bool mayShrink) {
   }
   const std::size_t wanted = std::min(slot.capacity, std::max(highest, slot.connected) + MARGIN);
   if (wanted > host->peerCount || (mayShrink && wanted < host->peerCount)) host->peerCount = wanted;
+}
+
+void Server::Impl::note(const std::string& line) const {
+  if (config.logEvents) engine::Log::info(line);
 }
 
 double Server::Impl::serverTime() const {

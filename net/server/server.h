@@ -38,6 +38,9 @@ struct ServerConfig {
   // datagrams. -1 (auto): players / 8 us, at most 500 us (25 us at 200 players, so a quiet
   // server answers at once); 0: a round for every wake-up.
   int serviceIntervalUs = -1;
+  // Write the server's lines (listening, dropped players and why, timeouts, stopped) to the
+  // engine log. A game embedding a server may turn this off to keep its own log to itself.
+  bool logEvents = true;
 };
 
 struct ServerStats {

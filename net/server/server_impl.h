@@ -117,6 +117,7 @@ struct Server::Impl {
   void fitPeerBound(HostSlot& slot, bool mayShrink);
   double serverTime() const;
   std::string describe(const Session& player) const;
+  void note(const std::string& line) const;  // an engine log line, unless config.logEvents is off
 
   // --- rooms (server_rooms.cpp) ---
   void onMessage(Session& player, protocol::ClientMessage& message, ENetPacket* packet);

@@ -374,7 +374,7 @@ void Server::Impl::onRpc(Session& player, protocol::Rpc& m) {
     if (p != &player) sendBytes(*p, bytes);
   if (!m.buffered) return;
   if (room.bufferedCalls >= config.maxBufferedCalls || room.bufferedBytes + bytes.size() > config.maxBufferedBytes) {
-    engine::Log::info("putt-rooms: room \"" + room.name + "\" holds " + std::to_string(room.bufferedCalls) +
+    note("putt-rooms: room \"" + room.name + "\" holds " + std::to_string(room.bufferedCalls) +
                       " buffered calls (" + std::to_string(room.bufferedBytes) + " bytes); \"" + m.name +
                       "\" was relayed but not buffered");
     fail(player, Op::Rpc, error::INVALID_REQUEST, "buffered call limit reached; the call was not buffered");
