@@ -241,7 +241,6 @@ engine::Image banner() {
   c.ball({40.0f, 46.0f}, 22.0f, WHITE);
   c.ball({88.0f, 46.0f}, 22.0f, RED);
   c.ball({136.0f, 46.0f}, 22.0f, YELLOW);
-  c.star({610.0f, 30.0f}, 12.0f, WHITE, 0.9f);
   return c.image();
 }
 

@@ -84,8 +84,8 @@ HouseAdScreen::HouseAdScreen(engine::GameObject& owner, std::function<void()> on
   stripPicture.cornerRadius = 6.0f;
   m_bannerStrip = strip;
   m_bannerPicture = stripPicture;
-  engine::Text& stripText = label(strip, "BannerText", 17.0f, "Fonts/Bold");
-  stripText.gameObject().getComponent<engine::UIRect>()->place({1.0f, 0.5f}, {170.0f, 40.0f}, {-8.0f, 0.0f});
+  engine::Text& stripText = label(strip, "BannerText", 16.0f, "Fonts/Bold");
+  stripText.gameObject().getComponent<engine::UIRect>()->place({1.0f, 0.5f}, {224.0f, 40.0f}, {-8.0f, 0.0f});
   m_bannerText = stripText;
   bannerCanvas.setActive(false);
 }

@@ -118,6 +118,23 @@ TEST_P(HouseAdPicture, FullScreenAdDrawsOverTheGameWithACloseButton) {
     }
   }
   GameConfig::setPaused(false);
+
+  // A banner a scene control asked for: the purple strip at the top centre, over the game.
+  manager.CloseHouseAd();
+  manager.RequestBanner();
+  for (int i = 0; i < 95; ++i) runtime.frame(1.0f / 60.0f);
+  const std::string bannerShot = std::string(PUTT_BINARY_DIR) + "/house_banner_" + std::to_string(size.x) + "x" +
+                                 std::to_string(size.y) + ".png";
+  ASSERT_TRUE(gd.captureScreenshot(bannerShot, error)) << error;
+  const engine::PixelRect strip = rectOf("AdsManager/HouseBanner/Strip");
+  EXPECT_NEAR(strip.x + 0.5f * strip.width, 0.5f * screen.x, 2.0f);
+  EXPECT_NEAR(strip.y, 0.0f, 1.0f);
+  EXPECT_NEAR(strip.width / strip.height, 320.0f / 50.0f, 0.1f);
+  const glm::u8vec4 purple = pixel(strip.x + 0.6f * strip.width, strip.y + 0.15f * strip.height);
+  EXPECT_GT(purple.b, 150);
+  EXPECT_GT(purple.r, purple.g + 60);
+  const glm::u8vec4 below = pixel(0.5f * screen.x, strip.y + strip.height + 20.0f);
+  EXPECT_GT(below.g, 150) << "the game shows below the banner";
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, HouseAdPicture, ::testing::Values(glm::ivec2(800, 480), glm::ivec2(1920, 1080)),
