@@ -17,9 +17,16 @@ void ClickEvents::start() {
     engine::Button* button = ref.get();
     if (!button) continue;
     engine::GameObject& object = button->gameObject();
-    object.addComponent<ClickEvent>();
+    auto& event = object.addComponent<ClickEvent>();
     object.addComponent<engine::AudioSource>().setClip(ac);
     object.addComponent<Qelt::AudioVolume>();
+    // A button whose own click hides it (a dialog's answer, a buy button that goes with the
+    // padlock) is no longer live when the click reaches its ClickEvent, which is then skipped:
+    // the button's listener plays the sound instead, after the hiding, so it is not cut.
+    button->onClick.addListener([ref = engine::Ref<ClickEvent>(event)] {
+      ClickEvent* skipped = ref.get();
+      if (skipped && !skipped->isActiveAndEnabled()) skipped->onPointerClick();
+    });
   }
 }
 

@@ -7,6 +7,9 @@
 //
 // ClickEvent, on every click delivered to its object (a tap, a scripted click, a key-navigation
 // press): logs "ClickEvent" and plays the object's first audio source, if it has one.
+// A button whose click hides its own object still sounds once: ClickEvents also listens to the
+// button and plays the ClickEvent's sound itself when the hiding made the object skip it (the
+// sound then plays on the inactive object and is not cut by the deactivation).
 //
 // Scene fields: ClickEvents.ac [""]: the click clip reference ("synth:click"). ClickEvent: none.
 #pragma once

@@ -42,7 +42,12 @@ void Shop::onEnable() { OptionsMenu::onDataDeleted.subscribe(*this, &Shop::onDat
 
 void Shop::onDisable() { OptionsMenu::onDataDeleted.unsubscribe(*this, &Shop::onDataDeleted); }
 
-void Shop::start() { showSelection(); }
+// Saved again before the first frame: a reset of the store by another component's creation step
+// (the main menu's ClearPlayerPrefs) may have removed it after this shop's creation.
+void Shop::start() {
+  if (!SavedData::isBallUnlocked(keys::FIRST_BALL)) SavedData::unlockBall(keys::FIRST_BALL);
+  showSelection();
+}
 
 void Shop::SelectBall(const std::string& ball) {
   if (!SavedData::isBallUnlocked(ball)) {

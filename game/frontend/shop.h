@@ -2,7 +2,8 @@
 // ball that saved points ("TotalScore") open.
 //
 // Shop (on the shop panel):
-//   - on creation saves "Ball 1" = 1: the first ball is always owned;
+//   - on creation saves "Ball 1" = 1: the first ball is always owned (and again before its first
+//     frame if something deleted the saved data in between);
 //   - SelectBall(ball), called by a ball's toggle with that ball's name, saves "SelectedPlayer" =
 //     ball. A ball that is not owned is refused (logged) so that a locked ball can never become
 //     the one played with. The toggles act as one group: after a selection, and before the first

@@ -52,6 +52,28 @@ TEST(ClickEvents, EveryActiveButtonOfThePanelGetsASoundThatFollowsTheSoundToggle
   EXPECT_FLOAT_EQ(sound.volume, 1.0f);
 }
 
+TEST(ClickEvents, AButtonThatHidesItsPanelStillSoundsOnce) {
+  MenuScene menu;
+  engine::GameObject& panel = menu.panel("Dialog");
+  engine::Button& answer = menu.button("Cancel", panel);
+  answer.onClick.addListener([&] { panel.setActive(false); });
+  engine::Button& plain = menu.button("Other", panel);
+  plain.interactable = false;
+  panel.addComponent<ClickEvents>().ac = "synth:click";
+  menu.run(1);
+  engine::LogCapture log;
+  engine::UISystem::click(plain.gameObject());
+  EXPECT_EQ(log.count("ClickEvent"), 1) << "a click on a button that does not act still sounds";
+  engine::UISystem::click(answer.gameObject());
+  EXPECT_FALSE(panel.activeSelf());
+  EXPECT_EQ(log.count("ClickEvent"), 2);
+  auto& sound = *answer.gameObject().getComponent<engine::AudioSource>();
+  EXPECT_TRUE(sound.isPlaying());
+  EXPECT_EQ(menu.audio().playCount(sound.id()), 1);
+  menu.run(1);
+  EXPECT_TRUE(sound.isPlaying()) << "not cut by the hiding";
+}
+
 TEST(VolumeComponents, ScaleTheSourceBySavedVolume) {
   const struct {
     float saved;

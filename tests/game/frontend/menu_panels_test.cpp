@@ -3,6 +3,7 @@
 // on top of each other, the delete confirmation driven by the keys, and buying a ball by taps.
 #include <gtest/gtest.h>
 
+#include "engine/log/log.h"
 #include "game/frontend/options_menu.h"
 #include "game/frontend/saved_data.h"
 #include "tests/game/frontend/menu_fixture.h"
@@ -70,6 +71,7 @@ TEST_F(MenuPanels, TheKeysOpenTheQuestionCancelItAndThenDelete) {
   SavedData::setPlayerName("Ann");
   load(OPTIONS_SCENE);
   engine::GameObject& confirm = object("Canvas/Options/Confirm");
+  engine::LogCapture log;
   auto step = [&](engine::NamedButton button) {
     menu.press(button);
     menu.run(20);  // past the select lock
@@ -89,6 +91,7 @@ TEST_F(MenuPanels, TheKeysOpenTheQuestionCancelItAndThenDelete) {
   EXPECT_FALSE(confirm.activeSelf());
   EXPECT_EQ(SavedData::totalScore(), 0);
   EXPECT_FALSE(SavedData::hasPlayerName());
+  EXPECT_EQ(log.count("ClickEvent"), 4) << "every pressed button sounds, the dialog's answers too";
 }
 
 TEST_F(MenuPanels, TapsBuyABallWithThePointsAndSelectIt) {

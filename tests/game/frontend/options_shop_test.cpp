@@ -246,6 +246,8 @@ TEST(Shop, TheFirstBallIsOwnedAndAKnownBallShowsUnlockedWithoutAPrice) {
   SavedData::unlockBall("Ball 3");  // bought in an earlier run
   ShopPanel panel = shopPanel(menu, {{"Ball 1", 0}, {"Ball 2", 200}, {"Ball 3", 500}});
   EXPECT_TRUE(SavedData::isBallUnlocked("Ball 1")) << "saved on creation";
+  SavedData::deleteAll();  // a reset by a component created after the shop
+  SavedData::unlockBall("Ball 3");
   menu.run(1);
   EXPECT_TRUE(showsUnlocked(panel.balls[0]));
   EXPECT_TRUE(showsLocked(panel.balls[1], 200));
