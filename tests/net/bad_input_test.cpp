@@ -122,10 +122,10 @@ TEST_F(NetBadInput, AnOversizedMessageCutsOffItsSender) {
 
 TEST_F(NetBadInput, AFloodOverTheRateLimitCutsOffItsSender) {
   greetRaw(true);
-  for (int i = 0; i < 1000; ++i) m_raw->send(proto::Rpc{1, "flood", false, {std::int32_t{i}}});
+  // Unsequenced, so that no reliable window paces the flood: it arrives as fast as it is sent.
+  const auto ping = proto::encode(proto::ClientMessage{proto::Ping{1.0}});
+  for (int i = 0; i < 2000; ++i) m_raw->send(ping, proto::CHANNEL_TIME, ENET_PACKET_FLAG_UNSEQUENCED);
   expectOnlyTheOffenderCutOff(net::DisconnectCause::RateLimit, "messages per second");
-  // What came before the limit was relayed; nothing near the whole flood was.
-  EXPECT_LT(m_a->recorder.count("rpc flood from 3 [int 999]"), 1);
 }
 
 TEST_F(NetBadInput, TruncatedAndMalformedMessagesCutOffTheirSender) {
