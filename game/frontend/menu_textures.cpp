@@ -119,8 +119,8 @@ engine::Image avatar5() { return avatar(LOOKS[5]); }
 
 // The backdrop: a sky gradient over two rolling greens, a flag on the far green.
 engine::Image backdrop() {
-  constexpr int W = 256;
-  constexpr int H = 160;
+  constexpr int W = 640;
+  constexpr int H = 400;
   engine::Image image(W, H);
   for (int y = 0; y < H; ++y) {
     for (int x = 0; x < W; ++x) {
