@@ -247,15 +247,24 @@ void Server::Impl::run() {
 }
 
 void Server::Impl::serviceHost(HostSlot& slot) {
-  ENetEvent event;
-  int result = enet_host_service(slot.host, &event, 0);
-  slot.lastService = Clock::now();
-  // One round of socket I/O per wake-up, then everything it produced.
-  while (result > 0) {
-    handleEvent(slot, event);
-    processPendingDrops();
-    result = enet_host_check_events(slot.host, &event);
+  // ENet reads at most 256 datagrams per service call. One call per round is enough while the
+  // server keeps up; when a call yields that many events the socket may hold more, so read
+  // again (bounded, so that the other hosts and the flush are not starved).
+  constexpr int MAX_READS = 8;
+  constexpr int BUSY_EVENTS = 200;
+  for (int read = 0; read < MAX_READS; ++read) {
+    ENetEvent event;
+    int result = enet_host_service(slot.host, &event, 0);
+    int events = 0;
+    while (result > 0) {
+      handleEvent(slot, event);
+      processPendingDrops();
+      ++events;
+      result = enet_host_check_events(slot.host, &event);
+    }
+    if (events < BUSY_EVENTS) break;
   }
+  slot.lastService = Clock::now();
 }
 
 void Server::Impl::handleEvent(HostSlot& slot, ENetEvent& event) {
