@@ -30,7 +30,7 @@ void GDPRConsent::consentStep() {
   }
   engine::Runtime& runtime = scene().runtime();
   // Every return to the menu passes through here; the manager made the first time lives on.
-  if (!adsManager.path.empty() && !ads::findAdsManager(scene())) {
+  if (!adsManager.path.empty() && !advertising::findAdsManager()) {
     if (engine::GameObject* copy = runtime.instantiate(adsManager, {}, {1, 0, 0, 0})) {
       scene().keepAcrossLoads(*copy);
     }

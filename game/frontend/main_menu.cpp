@@ -50,7 +50,7 @@ void MainMenu::start() {
   if (engine::InputField* field = nickNametext.get(); field && SavedData::hasPlayerName()) {
     field->setText(SavedData::playerName());
   }
-  ads::showInterstitial(scene());
+  advertising::showInterstitial();
 }
 
 void MainMenu::onCommand(const std::string& str) {
@@ -58,7 +58,7 @@ void MainMenu::onCommand(const std::string& str) {
   if (str == "Start") {
     SavedData::setMode(keys::MODE_SINGLE_PLAYER);
     Constants::fadeInFadeOut(levelsPanel.get(), mainMenu.get());
-    ads::showInterstitial(scene());
+    advertising::showInterstitial();
   } else if (str == "Lobby") {
     Constants::fadeInFadeOut(nickNamePanel.get(), mainMenu.get());
   } else if (str == "EnterNickName") {
@@ -79,7 +79,7 @@ void MainMenu::onCommand(const std::string& str) {
     scene().runtime().requestQuit();
   } else if (str == "Credits") {
     Constants::fadeInFadeOut(creditsMenu.get(), mainMenu.get());
-    ads::showInterstitial(scene());
+    advertising::showInterstitial();
   } else if (str == "CreditsBack") {
     Constants::fadeInFadeOut(mainMenu.get(), creditsMenu.get());
   } else if (str == "OptionsBack") {

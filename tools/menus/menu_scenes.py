@@ -26,7 +26,7 @@ FOCUS = [0.78, 1.0, 0.78, 1]  # key-navigation highlight: a light green tint of 
 
 HOLES = 23
 PRIVACY_URL = "https://putt.example/privacy"
-WITH_PRIVACY_LINK = False  # the privacy-policy link component (poli) joins once it is in the game
+WITH_PRIVACY_LINK = True  # the privacy-policy link (poli) on the credits panel
 AVATARS = 6
 # name, price in points (the first ball is owned from the start).
 BALLS = [("Ball 1", 0), ("Ball 2", 150), ("Ball 3", 500), ("Ball 4", 1000), ("Ball 5", 1500), ("Ball 6", 2500)]

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/frontend/ads_manager.h"
 #include "game/frontend/saved_data.h"
 #include "tests/game/frontend/front_end_scene.h"
 
@@ -59,6 +60,24 @@ TEST(Consent, LaterStartsPassStraightThroughWithoutShowingThePanel) {
   EXPECT_FALSE(c.panel->activeSelf());
   EXPECT_EQ(s.runtime.currentSceneIndex(), 1);
   EXPECT_EQ(SavedData::gdprConsent(), 1);
+}
+
+TEST(Consent, EveryPassThroughKeepsOnePlacementManager) {
+  FrontEndScene s(3, 0);
+  SavedData::setGdpr(3);
+  s.writeContent("resources/Test/Placements.json",
+                 R"({"name": "Placements", "components": [{"type": "AdsManager", "placements": ""}]})");
+  // Three starts of the consent scene, as three returns to the menu would make.
+  for (int pass = 0; pass < 3; ++pass) {
+    SCOPED_TRACE(pass);
+    s.runtime.loadSceneNow(0);
+    s.dormantWith<GDPRConsent>("Consent", [](GDPRConsent& c, engine::GameObject&) {
+      c.adsManager.path = "Test/Placements";
+    });
+    s.run(2);
+    EXPECT_EQ(s.runtime.currentSceneIndex(), 1);
+    EXPECT_EQ(s.scene().findObjectsOfType<AdsManager>().size(), 1u);
+  }
 }
 
 TEST(Consent, AnAnswerOtherThanThreeUnderGdprStillAsks) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/log/log.h"
+#include "game/frontend/ads_manager.h"
 #include "game/frontend/avatar_chooser.h"
 #include "game/frontend/saved_data.h"
 #include "tests/game/frontend/front_end_scene.h"
@@ -260,6 +262,39 @@ TEST(AvatarChooser, APickIsSavedShownAndMarked) {
   EXPECT_EQ(buttons[1]->color, chooser.otherColor);
   chooser.choose(4);  // no such avatar button: nothing changes
   EXPECT_EQ(SavedData::avatar(), "avatars_3");
+}
+
+TEST(MainMenu, AnInterstitialIsAskedForWhenTheMenuOpensOnStartAndOnCredits) {
+  FrontEndScene s;
+  SavedData::setPlayerName("Ann");
+  s.scene().createObject("Placements").addComponent<AdsManager>().placements = "";
+  engine::LogCapture log;
+  Menu m(s);
+  s.run(1);
+  const char* NOT_READY = "Interstitial is not ready yet";
+  EXPECT_EQ(log.count(NOT_READY), 1) << "the menu's first frame";
+  const struct {
+    const char* command;
+    int attempts;  // after the command
+  } steps[] = {{"Options", 1}, {"OptionsBack", 1}, {"Start", 2}, {"LevelsBack", 2}, {"Credits", 3},
+               {"CreditsBack", 3}, {"Shop", 3}, {"EnterNickName", 3}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.command);
+    m.menu->onCommand(step.command);
+    EXPECT_EQ(log.count(NOT_READY), step.attempts);
+  }
+}
+
+TEST(MainMenu, WithoutAPlacementManagerTheCommandsWorkAndNoAdIsAsked) {
+  FrontEndScene s;
+  SavedData::setPlayerName("Ann");
+  engine::LogCapture log;
+  Menu m(s);
+  s.run(1);
+  m.menu->onCommand("Start");
+  m.menu->onCommand("Credits");
+  EXPECT_TRUE(FrontEndScene::shown(*m.credits));
+  EXPECT_EQ(log.count("Interstitial is not ready yet"), 0);
 }
 
 TEST(MainMenu, TheScoreLabelFollowsTheSavedPointsWhenAskedToRefresh) {
