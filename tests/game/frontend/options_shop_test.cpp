@@ -1,6 +1,10 @@
 // The options panel's command table, the delete-all confirmation and what every reader sees
 // after it, and the ball shop: the buy rule, the locked and unlocked looks, selecting a ball.
+#include <fstream>
+#include <set>
+
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "engine/log/log.h"
 #include "game/frontend/audio_volume.h"
@@ -330,17 +334,46 @@ TEST(Shop, DeletingAllSavedDataLocksEveryBallButTheFirstAgain) {
   EXPECT_FALSE(panel.balls[2].toggle->isOn);
 }
 
-TEST(Shop, EveryBallOnSaleHasItsLocalTemplate) {
+TEST(Shop, EveryBallOnSaleHasItsLocalTemplateWithTheFirstBallsPhysics) {
+  auto readTemplate = [](std::string_view name) {
+    std::ifstream file(std::string(PUTT_CONTENT_DIR) + "/resources/" + offlineBallTemplate(name) + ".json");
+    return nlohmann::json::parse(file, nullptr, /*allow_exceptions=*/false);
+  };
+  // The parts of a ball that decide how it plays: the same in every ball, so that every hole's
+  // input file plays the same with any of them.
+  auto physics = [](const nlohmann::json& ball) {
+    nlohmann::json parts = nlohmann::json::object();
+    for (const auto& component : ball.at("components")) {
+      const std::string type = component.at("type");
+      if (type == "Rigidbody" || type == "SphereCollider" || type == "BallScript") parts[type] = component;
+    }
+    parts["tag"] = ball.value("tag", "");
+    parts["layer"] = ball.value("layer", "");
+    return parts;
+  };
+  const nlohmann::json first = readTemplate(BALLS[0].name);
+  ASSERT_FALSE(first.is_discarded());
+  std::set<std::string> looks;
   for (const ShopBall& ball : BALLS) {
     SCOPED_TRACE(std::string(ball.name));
     EXPECT_EQ(networkBallTemplate(ball.name), ball.name);
-    const std::string local = offlineBallTemplate(ball.name);
-    EXPECT_EQ(local, "Offline/" + std::string(ball.name));
+    const nlohmann::json local = readTemplate(ball.name);
+    ASSERT_FALSE(local.is_discarded());
+    EXPECT_EQ(physics(local), physics(first));
+    for (const auto& component : local.at("components"))
+      if (component.at("type") == "MeshRenderer") looks.insert(component.at("color").dump());
+
     MenuScene menu(PUTT_CONTENT_DIR);
-    engine::GameObject* copy = menu.runtime.instantiate(local, {0, 0, 0}, {1, 0, 0, 0});
+    Qelt::Constants::setAudioVolume(0.0f);
+    engine::GameObject* copy = menu.runtime.instantiate(offlineBallTemplate(ball.name), {0, 0, 0}, {1, 0, 0, 0});
     ASSERT_NE(copy, nullptr);
     EXPECT_TRUE(copy->compareTag("Player"));
+    if (ball.name != BALLS[0].name) {
+      EXPECT_NE(copy->getComponent<Qelt::AudioVolume>(), nullptr);
+      EXPECT_FLOAT_EQ(copy->getComponent<engine::AudioSource>()->volume, 0.0f) << "the ball's sounds follow the sound setting";
+    }
   }
+  EXPECT_EQ(looks.size(), BALLS.size()) << "every ball has its own colour";
 }
 
 }  // namespace
