@@ -5,14 +5,11 @@
 #include <cstdlib>
 #include <thread>
 
-#include "engine/components/audio_components.h"
+#include "engine/app/game_session.h"
 #include "engine/components/input_system.h"
-#include "engine/components/physics_system.h"
 #include "engine/components/render_system.h"
-#include "engine/ui/ui_system.h"
 #include "engine/core/runtime.h"
 #include "engine/log/log.h"
-#include "engine/store/store.h"
 
 #ifndef PUTT_DEFAULT_CONTENT_DIR
 #define PUTT_DEFAULT_CONTENT_DIR "content"
@@ -81,54 +78,26 @@ int runApplication(const AppOptions& options) {
     }
   }
 
-  auto store = std::make_shared<Store>();
-  const StoreOpenResult opened = store->open(options.dataDir);
-  (void)opened;  // every outcome leaves a usable store; the store has logged any problem
-
-  DeviceConfig config;
-  config.width = options.windowWidth;
-  config.height = options.windowHeight;
-  config.mode = options.headless    ? DisplayMode::Headless
-                : options.offscreen ? DisplayMode::Offscreen
-                                    : DisplayMode::Windowed;
-  std::string deviceError;
-  std::unique_ptr<GraphicsDevice> device = GraphicsDevice::create(config, deviceError);
-  if (!device) {
-    Log::error("Cannot open the game's window: " + deviceError +
-               " (use --offscreen or --headless where there is no display)");
+  std::string error;
+  std::unique_ptr<GameSession> session = GameSession::create(options, error);
+  if (!session) {
+    Log::error(error);
     return 1;
   }
-
-  Runtime runtime(options.contentDir);
-  runtime.setService(store);
-  // Systems run in the order they are added within each phase of the frame.
-  InputSystem& inputSystem = runtime.addSystem(std::make_unique<InputSystem>());
-  inputSystem.input().setPlatform(options.platform);
-  const glm::ivec2 frameSize = device->size();
-  inputSystem.input().setScreenSize(frameSize.x, frameSize.y);
-  if (!options.headless) inputSystem.attachSdl();
-  runtime.addSystem(std::make_unique<PhysicsSystem>());
-  AudioSettings audioSettings;
-  audioSettings.headless = options.headless || options.offscreen;  // offscreen runs are for pictures
-  runtime.addSystem(std::make_unique<AudioService>(audioSettings, options.contentDir));
-  RenderSystem& renderer = runtime.addSystem(std::make_unique<RenderSystem>(std::move(device)));
-  UISystem& ui = UISystem::install(runtime);
   if (options.inputFile) {
     InputScript script;
-    std::string error;
     if (!InputScript::load(options.inputFile->string(), script, error)) {
       Log::error(error);
       return 1;
     }
-    inputSystem.setScript(std::move(script));
-    ui.connect(runtime);
+    session->setScript(std::move(script));
   }
 
+  Runtime& runtime = session->runtime();
   try {
-    runtime.loadBuildList();
-    runtime.loadSceneNow(options.scene);
-  } catch (const ContentError& error) {
-    Log::error(error.what());
+    session->start(options.scene);
+  } catch (const ContentError& failure) {
+    Log::error(failure.what());
     return 1;
   }
 
@@ -138,7 +107,7 @@ int runApplication(const AppOptions& options) {
   // Without a window nothing paces the frames; run at a display-like rate unless fixed.
   const int headlessRate = 60;
   try {
-    while (!runtime.quitRequested() && !inputSystem.quitRequestedByPlatform() &&
+    while (!runtime.quitRequested() && !session->input().quitRequestedByPlatform() &&
            !budget.spent(runtime.time())) {
       const int target = runtime.time().targetFrameRate() > 0 ? runtime.time().targetFrameRate()
                                                               : headlessRate;
@@ -147,13 +116,13 @@ int runApplication(const AppOptions& options) {
       const double frameEnd = runtime.time().unscaledTime() + static_cast<double>(seconds);
       std::erase_if(screenshots, [&](const ScreenshotRequest& shot) {
         if (shot.atSeconds > frameEnd + 1e-9) return false;
-        renderer.requestScreenshot(shot.file.string());
+        session->renderer().requestScreenshot(shot.file.string());
         return true;
       });
       runtime.frame(seconds);
     }
-  } catch (const ContentError& error) {
-    Log::error(error.what());
+  } catch (const ContentError& failure) {
+    Log::error(failure.what());
     return 1;
   }
   return 0;

@@ -47,8 +47,9 @@ class Hole:
         self.tee = tee
         self.tee_yaw = tee_yaw
         self.course = []              # objects under "Course"
-        self.floors = []              # (x0, x1, z0, z1) of the level floor at height 0
-        self.openings = []            # (x0, x1, z0, z1) left open in it (the cup)
+        self.floors = {}              # height -> [(x0, x1, z0, z1)] of the floor at that height
+        self.openings = {}            # height -> [(x0, x1, z0, z1)] left open in it (the cup)
+        self.route = []               # (x, z) points the ball follows from the tee to the cup
         self.count = 0
         self.cup = None
 
@@ -62,12 +63,13 @@ class Hole:
         return obj
 
     # ---- pieces ----
-    def fairway(self, x, z, width, length, color=GRASS, thickness=0.3):
-        """A flat, axis-aligned fairway whose top is at height 0."""
-        self.floors.append((x - width / 2, x + width / 2, z - length / 2, z + length / 2))
+    def fairway(self, x, z, width, length, y=0.0, color=GRASS, thickness=0.3):
+        """A flat, axis-aligned fairway whose top is at height y (its sides reach down to 0)."""
+        self.floors.setdefault(y, []).append((x - width / 2, x + width / 2, z - length / 2, z + length / 2))
+        thickness = max(thickness, y + 0.3) if y > 0 else thickness
         return self._add({
             "name": self._name("Fairway"), "layer": "Ground",
-            "position": [x, -thickness / 2, z],
+            "position": [x, y - thickness / 2, z],
             "components": [
                 {"type": "MeshRenderer", "mesh": {"kind": "box", "size": [width, thickness, length]},
                  "color": color, "texture": "Textures/Lawn"}]})
@@ -78,8 +80,8 @@ class Hole:
         course floor, which leaves a square opening inside that circle."""
         cx, cz = cup
         half = CUP_OPENING / 2
-        self.floors.append((x - width / 2, x + width / 2, z - length / 2, z + length / 2))
-        self.openings.append((cx - half, cx + half, cz - half, cz + half))
+        self.floors.setdefault(y, []).append((x - width / 2, x + width / 2, z - length / 2, z + length / 2))
+        self.openings.setdefault(y, []).append((cx - half, cx + half, cz - half, cz + half))
         self._add({
             "name": "Green", "layer": "Ground", "position": [x, y, z],
             "components": [
@@ -121,10 +123,15 @@ class Hole:
                  "material": _material(0.2, bounce, "Maximum")}]})
 
     def border(self, points, closed=True, **kwargs):
-        """Walls along a polyline of (x, z) points."""
+        """Walls along a polyline of (x, z) points. The wall behind the tee (the lowest z) keeps
+        the usual height, so that the aiming view behind the ball sees over it."""
         pts = list(points) + ([points[0]] if closed else [])
+        back = min(z for _, z in points)
         for (x1, z1), (x2, z2) in zip(pts, pts[1:]):
-            self.wall(x1, z1, x2, z2, **kwargs)
+            options = dict(kwargs)
+            if z1 == back and z2 == back:
+                options.pop("height", None)
+            self.wall(x1, z1, x2, z2, **options)
 
     def deflector(self, x, z, size=(0.8, 0.3, 0.8), yaw=0.0, y=0.0, color="#e0a030"):
         """An angled piece ("triangle" layer) that sends the ball off mirrored."""
@@ -213,26 +220,48 @@ class Hole:
 
     # ---- the floor the ball rolls on ----
     def floor_cells(self):
-        """The level floor as boxes on one grid through every edge of every piece, so that
-        neighbouring boxes meet face to face over whole faces (the physics then drops those
-        faces and the ball rolls over the joints as over one surface)."""
-        xs = sorted({round(v, 4) for r in self.floors + self.openings for v in r[0:2]})
-        zs = sorted({round(v, 4) for r in self.floors + self.openings for v in r[2:4]})
+        """The floor at each height as boxes on one grid through every edge of every piece at
+        that height, so that neighbouring boxes meet face to face over whole faces (the physics
+        then drops those faces and the ball rolls over the joints as over one surface)."""
+        cells = []
 
         def inside(px, pz, rects):
             return any(r[0] < px < r[1] and r[2] < pz < r[3] for r in rects)
 
-        cells = []
-        for i in range(len(xs) - 1):
-            for j in range(len(zs) - 1):
-                cx, cz = (xs[i] + xs[i + 1]) / 2, (zs[j] + zs[j + 1]) / 2
-                if inside(cx, cz, self.floors) and not inside(cx, cz, self.openings):
-                    cells.append({"name": "Cell %d %d" % (i, j), "layer": "Ground",
-                                  "position": [cx, -0.15, cz],
-                                  "components": [{"type": "BoxCollider",
-                                                  "size": [xs[i + 1] - xs[i], 0.3, zs[j + 1] - zs[j]],
-                                                  "material": _material(0.5)}]})
+        for y, floors in sorted(self.floors.items()):
+            openings = self.openings.get(y, [])
+            xs = sorted({round(v, 4) for r in floors + openings for v in r[0:2]})
+            zs = sorted({round(v, 4) for r in floors + openings for v in r[2:4]})
+            depth = 0.3 + y
+            for i in range(len(xs) - 1):
+                for j in range(len(zs) - 1):
+                    cx, cz = (xs[i] + xs[i + 1]) / 2, (zs[j] + zs[j + 1]) / 2
+                    if inside(cx, cz, floors) and not inside(cx, cz, openings):
+                        cells.append({"name": "Cell %g %d %d" % (y, i, j), "layer": "Ground",
+                                      "position": [cx, y - depth / 2, cz],
+                                      "components": [{"type": "BoxCollider",
+                                                      "size": [xs[i + 1] - xs[i], depth, zs[j + 1] - zs[j]],
+                                                      "material": _material(0.5)}]})
         return {"name": "Floor", "layer": "Ground", "children": cells}
+
+    def ramp(self, x, z, width, length, height, yaw=0.0, y=0.0, color="#7cc95f"):
+        """A slope from height y up to y + height along its length (yaw 0: rising towards +z),
+        joining two floor levels."""
+        return self._add({
+            "name": self._name("Ramp"), "layer": "Ground",
+            "position": [x, y + height / 2, z], "rotation": [0, yaw, 0],
+            "components": [
+                {"type": "MeshRenderer", "mesh": {"kind": "ramp", "size": [width, height, length]},
+                 "color": color, "texture": "Textures/Lawn"},
+                {"type": "MeshCollider", "material": _material(0.5)}]})
+
+    def via(self, *points):
+        """The route the ball takes from the tee to the cup, for holes that turn corners."""
+        self.route.extend(points)
+
+    def route_points(self):
+        return {"name": "Route", "children": [
+            {"name": "Point %d" % i, "position": [px, 0, pz]} for i, (px, pz) in enumerate(self.route)]}
 
     # ---- the scene ----
     def scene(self):
@@ -244,15 +273,15 @@ class Hole:
              "rotation": [30, -30, 0],
              "components": [
                  {"type": "Camera", "fieldOfView": 55, "nearClip": 0.05, "farClip": 300},
-                 {"type": "AimCamera", "cameraOffset": [0, 1.3, -2.6], "targetOffset": [0, 0.2, 1.6],
+                 {"type": "AimCamera", "cameraOffset": [0, 1.5, -2.1], "targetOffset": [0, 0.15, 1.8],
                   "rotateTowardsTime": 1.0},
-                 {"type": "InitCamera", "cameraOffset": [3.5, 3.0, 3.5], "spinSpeed": 12},
+                 {"type": "InitCamera", "cameraOffset": [5.0, 4.2, 5.0], "spinSpeed": 12},
                  {"type": "BirdsEyeCamera", "cameraOffset": [0, 9, 0]},
                  {"type": "RollCamera", "zOffset": 2.2, "yOffset": 0.8},
                  {"type": "WaterCamera", "cameraOffset": [2, 2, 2]}]},
             {"name": "Sun", "rotation": [52, -35, 0],
              "components": [{"type": "Light", "color": [1.0, 0.96, 0.88, 1.0], "intensity": 1.05}]},
-            {"name": "Course", "children": self.course + [self.floor_cells()]},
+            {"name": "Course", "children": self.course + [self.floor_cells(), self.route_points()]},
             {"name": "Match",
              "components": [{"type": "NetworkManager", "spawnPoints": ["Match/Spawn 0", "Match/Spawn 1"]}],
              "children": [

@@ -1,0 +1,68 @@
+// One running game; see game_session.h.
+#include "engine/app/game_session.h"
+
+#include "engine/components/audio_components.h"
+#include "engine/components/input_system.h"
+#include "engine/components/physics_system.h"
+#include "engine/components/render_system.h"
+#include "engine/store/store.h"
+#include "engine/ui/ui_system.h"
+
+namespace engine {
+
+GameSession::~GameSession() {
+  m_runtime.reset();  // components end before the store they may write to
+}
+
+std::unique_ptr<GameSession> GameSession::create(const AppOptions& options, std::string& error) {
+  DeviceConfig config;
+  config.width = options.windowWidth;
+  config.height = options.windowHeight;
+  config.mode = options.headless    ? DisplayMode::Headless
+                : options.offscreen ? DisplayMode::Offscreen
+                                    : DisplayMode::Windowed;
+  std::string deviceError;
+  std::unique_ptr<GraphicsDevice> device = GraphicsDevice::create(config, deviceError);
+  if (!device) {
+    error = "Cannot open the game's window: " + deviceError +
+            " (use --offscreen or --headless where there is no display)";
+    return nullptr;
+  }
+
+  std::unique_ptr<GameSession> session(new GameSession());
+  session->m_store = std::make_shared<Store>();
+  if (!options.dataDir.empty()) {
+    const StoreOpenResult opened = session->m_store->open(options.dataDir);
+    (void)opened;  // every outcome leaves a usable store; the store has logged any problem
+  }
+
+  session->m_runtime = std::make_unique<Runtime>(options.contentDir);
+  Runtime& runtime = *session->m_runtime;
+  runtime.setService(session->m_store);
+  // Systems run in the order they are added within each phase of the frame.
+  InputSystem& input = runtime.addSystem(std::make_unique<InputSystem>());
+  input.input().setPlatform(options.platform);
+  const glm::ivec2 frameSize = device->size();
+  input.input().setScreenSize(frameSize.x, frameSize.y);
+  if (!options.headless) input.attachSdl();
+  runtime.addSystem(std::make_unique<PhysicsSystem>());
+  AudioSettings audioSettings;
+  audioSettings.headless = options.headless || options.offscreen;  // offscreen runs are for pictures
+  runtime.addSystem(std::make_unique<AudioService>(audioSettings, options.contentDir));
+  session->m_renderer = &runtime.addSystem(std::make_unique<RenderSystem>(std::move(device)));
+  session->m_input = &input;
+  session->m_ui = &UISystem::install(runtime);
+  return session;
+}
+
+void GameSession::setScript(InputScript script) {
+  m_input->setScript(std::move(script));
+  m_ui->connect(*m_runtime);
+}
+
+void GameSession::start(int scene) {
+  m_runtime->loadBuildList();
+  m_runtime->loadSceneNow(scene);
+}
+
+}  // namespace engine

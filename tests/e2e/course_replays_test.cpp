@@ -1,0 +1,91 @@
+// Every hole of the course is played from its input file with the real binary, headless and
+// with a fixed frame time: each must end in the cup within the hole's stroke limit, score its
+// points and unlock the next hole.
+#include <gtest/gtest.h>
+#include <gmock/gmock.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/store/store.h"
+#include "run_binary.h"
+
+namespace putt::test {
+namespace {
+
+const std::filesystem::path CONTENT = PUTT_CONTENT_DIR;
+
+// The stroke limit the hole's controller is given in its scene file.
+int strokeLimit(const std::filesystem::path& sceneFile) {
+  std::ifstream in(sceneFile);
+  const nlohmann::json scene = nlohmann::json::parse(in);
+  std::function<int(const nlohmann::json&)> search = [&](const nlohmann::json& object) -> int {
+    for (const auto& component : object.value("components", nlohmann::json::array()))
+      if (component.value("type", "") == "GameScript") return component.value("maxNomStrokes", 1000);
+    for (const auto& child : object.value("children", nlohmann::json::array()))
+      if (int found = search(child); found > 0) return found;
+    return 0;
+  };
+  for (const auto& object : scene["objects"])
+    if (int found = search(object); found > 0) return found;
+  return 0;
+}
+
+std::vector<int> holeScenes() {
+  std::ifstream in(CONTENT / "build.json");
+  const nlohmann::json build = nlohmann::json::parse(in);
+  std::vector<int> scenes;
+  for (int index = 2; index < static_cast<int>(build["scenes"].size()); ++index) scenes.push_back(index);
+  return scenes;
+}
+
+class CourseReplay : public ::testing::TestWithParam<int> {};
+
+TEST_P(CourseReplay, EndsInTheCupWithinTheStrokeLimit) {
+  const int scene = GetParam();
+  char name[32];
+  std::snprintf(name, sizeof name, "hole_%02d", scene - 1);
+  const auto input = CONTENT / "input" / (std::string(name) + ".txt");
+  ASSERT_TRUE(std::filesystem::exists(input)) << "every hole needs an input file that plays it: " << input;
+
+  std::random_device seed;
+  const auto dataDir = std::filesystem::temp_directory_path() / ("putt-replay-" + std::to_string(seed()));
+  std::filesystem::create_directories(dataDir);
+  {
+    engine::Store store;
+    ASSERT_TRUE(store.open(dataDir).persistent());
+    store.setString("Mode", "SinglePlayer");
+    store.setInt("SelectedLevel", scene);
+    store.setInt("LevelManager", scene - 1);  // this hole is the furthest unlocked one
+  }
+  const auto log = dataDir / "log.txt";
+  RunResult run = runProgram(puttBinary(), {"--headless", "--scene", std::to_string(scene),
+                                            "--fixed-dt", "0.0166667", "--seconds", "90",
+                                            "--input", input.string(), "--log", log.string(),
+                                            "--data-dir", dataDir.string()});
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+
+  std::ifstream in(log);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  const int strokes = static_cast<int>(std::count(lines.begin(), lines.end(), "Adding Force"));
+  const int limit = strokeLimit(CONTENT / "scenes" / (std::string(name) + ".json"));
+  EXPECT_GT(strokes, 0);
+  EXPECT_LE(strokes, limit) << name;
+  EXPECT_THAT(lines, ::testing::Contains("LevelComplete")) << name << " was not finished";
+
+  engine::Store store;
+  ASSERT_TRUE(store.open(dataDir).persistent());
+  EXPECT_EQ(store.getInt("TotalScore", -1), strokes > 0 ? 500 / strokes : 0) << name;
+  EXPECT_EQ(store.getInt("LevelManager", -1), scene) << name << " did not unlock the next hole";
+  std::filesystem::remove_all(dataDir);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryHole, CourseReplay, ::testing::ValuesIn(holeScenes()),
+                         [](const auto& testInfo) { return "Hole" + std::to_string(testInfo.param - 1); });
+
+}  // namespace
+}  // namespace putt::test

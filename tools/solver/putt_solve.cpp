@@ -1,0 +1,255 @@
+// putt-solve: finds an input timeline that plays one hole from the tee into the cup, by
+// playing the hole headless exactly as the game does (same session, same scripted input,
+// fixed frame time) and searching stroke by stroke over aim turns and power.
+//
+//   putt-solve --scene 2 --out content/input/hole_01.txt
+//
+// Each stroke waits for the aiming view to settle, turns the aim (pointer_move), holds the
+// button for a chosen time and lets go. Candidates are ranked by the distance the ball still has
+// to travel to the cup: along the hole's route ("Route/Point N" objects, when the hole has them)
+// or straight. A small beam keeps the best few unfinished plays at each stroke.
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/app/game_session.h"
+#include "engine/components/input_system.h"
+#include "engine/components/physics_components.h"
+#include "engine/core/game_object.h"
+#include "engine/core/runtime.h"
+#include "engine/log/log.h"
+#include "engine/store/store.h"
+#include "game/ball/ball_script.h"
+#include "game/core/game_script.h"
+#include "game/online/network_manager.h"
+#include "game/presentation/aim_camera.h"
+
+namespace {
+
+constexpr float FRAME = 0.0166667f;
+constexpr double SETTLE = 1.45;  // seconds from ready to the press: lets the ball turn to its aim
+
+struct Outcome {
+  double remaining = 1e9;   // distance still to go, along the route, around walls
+  bool won = false;
+  bool fell = false;
+  bool ready = false;       // the ball came to rest and can be aimed again
+  double readyTime = 0.0;   // when it could be aimed again
+  glm::vec3 ball{0.0f};
+  int strokes = 0;
+};
+
+struct Play {
+  std::string timeline;
+  double readyTime = 0.0;
+  glm::vec3 ball{0.0f};
+  double remaining = 1e9;
+  int strokes = 0;
+  bool won = false;
+};
+
+class Solver {
+ public:
+  Solver(std::filesystem::path content, int scene) : m_content(std::move(content)), m_scene(scene) {}
+
+  // Plays `timeline` and watches until the ball rests after the last event (or wins).
+  Outcome play(const std::string& timeline, double lastEventTime) {
+    engine::AppOptions options;
+    options.contentDir = m_content;
+    options.headless = true;
+    std::string error;
+    auto session = engine::GameSession::create(options, error);
+    Outcome outcome;
+    if (!session) return outcome;
+    session->store().setString("Mode", "SinglePlayer");
+    session->store().setInt("SelectedLevel", m_scene);
+    engine::InputScript script;
+    if (!engine::InputScript::parse(timeline, "candidate", script, error)) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      return outcome;
+    }
+    session->setScript(std::move(script));
+    engine::LogCapture log;
+    session->start(m_scene);
+    engine::Runtime& runtime = session->runtime();
+    const double limit = lastEventTime + 30.0;
+    bool wasAiming = false;
+    while (runtime.time().unscaledTime() < limit) {
+      runtime.frame(FRAME);
+      auto* manager = runtime.scene().findObjectOfType<game::NetworkManager>();
+      game::BallScript* ball = manager ? manager->placedBall() : nullptr;
+      if (!ball) continue;
+      if (ball->hasWon()) {
+        outcome.won = true;
+        break;
+      }
+      const auto* camera = runtime.scene().findObjectOfType<game::AimCamera>();
+      const bool aiming = ball->mode() == game::BallMode::AIM && camera && camera->flyInDone();
+      const double now = runtime.time().unscaledTime();
+      if (aiming && !wasAiming && now > lastEventTime + 0.05) {
+        outcome.ready = true;
+        outcome.readyTime = now;
+        outcome.ball = ball->getPos();
+        outcome.remaining = remaining(outcome.ball);
+        break;
+      }
+      wasAiming = aiming;
+    }
+    outcome.fell = log.count("EnterWater") > m_fallsSeen;
+    outcome.strokes = log.count("Adding Force");
+    return outcome;
+  }
+
+  void learnHole() {
+    engine::AppOptions options;
+    options.contentDir = m_content;
+    options.headless = true;
+    std::string error;
+    auto session = engine::GameSession::create(options, error);
+    session->start(m_scene);
+    engine::Scene& scene = session->runtime().scene();
+    if (engine::GameObject* cup = scene.findWithTag("Hole")) m_cup = cup->transform().position();
+    for (int i = 0;; ++i) {
+      engine::GameObject* point = scene.findByPath("Course/Route/Point " + std::to_string(i));
+      if (!point) break;
+      m_route.push_back(point->transform().position());
+    }
+    m_route.push_back(m_cup);
+    if (auto* controller = scene.findObjectOfType<game::GameScript>()) m_limit = controller->maxNomStrokes;
+  }
+
+  // Distance still to go: to the nearest point of the route the ball can see (no wall between,
+  // checked with a ray in the live world), then along the route.
+  double remaining(glm::vec3 ball) const {
+    double best = 1e9;
+    const std::uint32_t walls = engine::layerMask({"Wall", "PaperMache", "triangle"});
+    for (std::size_t i = 0; i < m_route.size(); ++i) {
+      const glm::vec3 target(m_route[i].x, ball.y, m_route[i].z);
+      const float distance = glm::distance(ball, target);
+      if (distance > 1e-3f && engine::Physics::raycast(ball, target - ball, distance, walls)) continue;
+      double along = static_cast<double>(glm::distance(glm::vec2(ball.x, ball.z), glm::vec2(m_route[i].x, m_route[i].z)));
+      for (std::size_t j = i; j + 1 < m_route.size(); ++j)
+        along += static_cast<double>(glm::distance(glm::vec2(m_route[j].x, m_route[j].z), glm::vec2(m_route[j + 1].x, m_route[j + 1].z)));
+      best = std::min(best, along);
+    }
+    return best;
+  }
+
+  int limit() const { return m_limit; }
+  void setFallsSeen(int falls) { m_fallsSeen = falls; }
+
+ private:
+  std::filesystem::path m_content;
+  int m_scene;
+  glm::vec3 m_cup{0.0f};
+  std::vector<glm::vec3> m_route;
+  int m_limit = 6;
+  int m_fallsSeen = 0;
+};
+
+std::string line(double time, const std::string& event) {
+  char buffer[128];
+  std::snprintf(buffer, sizeof buffer, "%.2f %s\n", time, event.c_str());
+  return buffer;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App cli{"Finds an input timeline that plays a hole into the cup"};
+  int scene = 2;
+  std::string out;
+  std::string content = engine::defaultContentDir().string();
+  int beamWidth = 2;
+  std::string opening;  // extra stroke lines to play first (e.g. a deliberate fall), as "dx:hold;..."
+  cli.add_option("--scene", scene, "The hole's scene index")->required();
+  cli.add_option("--out", out, "Where to write the timeline")->required();
+  cli.add_option("--content-dir", content, "The content folder");
+  cli.add_option("--beam", beamWidth, "Unfinished plays kept per stroke");
+  cli.add_option("--opening", opening, "Strokes to play first, as DX:HOLD;DX:HOLD");
+  CLI11_PARSE(cli, argc, argv);
+  engine::Log::setConsoleEnabled(false);
+
+  Solver solver(content, scene);
+  solver.learnHole();
+  const int maxStrokes = std::max(1, solver.limit() - 1);
+
+  // The start: press the intro panel's button, then wait for the first aim.
+  Play start;
+  start.timeline = line(0.5, "click \"Start\"");
+  Outcome first = solver.play(start.timeline, 0.5);
+  if (!first.ready) {
+    std::fprintf(stderr, "the hole never became ready to aim\n");
+    return 1;
+  }
+  start.readyTime = first.readyTime;
+  start.ball = first.ball;
+  start.remaining = first.remaining;
+
+  auto stroke = [&](const Play& from, int dx, double hold) {
+    std::string timeline = from.timeline;
+    if (dx != 0) timeline += line(from.readyTime + 0.05, "pointer_move " + std::to_string(dx) + " 0");
+    const double press = from.readyTime + SETTLE;
+    timeline += line(press, "pointer_down left");
+    timeline += line(press + hold, "pointer_up   left");
+    return std::make_pair(timeline, press + hold);
+  };
+
+  std::vector<Play> beam{start};
+  // Deliberate opening strokes (a shot into the water, say), played as given.
+  std::stringstream openings(opening);
+  for (std::string item; std::getline(openings, item, ';');) {
+    const auto colon = item.find(':');
+    if (colon == std::string::npos) continue;
+    auto [timeline, last] = stroke(beam.front(), std::stoi(item.substr(0, colon)), std::stod(item.substr(colon + 1)));
+    Outcome result = solver.play(timeline, last);
+    if (!result.ready) {
+      std::fprintf(stderr, "the opening stroke %s did not come back to aim\n", item.c_str());
+      return 1;
+    }
+    beam = {Play{timeline, result.readyTime, result.ball, result.remaining, beam.front().strokes + 1, false}};
+    std::fprintf(stderr, "opening %s: fell=%d at %.2f %.2f\n", item.c_str(), result.fell,
+                 static_cast<double>(result.ball.x), static_cast<double>(result.ball.z));
+  }
+
+  const std::vector<int> turns = {0, -5, 5, -10, 10, -20, 20, -35, 35, -50, 50, -70, 70, -90, 90};
+  const std::vector<double> holds = {0.05, 0.1, 0.15, 0.2, 0.25, 0.3, 0.4, 0.5, 0.6, 0.7, 0.84};
+  for (int strokeNumber = beam.front().strokes + 1; strokeNumber <= maxStrokes; ++strokeNumber) {
+    std::vector<Play> next;
+    for (const Play& from : beam) {
+      for (int dx : turns) {
+        for (double hold : holds) {
+          auto [timeline, last] = stroke(from, dx, hold);
+          Outcome result = solver.play(timeline, last);
+          if (result.won) {
+            std::ofstream file(out);
+            file << "# Plays this hole from the tee into the cup in " << strokeNumber << " strokes.\n";
+            file << "# Found by putt-solve; replay with putt --scene " << scene
+                 << " --fixed-dt 0.0166667 --input " << out << "\n";
+            file << timeline;
+            std::fprintf(stderr, "scene %d: in the cup in %d strokes\n", scene, strokeNumber);
+            return 0;
+          }
+          if (!result.ready || result.fell) continue;
+          next.push_back({timeline, result.readyTime, result.ball, result.remaining, strokeNumber, false});
+        }
+      }
+    }
+    if (next.empty()) break;
+    std::sort(next.begin(), next.end(), [](const Play& a, const Play& b) { return a.remaining < b.remaining; });
+    next.resize(std::min<std::size_t>(next.size(), static_cast<std::size_t>(beamWidth)));
+    beam = next;
+    std::fprintf(stderr, "scene %d stroke %d: best %.2f to go at %.2f %.2f\n", scene, strokeNumber,
+                 beam.front().remaining, static_cast<double>(beam.front().ball.x),
+                 static_cast<double>(beam.front().ball.z));
+  }
+  std::fprintf(stderr, "scene %d: no way into the cup within %d strokes\n", scene, maxStrokes);
+  return 1;
+}
