@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ads/placements.h"
+#include "engine/components/input_system.h"
 #include "engine/core/game_object.h"
 #include "engine/core/registry.h"
 #include "engine/core/runtime.h"
@@ -39,6 +40,12 @@ void AdsManager::start() {
 void AdsManager::update() {
   if (!m_ready || m_service == nullptr) return;
   m_service->update(scene().time().unscaledDeltaTime());
+  // Escape, or the phone's back button, closes a full-screen ad as its close button does.
+  if (houseAdShowing()) {
+    if (const engine::Input* input = engine::currentInput();
+        input != nullptr && (input->keyWentDown(engine::Key::Escape) || input->keyWentDown(engine::Key::Back)))
+      CloseHouseAd();
+  }
   mirrorHouseAds();
 }
 

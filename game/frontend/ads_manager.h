@@ -26,7 +26,8 @@
 //
 // Interstitials. ShowInterstitial shows the loaded one, or writes "Interstitial is not ready
 // yet" to the log; either way a fresh one then starts loading. The ad that went on screen is
-// kept until the player closes it (releasing it at once would take it straight off the screen).
+// kept until the player closes it (its close button, Escape or the phone's back button);
+// releasing it at once, as a plain "release, then request" would, takes it straight off screen.
 // While it covers the game, and when the pause option is on, the game's pause flag is set;
 // closing the ad lifts it again (unless the game was paused already).
 //

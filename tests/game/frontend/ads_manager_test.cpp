@@ -6,12 +6,14 @@
 #include <fstream>
 #include <sstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "ads/house_ads.h"
+#include "engine/components/input_system.h"
 #include "engine/core/game_object.h"
 #include "engine/core/runtime.h"
 #include "engine/log/log.h"
@@ -165,6 +167,34 @@ TEST(AdsManager, AReadyInterstitialCoversTheGameUntilItsCloseButton) {
   EXPECT_FALSE(world.house().fullScreenAd());
   EXPECT_FALSE(GameConfig::getPaused()) << "closing lifts the pause the ad set";
   EXPECT_EQ(world.house().liveAdCount(), 1) << "the closed ad is released, the next one kept";
+}
+
+// Presses a key inside the next frame, after the input system has cleared the last frame's edges.
+class KeyPress final : public engine::System {
+ public:
+  std::optional<engine::Key> pending;
+  void beginFrame(engine::Runtime& runtime) override {
+    if (pending) runtime.system<engine::InputSystem>()->input().keyDown(*pending);
+    pending.reset();
+  }
+};
+
+TEST(AdsManager, EscapeOrTheBackButtonClosesTheHouseAd) {
+  for (engine::Key key : {engine::Key::Escape, engine::Key::Back}) {
+    AdsWorld world;
+    world.runtime.addSystem(std::make_unique<engine::InputSystem>());
+    KeyPress& press = world.runtime.addSystem(std::make_unique<KeyPress>());
+    AdsManager& manager = world.addManager();
+    world.frames(95);
+    manager.ShowInterstitial();
+    press.pending = engine::Key::Space;  // other keys leave it up
+    world.frames(2);
+    ASSERT_TRUE(manager.houseAdShowing());
+    press.pending = key;
+    world.frames(1);
+    EXPECT_FALSE(manager.houseAdShowing()) << engine::keyName(key);
+    EXPECT_FALSE(world.house().fullScreenAd());
+  }
 }
 
 TEST(AdsManager, ClosingDoesNotLiftAPauseThePlayerSet) {
