@@ -68,18 +68,33 @@ PUTT_COMPONENT_AS(QeltRotator, "Qelt.Rotator") {
 
 // [SECTION] MaxVelocity
 
-void MaxVelocity::limit() {
-  engine::Rigidbody* body = getComponent<engine::Rigidbody>();
-  if (!body) return;
+namespace {
+
+void cap(engine::Rigidbody* body, float maxSpeed) {
+  if (!body || !body->enabled()) return;
   const glm::vec3 velocity = body->velocity();
   const float speed = glm::length(velocity);
   if (speed > maxSpeed && speed > 0.0f) body->setVelocity(velocity * (std::max(maxSpeed, 0.0f) / speed));
 }
 
+}  // namespace
+
+void MaxVelocity::limit() {
+  engine::Rigidbody* own = getComponent<engine::Rigidbody>();
+  cap(own, maxSpeed);
+  if (!limitPlayers) return;
+  for (engine::GameObject* player : scene().findObjectsWithTag("Player")) {
+    engine::Rigidbody* body = player->getComponent<engine::Rigidbody>();
+    if (body != own) cap(body, maxSpeed);
+  }
+}
+
 void MaxVelocity::fixedUpdate() { limit(); }
 void MaxVelocity::update() { limit(); }
 
-PUTT_COMPONENT(MaxVelocity) { type.field("maxSpeed", &MaxVelocity::maxSpeed); }
+PUTT_COMPONENT(MaxVelocity) {
+  type.field("maxSpeed", &MaxVelocity::maxSpeed).field("limitPlayers", &MaxVelocity::limitPlayers);
+}
 
 // [SECTION] Constraint
 

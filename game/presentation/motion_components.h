@@ -55,9 +55,15 @@ class Rotator : public engine::Component {
 // Caps the speed of the Rigidbody on its object at `maxSpeed`, keeping the direction: before
 // every physics step (so no step runs faster) and again every frame after the step's contacts
 // (so what the frame reads is capped too). A body at or below the limit is left alone.
+//
+// The ball is copied into a hole from its template when the hole starts, so a hole scene
+// cannot put a component on it; a hole that needs a speed limit on the ball carries a
+// MaxVelocity with `limitPlayers` set on any object of its own: it then also caps the bodies of
+// every object tagged "Player" while it is live.
 class MaxVelocity : public engine::Component {
  public:
-  float maxSpeed = 9.5f;  // scene-set, units per second
+  float maxSpeed = 9.5f;      // scene-set, units per second
+  bool limitPlayers = false;  // scene-set: also cap the balls (objects tagged "Player")
 
   void fixedUpdate() override;
   void update() override;

@@ -287,7 +287,7 @@ TEST(MaxVelocity, ScalesAFasterBodyDownToTheLimitInTheSameDirection) {
     engine::GameObject& ball = hole.scene().createObject("Ball");
     ball.addComponent<engine::SphereCollider>();
     auto& body = ball.addComponent<engine::Rigidbody>();
-    body.useGravity = false;
+    body.setUseGravity(false);
     auto& limit = ball.addComponent<MaxVelocity>();
     hole.run(1);
     body.setVelocity(c.velocity);
@@ -301,7 +301,7 @@ TEST(MaxVelocity, APushedBodyNeverRunsPastTheLimit) {
   engine::GameObject& ball = hole.scene().createObject("Ball");
   ball.addComponent<engine::SphereCollider>();
   auto& body = ball.addComponent<engine::Rigidbody>();
-  body.useGravity = false;
+  body.setUseGravity(false);
   ball.addComponent<MaxVelocity>().maxSpeed = 3.0f;
   float fastest = 0.0f;
   for (int i = 0; i < 60; ++i) {
@@ -311,6 +311,33 @@ TEST(MaxVelocity, APushedBodyNeverRunsPastTheLimit) {
   }
   EXPECT_NEAR(fastest, 3.0f, 0.05f);
   EXPECT_GT(body.position().z, 4.0f) << "it still moves";
+}
+
+TEST(MaxVelocity, AHoleCapsTheBallItDidNotCarryOnlyWhenAskedTo) {
+  for (const bool limitPlayers : {false, true}) {
+    SCOPED_TRACE(limitPlayers ? "limiting players" : "own body only");
+    HoleScene hole;
+    addConfigured<MaxVelocity>(hole.scene(), "Speed Limit", [&](MaxVelocity& m) {
+      m.maxSpeed = 2.0f;
+      m.limitPlayers = limitPlayers;
+    });
+    engine::GameObject& ball = hole.scene().createObject("Ball");  // placed later, as the match flow does
+    ball.setTag("Player");
+    ball.addComponent<engine::SphereCollider>();
+    auto& body = ball.addComponent<engine::Rigidbody>();
+    body.setUseGravity(false);
+    engine::GameObject& crate = hole.scene().createObject("Crate");
+    crate.addComponent<engine::BoxCollider>();
+    auto& other = crate.addComponent<engine::Rigidbody>();
+    other.setUseGravity(false);
+    crate.transform().setPosition({5.0f, 0.0f, 0.0f});
+    hole.run(1);
+    body.setVelocity({0.0f, 0.0f, 6.0f});
+    other.setVelocity({0.0f, 0.0f, 6.0f});
+    hole.run(1);
+    EXPECT_NEAR(glm::length(body.velocity()), limitPlayers ? 2.0f : 6.0f, 1e-3f);
+    EXPECT_NEAR(glm::length(other.velocity()), 6.0f, 1e-3f) << "untagged bodies are not touched";
+  }
 }
 
 TEST(Constraint, ClampsTheEnabledCoordinatesAfterTheFrame) {
@@ -466,7 +493,7 @@ TEST(SceneUtilityRegistry, SceneFilesSetEveryComponentsFields) {
         {"type": "Qelt.Rotator", "rotationSpeed": 40, "direction": -1, "upVec": [0, 1, 0]}]},
       {"name": "Mill", "components": [{"type": "Rotate", "rotationObject": "Mill/Sails", "speed": 120}],
        "children": [{"name": "Sails"}]},
-      {"name": "Speed", "components": [{"type": "Rigidbody"}, {"type": "MaxVelocity", "maxSpeed": 7.5}]},
+      {"name": "Speed", "components": [{"type": "Rigidbody"}, {"type": "MaxVelocity", "maxSpeed": 7.5, "limitPlayers": true}]},
       {"name": "Clamp", "components": [{"type": "Constraint", "constraintY": true, "yAxis": [0, 3]}]},
       {"name": "Gravity", "components": [{"type": "SetGravity", "gravity": [0, -20, 0]}]},
       {"name": "Bushes", "position": [2, 0, 2], "scale": [1.5, 1, 1], "components": [
@@ -491,6 +518,7 @@ TEST(SceneUtilityRegistry, SceneFilesSetEveryComponentsFields) {
   EXPECT_EQ(rotate->rotationObject.get(), hole.scene().find("Mill/Sails"));
   EXPECT_EQ(rotate->speed, 120);
   EXPECT_EQ(hole.scene().find("Speed")->getComponent<MaxVelocity>()->maxSpeed, 7.5f);
+  EXPECT_TRUE(hole.scene().find("Speed")->getComponent<MaxVelocity>()->limitPlayers);
   EXPECT_EQ(hole.scene().find("Clamp")->getComponent<Constraint>()->yAxis, glm::vec2(0.0f, 3.0f));
   EXPECT_EQ(hole.scene().find("Guide")->getComponent<GizmoDrawHole>()->size, 0.5f);
   EXPECT_NE(hole.scene().find("Single(Clone)"), nullptr) << "CreatorEx copies on creation";
