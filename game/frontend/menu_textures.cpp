@@ -126,19 +126,26 @@ engine::Image backdrop() {
     for (int x = 0; x < W; ++x) {
       const float u = (static_cast<float>(x) + 0.5f) / W;
       const float v = (static_cast<float>(y) + 0.5f) / H;
-      glm::vec3 c = glm::mix(glm::vec3(0.42f, 0.7f, 0.98f), glm::vec3(0.82f, 0.93f, 1.0f), v / 0.6f);
-      const float far = 0.6f - 0.06f * std::sin(u * 5.0f + 0.6f);
-      const float near = 0.74f - 0.08f * std::sin(u * 3.2f + 2.0f);
-      if (v > far) c = glm::mix(glm::vec3(0.42f, 0.72f, 0.36f), glm::vec3(0.3f, 0.6f, 0.28f), (v - far) * 3.0f);
-      if (v > near) c = glm::mix(glm::vec3(0.3f, 0.62f, 0.26f), glm::vec3(0.16f, 0.42f, 0.16f), (v - near) * 3.0f);
-      // A pin and its flag on the far green, right of centre.
+      const float pixel = 1.0f / H;
+      // Coverage of "below the edge at `edge`", soft over about two pixels.
+      auto below = [&](float edge) { return std::clamp((v - edge) / (2.0f * pixel) + 0.5f, 0.0f, 1.0f); };
+      glm::vec3 c = glm::mix(glm::vec3(0.42f, 0.7f, 0.98f), glm::vec3(0.82f, 0.93f, 1.0f), std::min(1.0f, v / 0.6f));
+      // A pin and its flag on the far green, right of centre (behind the near green).
       const float poleX = 0.72f;
       const float poleTop = 0.36f;
-      const float poleFoot = 0.6f - 0.06f * std::sin(poleX * 5.0f + 0.6f);
-      if (std::abs(u - poleX) < 0.003f && v > poleTop && v < poleFoot + 0.01f) c = glm::vec3(0.95f);
-      if (u > poleX && u < poleX + 0.06f && v > poleTop && v < poleTop + 0.06f - (u - poleX) * 0.4f) {
-        c = glm::vec3(0.9f, 0.2f, 0.2f);
+      const float across = std::abs(u - poleX) * W;  // pixels from the pole's middle
+      if (v > poleTop) c = glm::mix(c, glm::vec3(0.95f), std::clamp(1.5f - across, 0.0f, 1.0f));
+      const float flagBottom = poleTop + 0.06f - (u - poleX) * 0.4f;
+      if (u > poleX && u < poleX + 0.06f) {
+        const float inside = std::min(below(poleTop), 1.0f - below(flagBottom));
+        c = glm::mix(c, glm::vec3(0.9f, 0.2f, 0.2f), inside);
       }
+      const float far = 0.6f - 0.06f * std::sin(u * 5.0f + 0.6f);
+      const float near = 0.74f - 0.08f * std::sin(u * 3.2f + 2.0f);
+      c = glm::mix(c, glm::mix(glm::vec3(0.42f, 0.72f, 0.36f), glm::vec3(0.3f, 0.6f, 0.28f),
+                               std::clamp((v - far) * 3.0f, 0.0f, 1.0f)), below(far));
+      c = glm::mix(c, glm::mix(glm::vec3(0.3f, 0.62f, 0.26f), glm::vec3(0.16f, 0.42f, 0.16f),
+                               std::clamp((v - near) * 3.0f, 0.0f, 1.0f)), below(near));
       image.set(x, y, rgba(c));
     }
   }

@@ -316,10 +316,9 @@ def shop_panel(c):
 
 def lobby_panel(c):
     path = c + "/Lobby Panel"
-    body = card("Card", (560, 230), [
+    body = card("Card", (560, 180), [
         label("Text", "Matches for two players start here. Online play is not open yet in this version; "
-              "play the course on your own in the meantime.", (0.5, 0), (500, 110), (0, 26), 19, INK,
-              pivot=(0.5, 0)),
+              "play the course on your own in the meantime.", (0.5, 0.5), (500, 110), (0, 0), 19, INK),
         image("Loading", (0.5, 1), (48, 48), (0, -24), texture="Textures/Avatar0", pivot=(0.5, 1), active=False),
     ], position=(0, 0))
     return panel("Lobby Panel", [title("Online match", 20), body, back_button(c, "LobbyBack", path)],
