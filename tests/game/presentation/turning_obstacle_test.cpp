@@ -23,7 +23,9 @@ struct Course {
   engine::GameObject* bar = nullptr;
   engine::Rigidbody* ball = nullptr;
 
-  explicit Course(float degreesPerSecond, glm::vec3 ballAt) {
+  // With `colliderOnChild` the box sits on a child of the turning body (a windmill's sail
+  // under its hub), where it belongs to the parent's kinematic body.
+  explicit Course(float degreesPerSecond, glm::vec3 ballAt, bool colliderOnChild = false) {
     runtime.addSystem(std::make_unique<engine::PhysicsSystem>());
     engine::Scene& scene = runtime.scene();
     engine::GameObject& ground = scene.createDormant("Ground", nullptr);
@@ -41,7 +43,10 @@ struct Course {
     auto box = std::make_unique<engine::BoxCollider>();
     box->size = BAR_SIZE;
     box->material = {0.2f, 0.2f, 0.3f, engine::CombineRule::AVERAGE, engine::CombineRule::AVERAGE};
-    object.attach(std::move(box), nullptr);
+    if (colliderOnChild)
+      scene.createDormant("Sail", &object.transform()).attach(std::move(box), nullptr);
+    else
+      object.attach(std::move(box), nullptr);
     auto body = std::make_unique<engine::Rigidbody>();
     body->isKinematic = true;
     body->useGravity = false;
@@ -87,24 +92,27 @@ float yawOf(const engine::GameObject& object) {
 TEST(TurningObstacle, ATurningBarSweepsARestingBallAway) {
   // The bar lies along z; turning at 90 degrees per second its +z end comes round towards +x,
   // where the ball rests 0.8 from the pivot.
-  const glm::vec3 start{0.8f, BALL_RADIUS, 0.0f};
-  Course course(90.0f, start);
-  for (int i = 0; i < 25; ++i) course.runtime.frame(1.0f / 60.0f);
-  EXPECT_LT(glm::distance(course.ball->position(), start), 0.01f) << "the ball rests until the bar arrives";
+  for (const bool onChild : {false, true}) {
+    SCOPED_TRACE(onChild ? "collider on a child of the body" : "collider on the body's object");
+    const glm::vec3 start{0.8f, BALL_RADIUS, 0.0f};
+    Course course(90.0f, start, onChild);
+    for (int i = 0; i < 25; ++i) course.runtime.frame(1.0f / 60.0f);
+    EXPECT_LT(glm::distance(course.ball->position(), start), 0.01f) << "the ball rests until the bar arrives";
 
-  float deepest = 0.0f;
-  float fastest = 0.0f;
-  for (int i = 0; i < 150; ++i) {  // 2.5 s at 60 frames per second
-    course.runtime.frame(1.0f / 60.0f);
-    deepest = std::max(deepest, course.overlap());
-    fastest = std::max(fastest, glm::length(course.ball->velocity()));
+    float deepest = 0.0f;
+    float fastest = 0.0f;
+    for (int i = 0; i < 150; ++i) {  // 2.5 s at 60 frames per second
+      course.runtime.frame(1.0f / 60.0f);
+      deepest = std::max(deepest, course.overlap());
+      fastest = std::max(fastest, glm::length(course.ball->velocity()));
+    }
+    const glm::vec3 end = course.ball->position();
+    EXPECT_GT(glm::distance(glm::vec2(end.x, end.z), glm::vec2(start.x, start.z)), 0.5f) << "swept away";
+    EXPECT_LT(deepest, 0.02f) << "the bar never passes through the ball";
+    // A bar end at 0.8 from the pivot moves at 0.8 * pi / 2 = 1.26 units per second.
+    EXPECT_GT(fastest, 0.8f) << "the ball takes the bar's speed";
+    EXPECT_NEAR(end.y, BALL_RADIUS, 0.03f) << "still on the ground";
   }
-  const glm::vec3 end = course.ball->position();
-  EXPECT_GT(glm::distance(glm::vec2(end.x, end.z), glm::vec2(start.x, start.z)), 0.5f) << "swept away";
-  EXPECT_LT(deepest, 0.02f) << "the bar never passes through the ball";
-  // A bar end at 0.8 from the pivot moves at 0.8 * pi / 2 = 1.26 units per second.
-  EXPECT_GT(fastest, 0.8f) << "the ball takes the bar's speed";
-  EXPECT_NEAR(end.y, BALL_RADIUS, 0.03f) << "still on the ground";
 }
 
 TEST(TurningObstacle, AKinematicBarTurnsAtTheSameRateAsADecoration) {
