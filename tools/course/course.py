@@ -279,6 +279,7 @@ class Hole:
                  {"type": "BirdsEyeCamera", "cameraOffset": [0, 9, 0]},
                  {"type": "RollCamera", "zOffset": 2.2, "yOffset": 0.8},
                  {"type": "WaterCamera", "cameraOffset": [2, 2, 2]}]},
+            {"name": "Music", "components": [{"type": "Qelt.Music", "musicClip": "synth:music_course"}]},
             {"name": "Sun", "rotation": [52, -35, 0],
              "components": [{"type": "Light", "color": [1.0, 0.96, 0.88, 1.0], "intensity": 1.05}]},
             {"name": "Course", "children": self.course + [self.floor_cells(), self.route_points()]},
@@ -296,7 +297,7 @@ class Hole:
                        "big10AC": "synth:failed_hole", "falloutAC": "synth:splash", "winAC": "synth:win",
                        "levelUpPanel": "Match/Canvas/Score Panel",
                        "singlePlayerScoreText": "Match/Canvas/Score Panel/Card/Total"},
-                      {"type": "AudioSource"}]},
+                      {"type": "AudioSource"}, {"type": "Qelt.AudioVolume"}]},
                  hole_canvas(self)]},
         ]
         return {"objects": objects}

@@ -111,5 +111,5 @@ def canvas(hole):
                  "strokeACs": ["", "", "synth:strokes_2", "synth:strokes_3", "synth:strokes_4", "synth:strokes_5"],
                  "startButtonGO": base + "/Score Panel/Card/Next", "scorePanel": base + "/Score Panel",
                  "playState": base + "/Play Panel"},
-                {"type": "AudioSource"}],
+                {"type": "AudioSource"}, {"type": "Qelt.AudioVolume"}],
             "children": [intro, play, pause, score]}
