@@ -6,6 +6,7 @@
 #include "engine/core/runtime.h"
 #include "engine/ui/ui.h"
 #include "game/frontend/ads_seam.h"
+#include "game/frontend/button_toggle.h"
 #include "game/frontend/qelt_constants.h"
 #include "game/frontend/saved_data.h"
 
@@ -51,6 +52,24 @@ void MainMenu::start() {
     field->setText(SavedData::playerName());
   }
   advertising::showInterstitial();
+}
+
+void MainMenu::update() { keepNavigationOnShownPanels(); }
+
+void MainMenu::keepNavigationOnShownPanels() {
+  // A place no panel ever sits at: the navigation of a panel out of view compares against it.
+  constexpr float NOWHERE = 1.0e7f;
+  for (const auto* panel : {&mainMenu, &lobbyState, &optionsMenu, &creditsMenu, &nickNamePanel, &levelsPanel,
+                            &noInternet, &shopPanel}) {
+    engine::GameObject* object = panel->get();
+    if (!object || !object->activeInHierarchy()) continue;
+    auto* toggle = object->getComponent<ButtonToggle>();
+    const auto* animator = object->getComponent<engine::Animator>();
+    if (!toggle || !animator || !animator->slide) continue;
+    const bool atRest = animator->slideOffset() == 0.0f && !animator->isSliding();
+    const glm::vec3 here = object->transform().position();
+    toggle->m_orgPos = atRest ? here : here + glm::vec3(NOWHERE, 0.0f, 0.0f);
+  }
 }
 
 void MainMenu::onCommand(const std::string& str) {

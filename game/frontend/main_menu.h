@@ -33,6 +33,12 @@
 // the panel stays. The refusal text itself is refused as well, so confirming the field without
 // typing over the marker never turns "Invalid" into somebody's nickname.
 //
+// Key navigation: every frame, before the panels' ButtonToggles run, the menu points each
+// panel's navigation at the place where the panel rests in view (its Animator in view and not
+// sliding), and away from it otherwise. A panel that starts out of view (all but one do) would
+// otherwise take its starting place off screen for its rest place and answer the keys while
+// hidden; this way only the panel the player sees takes the keys.
+//
 // Avatar: OnAvatarChange(n) saves "avatars_<n>"; EditAvatar() shows the saved avatar's picture
 // (its last character indexes `avatars`, 0 when it is not a digit or out of range).
 #pragma once
@@ -78,6 +84,7 @@ class MainMenu : public engine::Component {
 
   void awake() override;
   void start() override;
+  void update() override;
 
   void onCommand(const std::string& str);
   void EnterNickName();
@@ -94,6 +101,7 @@ class MainMenu : public engine::Component {
 
  private:
   void showNickname();
+  void keepNavigationOnShownPanels();
 };
 
 }  // namespace game

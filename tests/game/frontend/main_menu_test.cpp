@@ -7,6 +7,7 @@
 #include "engine/log/log.h"
 #include "game/frontend/ads_manager.h"
 #include "game/frontend/avatar_chooser.h"
+#include "game/frontend/button_toggle.h"
 #include "game/frontend/saved_data.h"
 #include "tests/game/frontend/front_end_scene.h"
 
@@ -16,8 +17,10 @@ namespace {
 // The main menu scene in miniature: every panel, the nickname field, the exit button, the score
 // label and the avatar picture. `before` runs on the menu's fields before it is created.
 struct Menu {
-  explicit Menu(FrontEndScene& s, const std::function<void(MainMenu&)>& before = {}) {
-    main = &s.panel("Main");
+  // `mainShown` false starts the main panel out of view, as the scene file's loading does when the
+  // menu pushes it out before its animator has woken.
+  explicit Menu(FrontEndScene& s, const std::function<void(MainMenu&)>& before = {}, bool mainShown = true) {
+    main = &s.panel("Main", mainShown);
     lobby = &s.panel("Lobby", false);
     options = &s.panel("Options", false);
     credits = &s.panel("Credits", false);
@@ -295,6 +298,54 @@ TEST(MainMenu, WithoutAPlacementManagerTheCommandsWorkAndNoAdIsAsked) {
   m.menu->onCommand("Credits");
   EXPECT_TRUE(FrontEndScene::shown(*m.credits));
   EXPECT_EQ(log.count("Interstitial is not ready yet"), 0);
+}
+
+// Presses SelectButton at the start of the next frame, after the input system cleared the edges.
+class SelectKey final : public engine::System {
+ public:
+  explicit SelectKey(engine::Input& input) : m_input(input) {}
+  bool pending = false;
+  void beginFrame(engine::Runtime& /*runtime*/) override {
+    if (!pending) return;
+    m_input.namedButtonDown(engine::NamedButton::Select);
+    m_input.namedButtonUp(engine::NamedButton::Select);
+    pending = false;
+  }
+
+ private:
+  engine::Input& m_input;
+};
+
+TEST(MainMenu, OnlyThePanelShownAtRestAnswersTheKeys) {
+  FrontEndScene s;
+  SelectKey& key = s.runtime.addSystem(std::make_unique<SelectKey>(*s.input));
+  Menu m(s, {}, false);
+  // Navigation on the main panel (which the nickname panel pushed out before its first frame)
+  // and on the nickname panel.
+  int mainPresses = 0;
+  int okPresses = 0;
+  engine::Button& play = s.button("Play", *m.main);
+  play.onClick.addListener([&] { ++mainPresses; });
+  engine::Button& ok = s.button("OK", *m.nickname);
+  ok.onClick.addListener([&] { ++okPresses; });
+  m.main->addComponent<ButtonToggle>().buttons = {&play};
+  m.nickname->addComponent<ButtonToggle>().buttons = {&ok};
+  s.run(30);  // the nickname panel has come in and rests
+  key.pending = true;
+  s.run(1);
+  EXPECT_EQ(okPresses, 1);
+  EXPECT_EQ(mainPresses, 0) << "the main panel is out of view";
+  m.field->setText("Ann");
+  m.menu->EnterNickName();
+  s.run(5);  // the main panel is still sliding in
+  key.pending = true;
+  s.run(1);
+  EXPECT_EQ(mainPresses, 0);
+  s.run(30);
+  key.pending = true;
+  s.run(1);
+  EXPECT_EQ(mainPresses, 1) << "at rest in view, the main panel takes the keys";
+  EXPECT_EQ(okPresses, 1) << "the nickname panel has left";
 }
 
 TEST(MainMenu, TheScoreLabelFollowsTheSavedPointsWhenAskedToRefresh) {
