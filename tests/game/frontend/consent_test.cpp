@@ -10,6 +10,16 @@
 namespace game::test {
 namespace {
 
+// Counts how often its object was shown (the panel is gone with the scene once it forwards).
+class ShowCounter : public engine::Component {
+ public:
+  explicit ShowCounter(int& shows) : m_shows(shows) {}
+  void onEnable() override { ++m_shows; }
+
+ private:
+  int& m_shows;
+};
+
 // The consent scene in miniature (scene 0 of a build of three): the panel, inactive as in the
 // scene file, and the consent component with a placement-manager template of the test's own.
 struct Consent {
@@ -17,14 +27,16 @@ struct Consent {
     s.writeContent("resources/Test/Ads Manager.json", R"({"name": "Ads Manager"})");
     panel = &s.scene().createObject("Consent Panel", &s.canvas->transform());
     panel->setActive(false);
+    panel->addComponent<ShowCounter>(shows);
     consent = &s.dormantWith<GDPRConsent>("Consent", [&](GDPRConsent& c, engine::GameObject&) {
       c.gdprMenu = panel;
       c.adsManager.path = "Test/Ads Manager";
       c.resetAll = resetAll;
     });
   }
-  engine::GameObject* panel;
+  engine::GameObject* panel;  // valid until the scene forwards
   GDPRConsent* consent;
+  int shows = 0;
 };
 
 TEST(Consent, AFirstStartAsksAndStaysUntilAnswered) {
@@ -57,7 +69,7 @@ TEST(Consent, LaterStartsPassStraightThroughWithoutShowingThePanel) {
   SavedData::setGdprConsent(1);
   Consent c(s);
   s.run(1);
-  EXPECT_FALSE(c.panel->activeSelf());
+  EXPECT_EQ(c.shows, 0);
   EXPECT_EQ(s.runtime.currentSceneIndex(), 1);
   EXPECT_EQ(SavedData::gdprConsent(), 1);
 }
