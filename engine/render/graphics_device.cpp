@@ -302,6 +302,11 @@ void GraphicsDevice::endFrame() {
   if (!d.window->offscreen()) {
     detail::blitColour(d.frame.framebuffer(), frameSize, 0, frameSize);
     d.window->present();
+  } else {
+    // Nothing presents an offscreen frame, so nothing would ever wait for the GPU: without a
+    // wait here the driver queues frame after frame (and their memory) as fast as the game
+    // submits them. Waiting also makes each frame's cost the cost of drawing it.
+    glFinish();
   }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
