@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -20,9 +21,13 @@ class PhysicsSystem final : public System {
   PhysicsSystem();
   ~PhysicsSystem() override;
 
-  PhysicsWorld& world() { return m_world; }
+  PhysicsWorld& world() { return *m_world; }
 
   void fixedStep(Runtime& runtime) override;
+  // A scene change starts a fresh world, so that a scene plays the same whether it was loaded
+  // at start-up or from another scene (bodies kept across the load join the new world).
+  void beforeSceneUnload(Runtime& runtime) override;
+  void afterSceneLoad(Runtime& runtime, int sceneIndex) override;
   void afterFixedSteps(Runtime& runtime) override;
   void lateFrame(Runtime& runtime) override;
 
@@ -39,7 +44,9 @@ class PhysicsSystem final : public System {
   void writeSteppedPoses();
   void dispatch(const ContactEvent& event);
 
-  PhysicsWorld m_world;
+  std::unique_ptr<PhysicsWorld> m_world = std::make_unique<PhysicsWorld>();  // new at each scene
+  std::vector<Ref<Rigidbody>> m_keptBodies;
+  std::vector<Ref<Collider>> m_keptColliders;
   std::uint64_t m_nextKey = 1;
   std::unordered_map<std::uint64_t, Ref<Collider>> m_colliders;  // by the key in `owner`
   std::unordered_map<std::uint64_t, Ref<Rigidbody>> m_bodies;

@@ -43,7 +43,13 @@ class Time {
   // fixed clock by one step.
   bool nextFixedStep();
   void endFixedSteps() { m_inFixedStep = false; }
-  void markLevelLoad() { m_levelLoadTime = m_time; }
+  // A scene starts its fixed steps afresh: the first step comes a whole step after the load,
+  // however the previous scene left the accumulator, so a scene plays the same whether it was
+  // loaded at start-up or from another scene.
+  void markLevelLoad() {
+    m_levelLoadTime = m_time;
+    m_fixedAccumulator = 0.0;
+  }
 
  private:
   float m_deltaTime = 0.0f;
