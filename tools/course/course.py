@@ -101,11 +101,7 @@ class Hole:
             "children": [
                 {"name": "Cup Trigger", "layer": "Trigger", "position": [0, -0.17, 0],
                  "components": [{"type": "BoxCollider", "isTrigger": True, "size": [0.3, 0.1, 0.3]},
-                                {"type": "VictoryTrigger"}]},
-                {"name": "Flag", "position": [0.0, 0.0, 0.0],
-                 "components": [{"type": "MeshRenderer", "mesh": {"kind": "flag", "poleHeight": 1.4,
-                                                                  "clothSize": [0.55, 0.34]},
-                                 "color": "#e53935"}]}]})
+                                {"type": "VictoryTrigger"}]}]})
 
     def wall(self, x1, z1, x2, z2, height=0.3, thick=0.16, layer="Wall", color=WOOD, y=0.0,
              bounce=0.55):
@@ -199,6 +195,35 @@ class Hole:
                  "color": ROUGH},
                 {"type": "BoxCollider", "size": [width, 0.2, length], "material": _material(0.8, 0.6, "Maximum")}]})
 
+    def windmill(self, x, z, length=1.8, speed=60, direction=1, y=0.0):
+        """A bar that turns about its centre on a post, pushing the ball aside."""
+        return self._add({
+            "name": self._name("Windmill"), "position": [x, y + 0.09, z],
+            "components": [{"type": "Rigidbody", "isKinematic": True, "useGravity": False},
+                           {"type": "Qelt.Rotator", "rotationSpeed": speed, "direction": direction,
+                            "upVec": [0, 1, 0]}],
+            "children": [
+                {"name": "Sail", "layer": "Wall",
+                 "components": [
+                     {"type": "MeshRenderer", "mesh": {"kind": "box", "size": [0.14, 0.16, length]},
+                      "color": "#f0c020", "specular": 0.3},
+                     {"type": "BoxCollider", "size": [0.14, 0.16, length],
+                      "material": _material(0.2, 0.4)}]},
+                {"name": "Hub", "position": [0, 0.12, 0],
+                 "components": [{"type": "MeshRenderer", "mesh": {"kind": "cylinder", "radius": 0.12,
+                                                                  "height": 0.1}, "color": "#c0392b"}]}]})
+
+    def speed_limit(self, max_speed):
+        """Caps how fast anything on the hole, the ball included, may go."""
+        self._add({"name": "Speed Limit",
+                   "components": [{"type": "MaxVelocity", "maxSpeed": max_speed, "limitPlayers": True}]})
+
+    def flowerbed(self, x, z, radius=0.8):
+        """Bushes and flowers scattered by a creator around a point (decoration only)."""
+        self._add({"name": self._name("Flowerbed"), "position": [x, 0, z], "scale": [radius, radius, radius],
+                   "components": [{"type": "Creator", "objectsToSpawn": ["Course/Bush", "Course/Flowers"],
+                                   "spawnType": "SPHERE", "zeroYPos": True}]})
+
     def decoration(self, x, z, kind="tree", scale=1.0):
         """Scenery that takes no part in play."""
         parts = []
@@ -283,6 +308,7 @@ class Hole:
             {"name": "Sun", "rotation": [52, -35, 0],
              "components": [{"type": "Light", "color": [1.0, 0.96, 0.88, 1.0], "intensity": 1.05}]},
             {"name": "Course", "children": self.course + [self.floor_cells(), self.route_points()]},
+            {"name": "Flag Creator", "components": [{"type": "FlagCreator", "flagPrefab": "Course/Flag"}]},
             {"name": "Match",
              "components": [{"type": "NetworkManager", "spawnPoints": ["Match/Spawn 0", "Match/Spawn 1"]}],
              "children": [

@@ -27,6 +27,7 @@ def hole_1():
     for x, z in [(-3.5, 2), (3.6, 6), (-3.2, 10), (4.0, 12.5)]:
         h.decoration(x, z, "tree", 1.0)
     h.decoration(2.6, 0.5, "rock", 1.2)
+    h.flowerbed(-2.8, 6.0)
     return h
 
 
@@ -150,6 +151,7 @@ def hole_9():
     h.green(0, 10.5, 2.6, 3.0, cup=(0.0, 11.0))   # z 9..12
     h.wall(-0.8, -1, 0.8, -1)
     h.border([(-1.3, 9), (-1.3, 12), (1.3, 12), (1.3, 9)], closed=False)
+    h.speed_limit(6.0)
     h.out_of_bounds(0, 5, 30, 30, y=-0.6)
     for x, z in [(-2.5, 3), (2.5, 7)]:
         h.decoration(x, z, "rock", 1.3)
@@ -211,7 +213,9 @@ def hole_13():
     h.wall(-2.5, 5.0, -0.7, 8.4, layer="PaperMache", color="#c27ba0")
     h.wall(2.5, 5.0, 0.7, 8.4, layer="PaperMache", color="#c27ba0")
     h.deflector(0.0, 3.0, yaw=180, size=(0.7, 0.3, 0.7))
+    h.windmill(0.0, 6.0, length=2.2, speed=50)
     h.out_of_bounds(0, 5, 30, 30)
+    h.flowerbed(-4.2, 6.5)
     for x, z in [(-4, 3), (4, 9)]:
         h.decoration(x, z, "tree", 1.2)
     return h
@@ -262,6 +266,7 @@ def hole_16():
     h.via((2.25, 2.5), (2.25, 7.5))
     h.out_of_bounds(0, 5, 30, 30)
     h.decoration(0, 4.5, "tree", 1.4)
+    h.flowerbed(0.9, 4.5, 0.5)
     h.decoration(-5, 8, "tree", 1.0)
     return h
 
@@ -363,6 +368,7 @@ def hole_22():
     h.block(-1.0, 3.0, (0.5, 0.3, 0.5), layer="PaperMache")
     h.block(1.0, 5.0, (0.5, 0.3, 0.5), layer="PaperMache")
     h.hill(0, 7.5, 3.4, 1.4, 0.16, friction=0.9)
+    h.windmill(0.0, 4.6, length=2.0, speed=70, direction=-1)
     h.deflector(-1.2, 10.0, yaw=60, size=(0.8, 0.3, 0.8))
     h.deflector(1.2, 12.0, yaw=-60, size=(0.8, 0.3, 0.8))
     h.out_of_bounds(0, 8, 30, 40)
