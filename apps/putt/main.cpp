@@ -5,6 +5,8 @@
 #include <string>
 
 #include "engine/app/application.h"
+#include "engine/core/runtime.h"
+#include "game/online/room_service.h"
 #include "engine/log/log.h"
 
 namespace {
@@ -81,5 +83,9 @@ int main(int argc, char** argv) {
     }
     options.screenshots.push_back(request);
   }
+  const std::string server = options.server;
+  options.prepareRuntime = [server](engine::Runtime& runtime) {
+    runtime.addSystem(std::make_unique<game::RoomService>(server));
+  };
   return engine::runApplication(options);
 }

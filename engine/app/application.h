@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "engine/input/input.h"
 
 namespace engine {
+
+class Runtime;
 
 struct ScreenshotRequest {
   double atSeconds = 0.0;  // unscaled game time
@@ -33,6 +36,9 @@ struct AppOptions {
   std::string server;                  // HOST:PORT, empty: embedded on demand
   int windowWidth = 1280;
   int windowHeight = 720;
+  // Called once the engine's systems are in place, before any scene loads: the game adds its
+  // own systems and services here (the room service, say).
+  std::function<void(Runtime&)> prepareRuntime;
 };
 
 // The data folder when none is given: $XDG_DATA_HOME/putt, else ~/.local/share/putt.

@@ -52,6 +52,7 @@ std::unique_ptr<GameSession> GameSession::create(const AppOptions& options, std:
   session->m_renderer = &runtime.addSystem(std::make_unique<RenderSystem>(std::move(device)));
   session->m_input = &input;
   session->m_ui = &UISystem::install(runtime);
+  if (options.prepareRuntime) options.prepareRuntime(runtime);
   return session;
 }
 

@@ -9,7 +9,9 @@
 #include "game/frontend/saved_data.h"
 #include "game/game_info.h"
 #include "game/presentation/hole_screens.h"
+#include "game/online/room_service.h"
 #include "game/presentation/widgets.h"
+#include "net/client/client.h"
 
 namespace game {
 
@@ -78,7 +80,10 @@ void NetworkManager::UpdateInfoText(const std::string& text) {
   if (GameScript* controller = gameScript.get()) widgets::setText(controller->NextLevelText.get(), text);
 }
 
-void NetworkManager::disconnectIfConnected() {}
+void NetworkManager::disconnectIfConnected() {
+  if (RoomService* rooms = RoomService::current())
+    if (rooms->client().isConnected() || rooms->client().isConnecting()) rooms->client().disconnect();
+}
 
 PUTT_COMPONENT(NetworkManager) {
   type.field("gameScript", &NetworkManager::gameScript)

@@ -31,7 +31,7 @@ class NetworkManager : public engine::Component, public NetworkManagerHub {
   void LoadNewLevel();
   void UpdateInfoText(const std::string& text);
 
-  // Leaves the multiplayer service when connected (nothing to do in single player).
+  // Leaves the multiplayer service when connected (single player never connects).
   static void disconnectIfConnected();
 
   // The ball this manager placed, when it placed one.
