@@ -227,9 +227,11 @@ void BallScript::handleAim(float dt) {
   const bool handheld = engine::isHandheld(input->platform());
   if (handheld) {
     turn = 0.0f;
+    // A finger turns the aim as far as the same movement of the mouse would: its movement in
+    // pixels is scaled like the pointer axis, so one rotateSpeed suits both.
     if (input->touchCount() > 0 && !m_fireStart &&
         input->touch(0).phase == engine::TouchPhase::Moved)
-      turn = input->touch(0).deltaPosition.x;
+      turn = input->touch(0).deltaPosition.x * engine::Input::MOUSE_AXIS_PER_PIXEL;
   }
   if (m_invertedX == 1) turn = -turn;
   if (aim) aim->transform().setRotation(aim->transform().rotation() *
