@@ -29,16 +29,16 @@ ClipLoadResult decodeWav(const std::filesystem::path& path, const std::vector<un
                          const std::string& name) {
   SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
   if (rw == nullptr) return failure(path, SDL_GetError());
-  SDL_AudioSpec spec{};
+  SDL_AudioSpec format{};
   Uint8* buffer = nullptr;
   Uint32 length = 0;
-  if (SDL_LoadWAV_RW(rw, 1, &spec, &buffer, &length) == nullptr) {
+  if (SDL_LoadWAV_RW(rw, 1, &format, &buffer, &length) == nullptr) {
     return failure(path, std::string("not a readable WAV file (") + SDL_GetError() + ")");
   }
-  const int outChannels = spec.channels >= 2 ? 2 : 1;
+  const int outChannels = format.channels >= 2 ? 2 : 1;
   SDL_AudioCVT cvt{};
-  if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_F32SYS,
-                        static_cast<Uint8>(outChannels), spec.freq) < 0) {
+  if (SDL_BuildAudioCVT(&cvt, format.format, format.channels, format.freq, AUDIO_F32SYS,
+                        static_cast<Uint8>(outChannels), format.freq) < 0) {
     SDL_FreeWAV(buffer);
     return failure(path, std::string("unsupported WAV sample format (") + SDL_GetError() + ")");
   }
@@ -54,7 +54,7 @@ ClipLoadResult decodeWav(const std::filesystem::path& path, const std::vector<un
   std::vector<float> samples(outBytes / sizeof(float));
   std::memcpy(samples.data(), work.data(), samples.size() * sizeof(float));
   samples.resize(samples.size() - samples.size() % static_cast<std::size_t>(outChannels));
-  return {std::make_shared<AudioClip>(name, spec.freq, outChannels, std::move(samples)), {}};
+  return {std::make_shared<AudioClip>(name, format.freq, outChannels, std::move(samples)), {}};
 }
 
 ClipLoadResult decodeOgg(const std::filesystem::path& path, const std::vector<unsigned char>& bytes,

@@ -212,14 +212,14 @@ std::optional<Shape> BoxCollider::shape(glm::vec3 worldScale) const {
 }
 
 std::optional<Shape> MeshCollider::shape(glm::vec3 worldScale) const {
-  MeshSpec spec = mesh;
-  if (spec.empty())
-    if (const auto* renderer = gameObject().getComponent<MeshRenderer>()) spec = renderer->mesh;
-  if (spec.empty()) {
+  MeshSpec description = mesh;
+  if (description.empty())
+    if (const auto* renderer = gameObject().getComponent<MeshRenderer>()) description = renderer->mesh;
+  if (description.empty()) {
     Log::error("MeshCollider on '" + gameObject().name() + "' has no mesh");
     return std::nullopt;
   }
-  const MeshData data = spec.build();
+  const MeshData data = description.build();
   MeshShape shape;
   shape.vertices.reserve(data.vertices.size());
   for (const Vertex& vertex : data.vertices) shape.vertices.push_back(vertex.position * worldScale);

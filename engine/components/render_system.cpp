@@ -32,11 +32,11 @@ void RenderSystem::removeRenderer(MeshRenderer& renderer) {
   std::erase_if(m_renderers, [&](const Ref<MeshRenderer>& ref) { return !ref || ref == &renderer; });
 }
 
-MeshHandle RenderSystem::meshFor(const MeshSpec& spec) {
-  if (spec.empty()) return {};
-  const std::string key = spec.cacheKey();
+MeshHandle RenderSystem::meshFor(const MeshSpec& description) {
+  if (description.empty()) return {};
+  const std::string key = description.cacheKey();
   if (auto it = m_meshes.find(key); it != m_meshes.end()) return it->second;
-  const MeshHandle mesh = m_device->createMesh(spec.build());
+  const MeshHandle mesh = m_device->createMesh(description.build());
   m_meshes.emplace(key, mesh);
   return mesh;
 }

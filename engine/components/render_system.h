@@ -43,7 +43,7 @@ class RenderSystem final : public System {
   // --- for the components ---
   void addRenderer(MeshRenderer& renderer);
   void removeRenderer(MeshRenderer& renderer);
-  MeshHandle meshFor(const MeshSpec& spec);
+  MeshHandle meshFor(const MeshSpec& description);
   TextureHandle textureFor(const std::string& resourcePath, const std::filesystem::path& contentDir);
 
  private:

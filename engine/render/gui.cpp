@@ -70,22 +70,22 @@ bool Gui::Impl::init(bool withGl, std::string& error) {
   style.GrabRounding = 4.0f;
   style.WindowBorderSize = 0.0f;
 
-  for (const FontSpec& spec : defaultFonts()) {
+  for (const FontSpec& shipped : defaultFonts()) {
     std::error_code ec;
-    if (!std::filesystem::exists(spec.file, ec)) {
-      Log::error("font file missing: " + spec.file + " (for " + spec.name + ")");
+    if (!std::filesystem::exists(shipped.file, ec)) {
+      Log::error("font file missing: " + shipped.file + " (for " + shipped.name + ")");
       continue;
     }
     ImFontConfig config;
     config.OversampleH = 2;
     config.OversampleV = 1;
-    ImFont* font = io.Fonts->AddFontFromFileTTF(spec.file.c_str(), spec.pixels, &config);
+    ImFont* font = io.Fonts->AddFontFromFileTTF(shipped.file.c_str(), shipped.pixels, &config);
     if (font == nullptr) {
-      Log::error("cannot load font " + spec.file);
+      Log::error("cannot load font " + shipped.file);
       continue;
     }
-    fonts.emplace_back(spec.name, font);
-    if (spec.name == "Fonts/Regular") defaultFont = font;
+    fonts.emplace_back(shipped.name, font);
+    if (shipped.name == "Fonts/Regular") defaultFont = font;
   }
   if (fonts.empty()) {
     // Without DejaVu the GUI still works with ImGui's built-in font under the regular name.

@@ -75,8 +75,8 @@ struct PlateSpec {
   float uvScale = 1.0f;             // world units per texture repeat on the top face
 };
 // A fairway plate with a round hole through it for the cup. The top face is at y = 0.
-// A spec whose hole does not fit inside the plate is clamped so that it does.
-MeshData fairwayPlate(const PlateSpec& spec = {});
+// A description whose hole does not fit inside the plate is clamped so that it does.
+MeshData fairwayPlate(const PlateSpec& description = {});
 
 // A cup sunk below the ground: a closed hollow cylinder whose rim is at y = 0 and whose inner
 // floor is at y = -depth; `wall` is the wall and floor thickness. Open to the top on the inside.
@@ -90,10 +90,10 @@ struct FlagSpec {
   float wave = 0.04f;        // amplitude of the cloth's ripple along Z
 };
 // The flag that marks the cup: a pole with a rippled cloth at its top.
-MeshData flagPole(const FlagSpec& spec = {});
-MeshData flagCloth(const FlagSpec& spec = {});
+MeshData flagPole(const FlagSpec& description = {});
+MeshData flagCloth(const FlagSpec& description = {});
 // Both parts in one mesh.
-MeshData flag(const FlagSpec& spec = {});
+MeshData flag(const FlagSpec& description = {});
 
 // A flat square in the XZ plane facing +Y (one-sided, not closed): decals such as the blob
 // shadow, and water surfaces.

@@ -31,15 +31,15 @@ float angleAround(glm::vec2 c, glm::vec2 p) {
 
 }  // namespace
 
-MeshData fairwayPlate(const PlateSpec& spec) {
-  const glm::vec2 h = glm::max(spec.size, glm::vec2(0.01f)) * 0.5f;
-  const int n = std::max(spec.holeSegments, 8);
-  const float thickness = std::max(spec.thickness, 0.001f);
+MeshData fairwayPlate(const PlateSpec& description) {
+  const glm::vec2 h = glm::max(description.size, glm::vec2(0.01f)) * 0.5f;
+  const int n = std::max(description.holeSegments, 8);
+  const float thickness = std::max(description.thickness, 0.001f);
   // Keep the hole inside the plate with a rim of at least 10 % of the smaller half extent.
   const float rim = 0.1f * std::min(h.x, h.y);
-  const float radius = std::clamp(spec.holeRadius, 0.001f, std::min(h.x, h.y) - rim);
-  const glm::vec2 c = glm::clamp(spec.holeCentre, -h + glm::vec2(radius + rim), h - glm::vec2(radius + rim));
-  const float uvScale = spec.uvScale > 0.0f ? spec.uvScale : 1.0f;
+  const float radius = std::clamp(description.holeRadius, 0.001f, std::min(h.x, h.y) - rim);
+  const glm::vec2 c = glm::clamp(description.holeCentre, -h + glm::vec2(radius + rim), h - glm::vec2(radius + rim));
+  const float uvScale = description.uvScale > 0.0f ? description.uvScale : 1.0f;
 
   // The outer boundary: one point where the ray of each hole segment meets the rectangle, plus
   // the four corners, all sorted by angle around the hole's centre. ringOf[k] is the hole
@@ -135,24 +135,24 @@ MeshData cup(float radius, float depth, float wall, int segments) {
   return std::move(b.mesh);
 }
 
-MeshData flagPole(const FlagSpec& spec) {
-  MeshData pole = cylinder(spec.poleRadius, spec.poleHeight, 16);
-  pole.translate({0.0f, spec.poleHeight * 0.5f, 0.0f});
+MeshData flagPole(const FlagSpec& description) {
+  MeshData pole = cylinder(description.poleRadius, description.poleHeight, 16);
+  pole.translate({0.0f, description.poleHeight * 0.5f, 0.0f});
   return pole;
 }
 
-MeshData flagCloth(const FlagSpec& spec) {
+MeshData flagCloth(const FlagSpec& description) {
   // A thin rippled slab: front (+Z side) and back grids, closed by strips along its edges.
   const int columns = 12;
-  const float length = spec.clothSize.x;
-  const float height = spec.clothSize.y;
-  const float t = std::max(spec.clothThickness, 0.0005f) * 0.5f;
-  const float top = spec.poleHeight;
-  const float x0 = spec.poleRadius * 0.5f;
+  const float length = description.clothSize.x;
+  const float height = description.clothSize.y;
+  const float t = std::max(description.clothThickness, 0.0005f) * 0.5f;
+  const float top = description.poleHeight;
+  const float x0 = description.poleRadius * 0.5f;
   const float pi = std::numbers::pi_v<float>;
   auto centreAt = [&](float u) {
     // The ripple grows away from the pole.
-    return glm::vec2(x0 + u * length, spec.wave * u * std::sin(u * 2.0f * pi));
+    return glm::vec2(x0 + u * length, description.wave * u * std::sin(u * 2.0f * pi));
   };
   auto tangentAt = [&](float u) {
     const float du = 1e-3f;
@@ -195,9 +195,9 @@ MeshData flagCloth(const FlagSpec& spec) {
   return std::move(b.mesh);
 }
 
-MeshData flag(const FlagSpec& spec) {
-  MeshData m = flagPole(spec);
-  m.append(flagCloth(spec));
+MeshData flag(const FlagSpec& description) {
+  MeshData m = flagPole(description);
+  m.append(flagCloth(description));
   return m;
 }
 

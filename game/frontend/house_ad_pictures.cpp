@@ -83,11 +83,11 @@ class Painting {
            if (r2 > 1.05f) return std::pair{colour, 0.0f};
            const glm::vec3 normal(uv.x, uv.y, std::sqrt(std::max(1.0f - r2, 0.0f)));
            const float diffuse = std::max(glm::dot(normal, light), 0.0f);
-           const float spec = std::pow(std::max(glm::dot(normal, glm::normalize(light + glm::vec3(0, 0, 1))), 0.0f), 30.0f);
+           const float highlight = std::pow(std::max(glm::dot(normal, glm::normalize(light + glm::vec3(0, 0, 1))), 0.0f), 30.0f);
            const float du = std::fmod(std::abs(uv.x * 6.0f), 1.0f) - 0.5f;
            const float dv = std::fmod(std::abs(uv.y * 6.0f), 1.0f) - 0.5f;
            const float dimple = (du * du + dv * dv) < 0.05f ? 0.9f : 1.0f;
-           const glm::vec3 shaded = colour * (0.4f + 0.6f * diffuse) * dimple + glm::vec3(0.6f * spec);
+           const glm::vec3 shaded = colour * (0.4f + 0.6f * diffuse) * dimple + glm::vec3(0.6f * highlight);
            const float edge = std::clamp((1.0f - std::sqrt(r2)) * radius + 0.5f, 0.0f, 1.0f);
            return std::pair{glm::min(shaded, glm::vec3(1.0f)), edge};
          });

@@ -47,11 +47,11 @@ std::optional<Font> Misc::getFont(const std::vector<engine::FontSpec>& fonts,
   Font font;
   font.name = std::string(fontName) + getPostFix(vec);
   font.resourcePath = "Fonts/" + font.name;
-  for (const engine::FontSpec& spec : fonts) {
-    if (spec.name != font.resourcePath) continue;
+  for (const engine::FontSpec& shipped : fonts) {
+    if (shipped.name != font.resourcePath) continue;
     std::error_code error;
-    if (!std::filesystem::is_regular_file(spec.file, error) || !isFontFile(spec.file)) break;
-    font.file = spec.file;
+    if (!std::filesystem::is_regular_file(shipped.file, error) || !isFontFile(shipped.file)) break;
+    font.file = shipped.file;
     return font;
   }
   return std::nullopt;

@@ -111,12 +111,12 @@ const MeshCase MESH_CASES[] = {
      1e-4f},
     {"fairway plate",
      [] {
-       meshes::PlateSpec spec;
-       spec.size = {4, 10};
-       spec.thickness = 0.2f;
-       spec.holeCentre = {0.5f, 3.0f};
-       spec.holeRadius = 0.25f;
-       return meshes::fairwayPlate(spec);
+       meshes::PlateSpec description;
+       description.size = {4, 10};
+       description.thickness = 0.2f;
+       description.holeCentre = {0.5f, 3.0f};
+       description.holeRadius = 0.25f;
+       return meshes::fairwayPlate(description);
      },
      {{-2, -0.2f, -5}, {2, 0, 5}}, (40.0f - PI * 0.0625f) * 0.2f, 0.002f},
     {"plate with centred hole", [] { return meshes::fairwayPlate({{3, 3}, 0.1f, {0, 0}, 0.5f, 16, 1}); },
@@ -137,16 +137,16 @@ INSTANTIATE_TEST_SUITE_P(Builders, MeshKinds, ::testing::ValuesIn(MESH_CASES),
                          });
 
 TEST(MeshBuilders, FlagClothIsClosedAndHangsFromThePoleTop) {
-  meshes::FlagSpec spec;
-  const MeshData cloth = meshes::flagCloth(spec);
+  meshes::FlagSpec description;
+  const MeshData cloth = meshes::flagCloth(description);
   EXPECT_TRUE(isClosedAndConsistent(cloth));
   EXPECT_GT(signedVolume(cloth), 0.0f);
   const Bounds b = cloth.bounds();
-  EXPECT_NEAR(b.max.y, spec.poleHeight, 1e-4f);
-  EXPECT_NEAR(b.min.y, spec.poleHeight - spec.clothSize.y, 1e-4f);
-  EXPECT_NEAR(b.max.x - b.min.x, spec.clothSize.x, 0.02f);
-  const MeshData whole = meshes::flag(spec);
-  EXPECT_EQ(whole.indices.size(), cloth.indices.size() + meshes::flagPole(spec).indices.size());
+  EXPECT_NEAR(b.max.y, description.poleHeight, 1e-4f);
+  EXPECT_NEAR(b.min.y, description.poleHeight - description.clothSize.y, 1e-4f);
+  EXPECT_NEAR(b.max.x - b.min.x, description.clothSize.x, 0.02f);
+  const MeshData whole = meshes::flag(description);
+  EXPECT_EQ(whole.indices.size(), cloth.indices.size() + meshes::flagPole(description).indices.size());
 }
 
 // The heights at which a vertical line at (x, z) passes through triangles (exact for the
@@ -169,11 +169,11 @@ std::vector<float> hitHeights(const MeshData& m, float x, float z) {
 int crossings(const MeshData& m, float x, float z) { return static_cast<int>(hitHeights(m, x, z).size()); }
 
 TEST(MeshBuilders, PlateHoleIsOpenAndTheRestIsSolid) {
-  meshes::PlateSpec spec;
-  spec.size = {4, 10};
-  spec.holeCentre = {-0.5f, 2.0f};
-  spec.holeRadius = 0.3f;
-  const MeshData plate = meshes::fairwayPlate(spec);
+  meshes::PlateSpec description;
+  description.size = {4, 10};
+  description.holeCentre = {-0.5f, 2.0f};
+  description.holeRadius = 0.3f;
+  const MeshData plate = meshes::fairwayPlate(description);
   EXPECT_EQ(crossings(plate, -0.5f, 2.0f), 0);   // centre of the hole
   EXPECT_EQ(crossings(plate, -0.5f, 2.25f), 0);  // still inside the hole
   EXPECT_EQ(crossings(plate, -0.5f, 2.4f), 2);   // just outside: top and bottom
@@ -181,11 +181,11 @@ TEST(MeshBuilders, PlateHoleIsOpenAndTheRestIsSolid) {
 }
 
 TEST(MeshBuilders, PlateClampsAHoleThatWouldNotFit) {
-  meshes::PlateSpec spec;
-  spec.size = {2, 2};
-  spec.holeCentre = {5, 5};
-  spec.holeRadius = 3;
-  const MeshData plate = meshes::fairwayPlate(spec);
+  meshes::PlateSpec description;
+  description.size = {2, 2};
+  description.holeCentre = {5, 5};
+  description.holeRadius = 3;
+  const MeshData plate = meshes::fairwayPlate(description);
   EXPECT_TRUE(isClosedAndConsistent(plate));
   EXPECT_GT(signedVolume(plate), 0.0f);
   const Bounds b = plate.bounds();
