@@ -32,7 +32,7 @@
 //
 //   name     price  look                          local template    networked template
 //   Ball 1       0  white                         Offline/Ball 1    Ball 1
-//   Ball 2     200  red                           Offline/Ball 2    Ball 2
+//   Ball 2     150  red                           Offline/Ball 2    Ball 2
 //   Ball 3     500  blue                          Offline/Ball 3    Ball 3
 //   Ball 4    1000  gold, glossy                  Offline/Ball 4    Ball 4
 //   Ball 5    1500  green                         Offline/Ball 5    Ball 5
@@ -58,7 +58,7 @@ struct ShopBall {
   int price;
 };
 inline constexpr std::array<ShopBall, 6> BALLS{{{"Ball 1", 0},
-                                                {"Ball 2", 200},
+                                                {"Ball 2", 150},
                                                 {"Ball 3", 500},
                                                 {"Ball 4", 1000},
                                                 {"Ball 5", 1500},
