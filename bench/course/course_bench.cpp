@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/app/game_session.h"
+#include "engine/components/render_system.h"
 #include "engine/core/runtime.h"
 #include "engine/input/input.h"
 #include "engine/log/log.h"
@@ -31,6 +33,8 @@ constexpr float FRAME = 0.0166667f;
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
+int g_quality = 1;  // the game's default level, "Medium"
+
 std::unique_ptr<engine::GameSession> session(const std::filesystem::path& content, bool headless,
                                              int scene, const std::filesystem::path& input) {
   engine::AppOptions options;
@@ -44,6 +48,7 @@ std::unique_ptr<engine::GameSession> session(const std::filesystem::path& conten
     return nullptr;
   }
   game->store().setString("Mode", "SinglePlayer");
+  game->renderer().device().setQualityLevel(g_quality);
   engine::InputScript script;
   if (!input.empty() && engine::InputScript::load(input.string(), script, error)) game->setScript(std::move(script));
   game->start(scene);
@@ -65,6 +70,7 @@ std::filesystem::path replay(const std::filesystem::path& content, int scene) {
 
 int main(int argc, char** argv) {
   const std::filesystem::path content = argc > 1 ? argv[1] : engine::defaultContentDir();
+  if (argc > 2) g_quality = std::atoi(argv[2]);  // quality level index: 0 Low, 1 Medium, 2 High
   engine::Log::setConsoleEnabled(false);
   std::ifstream buildFile(content / "build.json");
   const int sceneCount = static_cast<int>(nlohmann::json::parse(buildFile)["scenes"].size());
@@ -116,7 +122,7 @@ int main(int argc, char** argv) {
   }
   const double wall = seconds(Clock::now() - simBegin);
 
-  std::printf("heaviest hole: scene %d (hole %d)\n", heaviest, heaviest - 1);
+  std::printf("heaviest hole: scene %d (hole %d), quality level %d\n", heaviest, heaviest - 1, g_quality);
   std::printf("start to first frame: %.3f s\n", startSeconds);
   std::printf("frame time at 1280x720: median %.2f ms (%.1f fps), 95th percentile %.2f ms, %zu frames\n",
               median, 1000.0 / median, p95, frames.size());
