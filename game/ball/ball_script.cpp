@@ -315,8 +315,12 @@ void BallScript::stopBall() {
   stop();
   m_slowDown = false;
   m_currentPower = 0.0f;
-  if (GameScript* controller = m_gameScript.get()) controller->onStrokeEnd();
+  GameScript* controller = m_gameScript.get();
+  if (controller) controller->onStrokeEnd();
   if (m_ballMode != BallMode::WIN) setMode(BallMode::AIM);
+  // The last stroke the limit allows has come to rest outside the cup: the hole ends as given
+  // up, rather than letting the player putt on past the limit.
+  if (controller && controller->failedToGetInHole() && !m_won) controller->giveUp();
 }
 
 // [SECTION] Contacts

@@ -334,5 +334,24 @@ TEST(Rolling, SlowsAfterTheRollTimeAndStopsBySlowTimeOrTwiceTheLongestRoll) {
   }
 }
 
+TEST(Rolling, TheLastStrokeTheLimitAllowsEndsTheHoleWhenItStopsOutsideTheCup) {
+  HoleScene hole;
+  hole.cup({0, 0.5f, 50});
+  GameScript& game = hole.game();
+  game.maxNomStrokes = 1;
+  BallScript& ball = hole.ball({0, 0.5f, 0}, {.drag = 0.0f, .angularDrag = 0.05f, .gravity = false,
+                                              .configure = [](BallScript& b) { b.maxRollTime = 0.5f; }});
+  hole.run(1);
+  hole.announceBall(ball);
+  game.startGame();
+  ball.m_currentPower = 0.5f;
+  ball.fireBall(0.0f);
+  for (int frame = 0; frame < 20 && !ball.hasWon(); ++frame) hole.runtime.frame(0.125f);
+  EXPECT_TRUE(ball.hasWon()) << "the hole ended as given up";
+  EXPECT_TRUE(game.failedToGetInHole());
+  EXPECT_EQ(game.m_state, State::SHOWSCORE);
+  EXPECT_EQ(hole.recorder->finishHoles, 1);
+}
+
 }  // namespace
 }  // namespace game::test
