@@ -48,7 +48,11 @@ std::unique_ptr<GameSession> GameSession::create(const AppOptions& options, std:
   runtime.addSystem(std::make_unique<PhysicsSystem>());
   AudioSettings audioSettings;
   audioSettings.headless = options.headless || options.offscreen;  // offscreen runs are for pictures
-  runtime.addSystem(std::make_unique<AudioService>(audioSettings, options.contentDir));
+  // A window or a picture is a start a player waits for: the long music loops are built
+  // beside the first frames instead of before them.
+  std::vector<std::string> warm;
+  if (!options.headless) warm = {"synth:music_menu", "synth:music_course"};
+  runtime.addSystem(std::make_unique<AudioService>(audioSettings, options.contentDir, std::move(warm)));
   session->m_renderer = &runtime.addSystem(std::make_unique<RenderSystem>(std::move(device)));
   session->m_input = &input;
   session->m_ui = &UISystem::install(runtime);

@@ -1,22 +1,75 @@
 // Audio sources and the audio system in the frame; see audio_components.h.
 #include "engine/components/audio_components.h"
 
+#include <chrono>
+
+#include "engine/audio/synth.h"
 #include "engine/core/registry.h"
 #include "engine/log/log.h"
 
 namespace engine {
 
-AudioService::AudioService(const AudioSettings& settings, std::filesystem::path contentDir)
-    : m_audio(settings), m_library(std::move(contentDir), settings.sampleRate) {}
+AudioService::AudioService(const AudioSettings& settings, std::filesystem::path contentDir,
+                           std::vector<std::string> warmInBackground)
+    : m_audio(settings), m_library(std::move(contentDir), settings.sampleRate) {
+  constexpr std::string_view SYNTH = "synth:";
+  for (const std::string& reference : warmInBackground) {
+    if (!reference.starts_with(SYNTH)) continue;
+    const std::string name = reference.substr(SYNTH.size());
+    const int rate = settings.sampleRate;
+    // The synthesiser is pure (its tables are constant), so it may run beside the game.
+    m_warming[reference] = std::async(std::launch::async, [name, rate] { return synthesizeClip(name, rate); });
+  }
+}
+
+AudioClipPtr AudioService::takeWarmed(const std::string& reference, bool wait) {
+  if (auto done = m_warmed.find(reference); done != m_warmed.end()) return done->second;
+  auto warming = m_warming.find(reference);
+  if (warming == m_warming.end()) return nullptr;
+  if (!wait && warming->second.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+    return nullptr;
+  AudioClipPtr built = warming->second.get();
+  m_warming.erase(warming);
+  if (built) m_warmed[reference] = built;
+  return built;
+}
+
+AudioClipPtr AudioService::clipFor(SourceId source, const std::string& reference) {
+  if (m_warming.contains(reference)) {
+    if (AudioClipPtr ready = takeWarmed(reference, false)) return ready;
+    std::erase_if(m_deferred, [&](const Deferred& d) { return d.source == source; });
+    m_deferred.push_back({source, reference, false});
+    return nullptr;
+  }
+  std::erase_if(m_deferred, [&](const Deferred& d) { return d.source == source; });
+  return clip(reference);
+}
+
+bool AudioService::playWhenReady(SourceId source, bool play) {
+  for (Deferred& deferred : m_deferred) {
+    if (deferred.source != source) continue;
+    deferred.play = play;
+    return true;
+  }
+  return false;
+}
 
 AudioClipPtr AudioService::clip(const std::string& reference) {
   if (reference.empty()) return nullptr;
+  if (m_warmed.contains(reference) || m_warming.contains(reference)) return takeWarmed(reference, true);
   ClipLoadResult result = m_library.get(reference);
   if (!result && m_reported.insert(reference).second) Log::error(result.error);
   return result.clip;
 }
 
 void AudioService::lateFrame(Runtime& runtime) {
+  std::erase_if(m_deferred, [this](const Deferred& deferred) {
+    AudioClipPtr ready = takeWarmed(deferred.reference, false);
+    if (!ready) return !m_warming.contains(deferred.reference);  // failed to build: give up
+    m_audio.setClip(deferred.source, ready);
+    if (deferred.play) m_audio.play(deferred.source);
+    return true;
+  });
   m_audio.update(runtime.time().unscaledDeltaTime());
 }
 
@@ -29,7 +82,7 @@ void AudioSource::awake() {
   AudioService* service = currentAudio();
   if (!service) return;
   m_source = service->audio().createSource();
-  service->audio().setClip(m_source, service->clip(clip));
+  service->audio().setClip(m_source, service->clipFor(m_source, clip));
   applySettings();
 }
 
@@ -54,12 +107,16 @@ void AudioSource::applySettings() {
 void AudioSource::play() {
   if (AudioService* service = currentAudio()) {
     applySettings();
+    if (service->playWhenReady(m_source)) return;  // starts when its clip is built
     service->audio().play(m_source);
   }
 }
 
 void AudioSource::stop() {
-  if (AudioService* service = currentAudio()) service->audio().stop(m_source);
+  if (AudioService* service = currentAudio()) {
+    service->playWhenReady(m_source, false);
+    service->audio().stop(m_source);
+  }
 }
 
 void AudioSource::playOneShot(const std::string& clipReference, float volumeScale) {
@@ -85,7 +142,7 @@ void AudioSource::setMute(bool muted) {
 
 void AudioSource::setClip(const std::string& reference) {
   clip = reference;
-  if (AudioService* service = currentAudio()) service->audio().setClip(m_source, service->clip(clip));
+  if (AudioService* service = currentAudio()) service->audio().setClip(m_source, service->clipFor(m_source, clip));
 }
 
 PUTT_COMPONENT(AudioSource) {

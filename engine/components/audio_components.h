@@ -6,9 +6,12 @@
 // that name). A reference that resolves to nothing is logged once and plays nothing.
 #pragma once
 
+#include <future>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "engine/audio/audio.h"
 #include "engine/core/component.h"
@@ -46,18 +49,39 @@ class AudioSource : public Component {
 
 class AudioService final : public System {
  public:
-  AudioService(const AudioSettings& settings, std::filesystem::path contentDir);
+  // `warmInBackground`: synthesised clips ("synth:music_course", ...) to build on a worker
+  // thread from the start, so that long music loops do not hold up the first frame.
+  AudioService(const AudioSettings& settings, std::filesystem::path contentDir,
+               std::vector<std::string> warmInBackground = {});
 
   AudioSystem& audio() { return m_audio; }
-  // The clip for a reference, or null (logged once per reference).
+  // The clip for a reference, or null (logged once per reference). Waits for a clip that is
+  // still being built in the background.
   AudioClipPtr clip(const std::string& reference);
+  // The same for a source's own clip, without waiting: while the clip is still being built it
+  // returns null, and the source gets the clip (and plays, if playWhenReady asked for it) in
+  // the first frame after it is ready.
+  AudioClipPtr clipFor(SourceId source, const std::string& reference);
+  // True when the source's clip is still on its way; it then starts playing when it arrives
+  // if `play` (the last call decides: a stop before the clip arrives cancels the play).
+  bool playWhenReady(SourceId source, bool play = true);
 
   void lateFrame(Runtime& runtime) override;
 
  private:
+  struct Deferred {
+    SourceId source;
+    std::string reference;
+    bool play = false;
+  };
+  AudioClipPtr takeWarmed(const std::string& reference, bool wait);
+
   AudioSystem m_audio;
   ClipLibrary m_library;
   std::unordered_set<std::string> m_reported;
+  std::map<std::string, std::shared_future<AudioClipPtr>> m_warming;
+  std::map<std::string, AudioClipPtr> m_warmed;
+  std::vector<Deferred> m_deferred;
 };
 
 // The current runtime's audio; null when there is none.
