@@ -41,6 +41,7 @@ std::unique_ptr<engine::GameSession> session(const std::filesystem::path& conten
   options.contentDir = content;
   options.headless = headless;
   options.offscreen = !headless;
+  options.scene = scene;
   std::string error;
   auto game = engine::GameSession::create(options, error);
   if (!game) {
