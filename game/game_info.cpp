@@ -1,7 +1,2 @@
+// The game library's anchor file: the shared facts of game_info.h are all inline.
 #include "game/game_info.h"
-
-namespace game {
-
-const char* gameTitle() { return "Putt"; }
-
-}  // namespace game

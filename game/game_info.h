@@ -12,6 +12,4 @@ constexpr int SCENE_LAST_HOLE = 24;
 // The hole number shown to the player for a hole scene.
 constexpr int holeNumber(int sceneIndex) { return sceneIndex - 1; }
 
-const char* gameTitle();
-
 }  // namespace game

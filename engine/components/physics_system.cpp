@@ -189,8 +189,6 @@ void PhysicsSystem::afterFixedSteps(Runtime& runtime) {
   }
 }
 
-void PhysicsSystem::lateFrame(Runtime& /*runtime*/) {}
-
 void PhysicsSystem::beforeSceneUnload(Runtime& /*runtime*/) {
   // Objects kept across the load keep their components; they rejoin the new world after it.
   m_keptBodies.clear();

@@ -29,7 +29,6 @@ class PhysicsSystem final : public System {
   void beforeSceneUnload(Runtime& runtime) override;
   void afterSceneLoad(Runtime& runtime, int sceneIndex) override;
   void afterFixedSteps(Runtime& runtime) override;
-  void lateFrame(Runtime& runtime) override;
 
   // --- for the components ---
   void addBody(Rigidbody& body);
