@@ -22,6 +22,8 @@ void InputSystem::attachSdl() {
 
 void InputSystem::beginFrame(Runtime& runtime) {
   m_input.beginFrame();
+  const double frameEnd = runtime.time().unscaledTime();
+  m_input.setFrameSpan(frameEnd - static_cast<double>(runtime.time().unscaledDeltaTime()), frameEnd);
   if (m_bridge) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {

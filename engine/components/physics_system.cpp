@@ -179,13 +179,23 @@ void PhysicsSystem::afterFixedSteps(Runtime& runtime) {
     if (!body || !body->interpolate || !m_world->isValid(body->m_body) ||
         m_world->isKinematic(body->m_body))
       continue;
-    // Game code that moved the body this frame wins over the drawn pose.
+    // Game code that moved or turned the body since the last write wins over the drawn pose,
+    // each part on its own: a ball that game code turns every frame (toward its aim) is still
+    // drawn where it is between steps, on every frame and not only on frames with a step. What
+    // game code set stays unrecorded, so the next step still takes it over.
     const Pose now = worldPose(body->transform());
-    if (now.position != body->m_lastWritten.position || now.rotation != body->m_lastWritten.rotation)
-      continue;
+    const bool moved = now.position != body->m_lastWritten.position;
+    const bool turned = now.rotation != body->m_lastWritten.rotation;
+    if (moved && turned) continue;
     const Pose drawn = m_world->interpolatedPose(body->m_body, alpha);
-    body->transform().setPositionAndRotation(drawn.position, drawn.rotation);
-    body->m_lastWritten = worldPose(body->transform());
+    if (!moved) {
+      body->transform().setPosition(drawn.position);
+      body->m_lastWritten.position = body->transform().position();
+    }
+    if (!turned) {
+      body->transform().setRotation(drawn.rotation);
+      body->m_lastWritten.rotation = body->transform().rotation();
+    }
   }
 }
 

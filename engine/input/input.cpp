@@ -24,6 +24,7 @@ Input::Input() : m_platform(buildPlatform()) {}
 
 void Input::beginFrame() {
   m_pointerEdges = {};
+  m_pointerHeldBefore = {};
   m_keyEdges = {};
   m_namedEdges = {};
   m_pointerDelta = glm::vec2(0.0f);
@@ -156,6 +157,14 @@ void Input::pointerWarpTo(glm::vec2 position) {
   if (TouchState* t = liveTouch(MOUSE_TOUCH_ID)) t->touch.position = position;
 }
 
+void Input::setFrameSpan(double start, double end) {
+  m_frameStart = start;
+  m_frameEnd = std::max(start, end);
+  m_eventTime = start;
+}
+
+void Input::setEventTime(double time) { m_eventTime = std::clamp(time, m_frameStart, m_frameEnd); }
+
 void Input::pointerButtonDown(PointerButton button) { pressPointer(button, true); }
 
 void Input::pointerButtonUp(PointerButton button) { releasePointer(button, true); }
@@ -172,6 +181,7 @@ void Input::pressPointer(PointerButton button, bool fromMouse) {
   if (button == PointerButton::Count || m_pointerHeld[idx(button)]) return;
   m_pointerHeld[idx(button)] = true;
   m_pointerEdges[idx(button)].down = true;
+  m_pointerHeldSince[idx(button)] = m_eventTime;
   if (fromMouse && button == PointerButton::Primary && isHandheld(m_platform)) {
     beginTouch(MOUSE_TOUCH_ID, m_pointer, true);
   }
@@ -181,6 +191,8 @@ void Input::releasePointer(PointerButton button, bool fromMouse) {
   if (button == PointerButton::Count || !m_pointerHeld[idx(button)]) return;
   m_pointerHeld[idx(button)] = false;
   m_pointerEdges[idx(button)].up = true;
+  m_pointerHeldBefore[idx(button)] +=
+      std::max(0.0, m_eventTime - std::max(m_pointerHeldSince[idx(button)], m_frameStart));
   if (fromMouse && button == PointerButton::Primary) {
     // Also when the platform changed while the button was held: the mouse touch must not linger.
     if (liveTouch(MOUSE_TOUCH_ID) != nullptr) finishTouch(MOUSE_TOUCH_ID, TouchPhase::Ended, true);
@@ -251,6 +263,14 @@ void Input::finishTouch(std::int64_t id, TouchPhase phase, bool fromMouse) {
 
 glm::vec2 Input::pointerPositionBottomLeft() const {
   return {m_pointer.x, static_cast<float>(m_screenHeight) - m_pointer.y};
+}
+
+float Input::pointerHeldSeconds(PointerButton button) const {
+  if (button == PointerButton::Count) return 0.0f;
+  double held = m_pointerHeldBefore[idx(button)];
+  if (m_pointerHeld[idx(button)])
+    held += std::max(0.0, m_frameEnd - std::max(m_pointerHeldSince[idx(button)], m_frameStart));
+  return static_cast<float>(held);
 }
 
 float Input::getAxis(std::string_view name) const {

@@ -162,6 +162,14 @@ class Input {
   // Releases the game pad buttons only (a pad was unplugged; SDL sends no button-up then).
   void releasePads();
 
+  // --- the clock of this frame's events (main loop) ---
+  // The frame covers input time (start, end], in seconds of the clock the script runs on.
+  // Events are taken to happen at the frame's start unless the player of a timeline says when
+  // (`setEventTime`, clamped into the frame); that way a hold is measured to the event, not to
+  // the frame that applied it, and one hold gives the same time held at any frame rate.
+  void setFrameSpan(double start, double end);
+  void setEventTime(double time);
+
   // --- events (the SDL bridge and the script player) ---
   void keyDown(Key key);
   void keyUp(Key key);
@@ -196,6 +204,9 @@ class Input {
   bool pointerHeld(PointerButton button) const;
   bool pointerWentDown(PointerButton button) const;
   bool pointerWentUp(PointerButton button) const;
+  // Seconds of this frame during which `button` was held: the whole frame while it is held
+  // throughout, less the part before a press or after a release that fell inside the frame.
+  float pointerHeldSeconds(PointerButton button) const;
 
   bool keyHeld(Key key) const;
   bool keyWentDown(Key key) const;
@@ -256,6 +267,11 @@ class Input {
   glm::vec2 m_pointerDelta{0.0f};  // pixels this frame, y down
   std::array<bool, POINTER_BUTTON_COUNT> m_pointerHeld{};
   std::array<Edges, POINTER_BUTTON_COUNT> m_pointerEdges{};
+  std::array<double, POINTER_BUTTON_COUNT> m_pointerHeldSince{};  // event time of the press
+  std::array<double, POINTER_BUTTON_COUNT> m_pointerHeldBefore{};  // held and let go this frame
+  double m_frameStart = 0.0;
+  double m_frameEnd = 0.0;
+  double m_eventTime = 0.0;
 
   std::array<bool, KEY_COUNT> m_keyHeld{};
   std::array<Edges, KEY_COUNT> m_keyEdges{};

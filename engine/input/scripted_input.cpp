@@ -21,6 +21,7 @@ void ScriptedInput::advance(double gameTime, Input& input) {
     if (!m_sectionStart || next.time + *m_sectionStart > gameTime + TIME_EPSILON) break;
     // Advance first: a sink may call back into this player's owner.
     const ScriptEvent& event = m_script.events[m_next++];
+    input.setEventTime(event.time + *m_sectionStart);
     apply(event, input);
   }
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "engine/components/audio_components.h"
 #include "engine/components/input_system.h"
@@ -140,7 +141,9 @@ void BallScript::update() {
   engine::GameObject* aim = m_smoothRotateObject.get();
   if (!aim) return;
   aim->transform().setPosition(getPos());
-  const float factor = std::min(1.0f, 2.0f * scene().time().deltaTime());
+  // Turns by the same share of the remaining angle per second at any frame rate (the factor is
+  // 2 x frame time for short frames), so the lagging stroke direction does not depend on it.
+  const float factor = 1.0f - std::exp(-2.0f * scene().time().deltaTime());
   transform().setRotation(glm::slerp(transform().rotation(), aim->transform().rotation(), factor));
 }
 
@@ -239,10 +242,14 @@ void BallScript::handleAim(float dt) {
 
   if (engine::Rigidbody* rigidbody = body()) rigidbody->setKinematic(true);
 
+  // The meter runs for as long as the control was held in this frame, measured to the press
+  // and the release themselves, so one hold gives one power at any frame rate.
+  const float held = input->pointerHeldSeconds(engine::PointerButton::Primary);
   if (!handheld) {
     if (!input->pointerHeld(engine::PointerButton::Primary)) {
       if (m_fireStart) {
         m_fireStart = false;
+        changePower(held);
         fireBall(m_currentPower * ballForce);
       }
       return;
@@ -251,7 +258,7 @@ void BallScript::handleAim(float dt) {
   } else if (!m_fireStart) {
     return;
   }
-  changePower(dt);
+  changePower(handheld ? dt : held);
 }
 
 void BallScript::changePower(float dt) {
@@ -259,8 +266,8 @@ void BallScript::changePower(float dt) {
   if (m_currentPower > 1.0f) {
     m_currentPower = 1.0f;
     m_powerDir = -1.0f;
-  } else if (m_currentPower < 0.001f) {
-    m_currentPower = 0.001f;
+  } else if (m_currentPower < MIN_POWER) {
+    m_currentPower = MIN_POWER;
     m_powerDir = 1.0f;
   }
 }

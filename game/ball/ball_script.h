@@ -57,6 +57,8 @@ class BallScript : public engine::Component {
   void stop();
   void updateInputForBall();
   void fireBall(float currentForce);
+  // Lowest value of the power meter; it swings between this and 1.
+  static constexpr float MIN_POWER = 0.001f;
   void changePower(float dt);
   void stopBall();
   void victory();
