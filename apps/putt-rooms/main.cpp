@@ -38,6 +38,10 @@ int main(int argc, char** argv) {
 
   CLI::App app{"putt-rooms: the room server for online matches"};
   app.add_option("--listen", listen, "HOST:PORT to listen on (IPv4; port 0 picks a free one)")->capture_default_str();
+  app.add_option("--stream-port", config.streamPort,
+                 "UDP port for state streams (-1: streams over ENet; 0: any free port, told to each client)")
+      ->check(CLI::Range(-1, 65535))
+      ->capture_default_str();
   app.add_option("--hosts", config.hosts, "ENet hosts sharing the port; each holds at most 4095 players")
       ->check(CLI::Range(1, 64))->capture_default_str();
   app.add_option("--max-players", config.maxPlayers, "connected players")->check(CLI::Range(1, 262000))->capture_default_str();

@@ -19,8 +19,10 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <unordered_map>
 
 #include "engine/log/log.h"
+#include "net/protocol/datagram.h"
 #include "net/protocol/messages.h"
 #include "net/protocol/wire.h"
 
@@ -131,6 +133,20 @@ struct Client::Impl {
   bool loadPending = false;
   int currentScene = -1;
 
+  // The server's stream port (net/protocol/datagram.h): states go there by plain UDP from the
+  // ENet socket once the server has answered a Hello; until then, and for states too large for
+  // one datagram, they go over ENet.
+  struct StreamPortLink {
+    proto::StreamCredentials credentials;  // index 0: the server has no stream port for us
+    ENetAddress address{};
+    bool answered = false;   // the server's answer arrived: send states by datagram
+    bool confirmed = false;  // and we told it so (its relays come by datagram from then on)
+    std::uint16_t outSeq = 0;
+    Clock::time_point nextHelloAt{};
+    Clock::time_point lastSentAt{};
+    std::unordered_map<std::uint32_t, std::uint16_t> lastRelaySeq;  // per view
+  } streamPort;
+
   double localSeconds() const { return std::chrono::duration<double>(Clock::now() - createdAt).count(); }
 
   template <typename Fn>
@@ -165,6 +181,8 @@ struct Client::Impl {
 
   void connectionLost(DisconnectCause cause, bool wasConnected) {
     peer = nullptr;
+    streamPort = {};
+    if (host != nullptr) host->intercept = nullptr;
     link = Link::Idle;
     lobbyJoined = false;
     samples.clear();
@@ -184,8 +202,26 @@ struct Client::Impl {
   void readNetwork();
   void sendStreams();
   void sendPings();
+  void sendStreamHello();
+  bool sendStreamDatagram(std::uint32_t viewId, std::span<const std::uint8_t> state);
+  void startStreamPort(const proto::Welcome& welcome);
+  bool onDatagram(const ENetAddress& from, std::span<const std::uint8_t> bytes);
+  static int ENET_CALLBACK interceptDatagram(ENetHost* host, ENetEvent* event);
+  static thread_local Impl* servicing;
   void deliver();
 };
+
+// ENet hands every datagram its host reads to this hook first; the client being serviced on
+// this thread takes those of its server's stream port.
+thread_local Client::Impl* Client::Impl::servicing = nullptr;
+
+int ENET_CALLBACK Client::Impl::interceptDatagram(ENetHost* host, ENetEvent* /*event*/) {
+  if (servicing == nullptr) return 0;
+  return servicing->onDatagram(host->receivedAddress,
+                               std::span<const std::uint8_t>(host->receivedData, host->receivedDataLength))
+             ? 1
+             : 0;
+}
 
 Client::Client(ClientConfig config) : m_impl(std::make_unique<Impl>(*this, config)) {}
 
@@ -515,6 +551,7 @@ void Client::setStreamReader(std::uint32_t viewId, std::function<void(StreamRead
 bool Client::sendStream(std::uint32_t viewId, std::span<const std::uint8_t> state) {
   if (!m_room || !isMine(viewId)) return false;
   if (m_offline || m_impl->peer == nullptr) return true;  // nobody else to read it
+  if (m_impl->sendStreamDatagram(viewId, state)) return true;
   proto::Writer w;
   w.u8(static_cast<std::uint8_t>(proto::Op::Stream));
   w.varint(viewId);
@@ -567,6 +604,7 @@ void Client::service() {
     m_impl->readNetwork();
     if (m_impl->online()) {
       m_impl->sendPings();
+      m_impl->sendStreamHello();
       m_impl->sendStreams();
     }
   }
@@ -578,6 +616,11 @@ int Client::pollHandle() const { return m_impl->host != nullptr ? static_cast<in
 
 void Client::Impl::readNetwork() {
   ENetEvent event;
+  struct Servicing {
+    explicit Servicing(Impl* impl) : previous(servicing) { servicing = impl; }
+    ~Servicing() { servicing = previous; }
+    Impl* previous;
+  } scope(this);
   while (host != nullptr && enet_host_service(host, &event, 0) > 0) {
     switch (event.type) {
       case ENET_EVENT_TYPE_CONNECT: {
@@ -623,6 +666,7 @@ void Client::Impl::readNetwork() {
           offset = std::isfinite(welcome->serverTime) ? welcome->serverTime - localSeconds() : 0.0;
           pingsSent = 0;
           nextPingAt = Clock::now();
+          startStreamPort(*welcome);
           post([this] { notify([](ClientListener& l) { l.onConnected(); }); });
           break;
         }
@@ -657,6 +701,68 @@ void Client::Impl::sendPings() {
   const auto bytes = proto::encode(proto::ClientMessage{proto::Ping{localSeconds()}});
   ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_UNSEQUENCED);
   if (packet != nullptr && enet_peer_send(peer, proto::CHANNEL_TIME, packet) != 0) enet_packet_destroy(packet);
+}
+
+void Client::Impl::startStreamPort(const proto::Welcome& welcome) {
+  streamPort = {};
+  if (welcome.streamPort == 0 || welcome.streamIndex == 0 || peer == nullptr) return;
+  streamPort.credentials = {welcome.streamIndex, welcome.streamToken};
+  streamPort.address = peer->address;
+  streamPort.address.port = welcome.streamPort;
+  streamPort.nextHelloAt = Clock::now();
+  host->intercept = interceptDatagram;
+}
+
+void Client::Impl::sendStreamHello() {
+  if (streamPort.credentials.index == 0) return;
+  const auto now = Clock::now();
+  // Until answered: every 200 ms. Then one confirming Hello, and one a second while no state
+  // goes out, so that the server (and any NAT on the way) keeps the path.
+  const bool due = !streamPort.answered ? now >= streamPort.nextHelloAt
+                                        : !streamPort.confirmed || now - streamPort.lastSentAt >= std::chrono::seconds(1);
+  if (!due) return;
+  std::uint8_t bytes[16];
+  const std::size_t size = proto::writeHelloDatagram(bytes, streamPort.credentials, streamPort.answered);
+  ENetBuffer buffer{bytes, size};
+  enet_socket_send(host->socket, &streamPort.address, &buffer, 1);
+  streamPort.nextHelloAt = now + std::chrono::milliseconds(200);
+  streamPort.lastSentAt = now;
+  if (streamPort.answered) streamPort.confirmed = true;
+}
+
+bool Client::Impl::sendStreamDatagram(std::uint32_t viewId, std::span<const std::uint8_t> state) {
+  if (!streamPort.confirmed || state.size() + proto::STREAM_HEADER_MAX > proto::MAX_DATAGRAM_BYTES) return false;
+  std::uint8_t bytes[proto::MAX_DATAGRAM_BYTES];
+  const std::size_t size = proto::writeStreamDatagram(bytes, streamPort.credentials, streamPort.outSeq, viewId, state);
+  if (size == 0) return false;
+  ENetBuffer buffer{bytes, size};
+  if (enet_socket_send(host->socket, &streamPort.address, &buffer, 1) < 0) return false;
+  ++streamPort.outSeq;
+  streamPort.lastSentAt = Clock::now();
+  return true;
+}
+
+bool Client::Impl::onDatagram(const ENetAddress& from, std::span<const std::uint8_t> bytes) {
+  if (streamPort.credentials.index == 0 || from.host != streamPort.address.host || from.port != streamPort.address.port)
+    return false;  // ENet's own
+  if (bytes.size() == 1 && bytes[0] == proto::HELLO_ANSWER) {
+    streamPort.answered = true;
+    return true;
+  }
+  std::uint16_t seq = 0;
+  std::uint32_t viewId = 0;
+  std::span<const std::uint8_t> state;
+  if (!proto::readRelayDatagram(bytes, seq, viewId, state)) return true;  // damaged: dropped
+  // Like ENet's sequenced channel: a state overtaken by a newer one of its view is dropped.
+  auto [last, first] = streamPort.lastRelaySeq.try_emplace(viewId, seq);
+  if (!first) {
+    if (!proto::seqIsNewer(seq, last->second)) return true;
+    last->second = seq;
+  }
+  if (!self.m_queueRunning && inbox.size() >= config.maxHeldMessages) return true;
+  proto::ServerMessage message = proto::Stream{viewId, std::vector<std::uint8_t>(state.begin(), state.end())};
+  post([this, m = std::move(message)]() mutable { apply(m); }, true, true);
+  return true;
 }
 
 void Client::Impl::sendStreams() {

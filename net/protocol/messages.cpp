@@ -51,6 +51,7 @@ struct Out {
   Writer& w;
   void operator()(const std::uint8_t& v) { w.u8(v); }
   void operator()(const std::uint16_t& v) { w.u16(v); }
+  void operator()(const std::uint32_t& v) { w.u32(v); }
   void operator()(const std::int16_t& v) { w.i16(v); }
   void operator()(const std::int32_t& v) { w.i32(v); }
   void operator()(const double& v) { w.f64(v); }
@@ -69,6 +70,7 @@ struct In {
   Reader& r;
   void operator()(std::uint8_t& v) { v = r.u8(); }
   void operator()(std::uint16_t& v) { v = r.u16(); }
+  void operator()(std::uint32_t& v) { v = r.u32(); }
   void operator()(std::int16_t& v) { v = r.i16(); }
   void operator()(std::int32_t& v) { v = r.i32(); }
   void operator()(double& v) { v = r.f64(); }
@@ -108,7 +110,7 @@ PUTT_NET_FIELDS(Rpc, { io.id(m.viewId); io(m.name); io(m.buffered); io(m.args); 
 PUTT_NET_FIELDS(LoadScene, { io(m.sceneIndex); })
 PUTT_NET_FIELDS(Ping, { io(m.clientTime); })
 PUTT_NET_FIELDS(Stream, { io.id(m.viewId); io.payload(m.payload); })
-PUTT_NET_FIELDS(Welcome, { io(m.protocolVersion); io(m.serverTime); })
+PUTT_NET_FIELDS(Welcome, { io(m.protocolVersion); io(m.serverTime); io(m.streamPort); io(m.streamIndex); io(m.streamToken); })
 PUTT_NET_FIELDS(OperationFailed, { io(m.op); io(m.code); io(m.message); })
 PUTT_NET_FIELDS(PlayerInfo, { io.id(m.id); io(m.nickname); io(m.properties); })
 PUTT_NET_FIELDS(PlayerEntered, { fields(io, m.player); })

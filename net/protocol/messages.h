@@ -17,7 +17,7 @@
 
 namespace net::protocol {
 
-constexpr std::uint16_t PROTOCOL_VERSION = 1;
+constexpr std::uint16_t PROTOCOL_VERSION = 2;
 // Passed as the ENet connect data, so that stray UDP traffic never becomes a player.
 constexpr std::uint32_t CONNECT_MAGIC = 0x31545450u;  // "PTT1"
 
@@ -83,7 +83,15 @@ struct Stream { std::uint32_t viewId = 0; std::vector<std::uint8_t> payload; };
 
 // ---- server -> client ----
 struct PlayerInfo { std::uint32_t id = 0; std::string nickname; Properties properties; };
-struct Welcome { std::uint16_t protocolVersion = PROTOCOL_VERSION; double serverTime = 0.0; };
+// streamPort 0: no stream port, streams go over ENet; otherwise the credentials of the
+// connection's stream datagrams (net/protocol/datagram.h).
+struct Welcome {
+  std::uint16_t protocolVersion = PROTOCOL_VERSION;
+  double serverTime = 0.0;
+  std::uint16_t streamPort = 0;
+  std::uint16_t streamIndex = 0;
+  std::uint32_t streamToken = 0;
+};
 struct OperationFailed { Op op = Op::Hello; std::int16_t code = 0; std::string message; };
 struct RoomJoined {
   std::string name;

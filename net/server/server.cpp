@@ -111,6 +111,9 @@ ServerStats Server::stats() const {
   s.messagesInPerSecond = m_impl->rateIn;
   s.messagesOutPerSecond = m_impl->rateOut;
   s.dropped = m_impl->statDropped;
+  s.streamDatagrams = m_impl->statStreamDatagrams;
+  s.strayDatagrams = m_impl->statStrayDatagrams;
+  s.lostRelays = m_impl->statLostRelays;
   return s;
 }
 
@@ -197,6 +200,7 @@ bool Server::Impl::open(std::string& error) {
     host->maximumPacketSize = std::max<std::size_t>(config.maxMessageBytes * 8, 32 * 1024);
   }
   boundPort = port;
+  if (!openStreamPort(listenAddr, error)) return false;
   wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   if (wakeFd < 0) {
     error = std::string("eventfd: ") + std::strerror(errno);
@@ -204,7 +208,8 @@ bool Server::Impl::open(std::string& error) {
   }
   startedAt = Clock::now();
   note("putt-rooms: listening on " + config.host + ":" + std::to_string(boundPort) + " (" +
-                    std::to_string(config.hosts) + " host" + (config.hosts == 1 ? "" : "s") + ")");
+       std::to_string(config.hosts) + " host" + (config.hosts == 1 ? "" : "s") +
+       (streams.fd >= 0 ? ", streams on port " + std::to_string(streams.port) : std::string(", streams over ENet")) + ")");
   return true;
 }
 
@@ -212,9 +217,10 @@ bool Server::Impl::open(std::string& error) {
 // [SECTION] the loop
 
 void Server::Impl::run() {
-  std::vector<pollfd> fds(slots.size() + 1);
+  std::vector<pollfd> fds(slots.size() + 2);
   for (std::size_t k = 0; k < slots.size(); ++k) fds[k] = {slots[k].host->socket, POLLIN, 0};
-  fds.back() = {wakeFd, POLLIN, 0};
+  fds[slots.size()] = {wakeFd, POLLIN, 0};
+  fds.back() = {streams.fd, POLLIN, 0};  // a negative fd is skipped by poll
 
   while (!stopRequested) {
     for (auto& f : fds) f.revents = 0;
@@ -233,6 +239,8 @@ void Server::Impl::run() {
       // A quiet host is still serviced every few ms: ENet's pings, resends and timeouts.
       if ((fds[k].revents & POLLIN) != 0 || now - slots[k].lastService >= 5ms) serviceHost(slots[k]);
     }
+    if ((fds.back().revents & POLLIN) != 0) serviceStreamPort();
+    flushRelays();  // states that came over ENet and went on by datagram
     for (auto& slot : slots) {
       if (!slot.dirty) continue;
       enet_host_flush(slot.host);
@@ -320,8 +328,7 @@ void Server::Impl::handleEvent(HostSlot& slot, ENetEvent& event) {
 // ---------------------------------------------------------------------------------------------
 // [SECTION] one message in: limits, decoding
 
-bool Server::Impl::spendToken(Session& player) {
-  const auto now = Clock::now();
+bool Server::Impl::spendToken(Session& player, Clock::time_point now) {
   const double elapsed = std::chrono::duration<double>(now - player.tokensAt).count();
   player.tokensAt = now;
   player.tokens = std::min(static_cast<double>(config.messageBurst), player.tokens + elapsed * config.messagesPerSecond);
@@ -339,7 +346,7 @@ void Server::Impl::handlePacket(Session& player, ENetPacket* packet, std::uint8_
              std::to_string(config.maxMessageBytes));
     return;
   }
-  if (!spendToken(player)) {
+  if (!spendToken(player, Clock::now())) {
     drop(player, DisconnectCause::RateLimit,
          "more than " + std::to_string(config.messagesPerSecond) + " messages per second");
     return;
@@ -354,7 +361,7 @@ void Server::Impl::handlePacket(Session& player, ENetPacket* packet, std::uint8_
       drop(player, DisconnectCause::MalformedMessage, "malformed message: Stream: bad view id");
       return;
     }
-    onStream(player, viewId, packet);
+    relayStream(player, viewId, bytes.subspan(payloadOffset), packet);
     return;
   }
   auto decoded = protocol::decodeClientMessage(bytes);
@@ -400,6 +407,22 @@ void Server::Impl::forwardStream(Session& to, ENetPacket* packet) {
   to.slot->dirty = true;
 }
 
+void Server::Impl::forwardStreamCopy(Session& to, std::uint32_t viewId, std::span<const std::uint8_t> state) {
+  std::uint8_t header[1 + 5];
+  header[0] = static_cast<std::uint8_t>(protocol::Op::Stream);
+  std::size_t headerBytes = 1;
+  for (std::uint32_t v = viewId;; v >>= 7) {
+    header[headerBytes++] = static_cast<std::uint8_t>((v & 0x7fu) | (v >= 0x80u ? 0x80u : 0u));
+    if (v < 0x80u) break;
+  }
+  ENetPacket* packet = enet_packet_create(nullptr, headerBytes + state.size(), 0);
+  if (packet == nullptr) return;
+  std::memcpy(packet->data, header, headerBytes);
+  if (!state.empty()) std::memcpy(packet->data + headerBytes, state.data(), state.size());
+  forwardStream(to, packet);
+  if (packet->referenceCount == 0) enet_packet_destroy(packet);
+}
+
 std::string Server::Impl::describe(const Session& player) const {
   std::string text = "player " + std::to_string(player.serial);
   if (!player.nickname.empty()) text += " \"" + player.nickname + "\"";
@@ -416,6 +439,7 @@ void Server::Impl::drop(Session& player, DisconnectCause cause, const std::strin
 }
 
 void Server::Impl::removePlayer(Session& player) {
+  takeStreamCredentials(player);
   if (player.slot != nullptr && player.slot->connected > 0) --player.slot->connected;
   if (player.room != nullptr) leaveRoom(player);
   if (player.peer != nullptr) player.peer->data = nullptr;
@@ -474,6 +498,10 @@ void Server::Impl::shutdownAll() {
   slots.clear();
   if (wakeFd >= 0) close(wakeFd);
   wakeFd = -1;
+  if (streams.fd >= 0) close(streams.fd);
+  streams.fd = -1;
+  streams.byIndex.clear();
+  streams.freeIndexes.clear();
   statPlayers = 0;
   statRooms = 0;
   note("putt-rooms: stopped");

@@ -16,6 +16,9 @@ namespace net {
 struct ServerConfig {
   std::string host = "127.0.0.1";  // address to listen on ("0.0.0.0" for every interface)
   std::uint16_t port = 5055;       // 0: any free port (see Server::port())
+  // State streams by plain UDP on a port of their own (batched system calls, no ENet work per
+  // state): -1 off (streams go over ENet), 0 any free port (told to clients in the Welcome).
+  int streamPort = 0;
   int hosts = 1;                   // ENet hosts sharing the port (SO_REUSEPORT); each holds <= 4095 peers
   int maxPlayers = 4000;           // connections, over all hosts
   int maxRooms = 4000;
@@ -53,6 +56,9 @@ struct ServerStats {
   double messagesInPerSecond = 0.0;  // over the last whole second
   double messagesOutPerSecond = 0.0;
   std::uint64_t dropped = 0;  // players cut off for bad input, flooding or a full queue
+  std::uint64_t streamDatagrams = 0;  // states that came in by the stream port
+  std::uint64_t strayDatagrams = 0;  // on the stream port, malformed or with wrong credentials
+  std::uint64_t lostRelays = 0;      // stream datagrams the socket refused (full buffer)
 };
 
 class Server {

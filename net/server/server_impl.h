@@ -7,18 +7,22 @@
 #pragma once
 
 #include <enet/enet.h>
+#include <netinet/in.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <random>
+#include <span>
 #include <string>
 #include <thread>
 #include <unordered_map>
 #include <vector>
 
 #include "net/codes.h"
+#include "net/protocol/datagram.h"
 #include "net/protocol/messages.h"
 #include "net/protocol/wire.h"
 #include "net/server/server.h"
@@ -26,6 +30,23 @@
 namespace net {
 
 struct Room;
+struct Session;
+struct DatagramBatch;
+
+// The stream port (server_streams.cpp): its socket, the sessions by stream index, and the
+// receive and send batches, allocated once.
+struct StreamPort {
+  StreamPort();
+  ~StreamPort();
+  StreamPort(const StreamPort&) = delete;
+  StreamPort& operator=(const StreamPort&) = delete;
+  int fd = -1;
+  std::uint16_t port = 0;
+  std::vector<Session*> byIndex;  // [0] unused
+  std::vector<std::uint16_t> freeIndexes;
+  std::unique_ptr<DatagramBatch> in, out;
+  std::chrono::steady_clock::time_point now{};  // time of the batch being handled
+};
 
 // Bytes of reliable packets handed to ENet for one peer and not yet freed (acknowledged).
 // Lives in an array per host, indexed like the host's peers; ENet's packet free callback
@@ -47,6 +68,18 @@ struct HostSlot {
   std::chrono::steady_clock::time_point lastService{};
 };
 
+// A player's side of the stream port: its credentials, where its datagrams come from, and
+// whether relays may go there (it has shown it hears the port).
+struct StreamLink {
+  protocol::StreamCredentials credentials;  // index 0: streams over ENet only
+  sockaddr_in address{};
+  bool heard = false;      // a datagram with its credentials came in
+  bool confirmed = false;  // it heard the server's answer: relays go by datagram
+  bool anyIn = false;
+  std::uint16_t lastInSeq = 0;
+  std::uint16_t outSeq = 0;
+};
+
 struct Session {
   std::uint64_t serial = 0;  // unique per connection, for logs
   ENetPeer* peer = nullptr;
@@ -62,6 +95,7 @@ struct Session {
   Room* room = nullptr;
   std::uint32_t id = 0;
   Properties properties;
+  StreamLink stream;
 };
 
 // A cached message for players who join later: an instantiation or a buffered remote call.
@@ -105,10 +139,11 @@ struct Server::Impl {
   void serviceHost(HostSlot& slot);
   void handleEvent(HostSlot& slot, ENetEvent& event);
   void handlePacket(Session& player, ENetPacket* packet, std::uint8_t channel);
-  bool spendToken(Session& player);
+  bool spendToken(Session& player, std::chrono::steady_clock::time_point now);
   void send(Session& to, const protocol::ServerMessage& message);
   void sendBytes(Session& to, const std::vector<std::uint8_t>& bytes);
   void forwardStream(Session& to, ENetPacket* packet);
+  void forwardStreamCopy(Session& to, std::uint32_t viewId, std::span<const std::uint8_t> state);
   void drop(Session& player, DisconnectCause cause, const std::string& reason);
   void removePlayer(Session& player);
   void processPendingDrops();
@@ -118,6 +153,19 @@ struct Server::Impl {
   double serverTime() const;
   std::string describe(const Session& player) const;
   void note(const std::string& line) const;  // an engine log line, unless config.logEvents is off
+
+  // --- stream port (server_streams.cpp) ---
+  bool openStreamPort(const in_addr& listenAddr, std::string& error);
+  void giveStreamCredentials(Session& player);
+  void takeStreamCredentials(Session& player);
+  void serviceStreamPort();
+  void onDatagram(std::span<const std::uint8_t> bytes, const sockaddr_in& from, bool truncated);
+  // To the others of the sender's room: by datagram where they hear the stream port, else over
+  // ENet (the packet itself when the state came as one, else a copy).
+  void relayStream(Session& from, std::uint32_t viewId, std::span<const std::uint8_t> state, ENetPacket* packet);
+  void queueDatagram(const sockaddr_in& to, std::span<const std::uint8_t> bytes);
+  void queueRelay(const sockaddr_in& to, std::span<const std::uint8_t> head, std::span<const std::uint8_t> tail);
+  void flushRelays();
 
   // --- rooms (server_rooms.cpp) ---
   void onMessage(Session& player, protocol::ClientMessage& message, ENetPacket* packet);
@@ -133,7 +181,6 @@ struct Server::Impl {
   void onDestroy(Session& player, const protocol::Destroy& m);
   void onRpc(Session& player, protocol::Rpc& m);
   void onLoadScene(Session& player, const protocol::LoadScene& m);
-  void onStream(Session& player, std::uint32_t viewId, ENetPacket* packet);
   void enterRoom(Session& player, Room& room);
   void leaveRoom(Session& player);
   void fail(Session& player, protocol::Op op, std::int16_t code, std::string message);
@@ -156,10 +203,12 @@ struct Server::Impl {
   std::uint64_t nextSerial = 1;
   std::uint64_t nextRoomSerial = 1;
   std::vector<std::uint64_t> pendingDrops;  // players whose queue overflowed while sending
+  StreamPort streams;
+  std::mt19937_64 tokenSource{(std::uint64_t{std::random_device{}()} << 32) | std::random_device{}()};
 
   // Figures for stats(), written by the server thread only.
   std::atomic<std::uint64_t> statRooms{0}, statPlayers{0}, statIn{0}, statOut{0}, statBytesIn{0},
-      statBytesOut{0}, statDropped{0};
+      statBytesOut{0}, statDropped{0}, statStrayDatagrams{0}, statLostRelays{0}, statStreamDatagrams{0};
   std::atomic<double> rateIn{0.0}, rateOut{0.0};
   std::uint64_t rateLastIn = 0, rateLastOut = 0;
   std::chrono::steady_clock::time_point rateAt = std::chrono::steady_clock::now();

@@ -48,7 +48,7 @@ void Server::Impl::onMessage(Session& player, protocol::ClientMessage& message, 
             enet_packet_destroy(reply);
           ++statOut;
           player.slot->dirty = true;
-        } else if constexpr (std::is_same_v<T, protocol::Stream>) onStream(player, m.viewId, packet);
+        } else if constexpr (std::is_same_v<T, protocol::Stream>) relayStream(player, m.viewId, m.payload, packet);
       },
       message);
 }
@@ -88,7 +88,9 @@ void Server::Impl::onHello(Session& player, const protocol::Hello& m) {
   player.welcomed = true;
   player.gameVersion = m.gameVersion;
   player.nickname = m.nickname;
-  send(player, protocol::Welcome{protocol::PROTOCOL_VERSION, serverTime()});
+  giveStreamCredentials(player);
+  send(player, protocol::Welcome{protocol::PROTOCOL_VERSION, serverTime(), player.stream.credentials.index != 0 ? streams.port : std::uint16_t{0},
+                                 player.stream.credentials.index, player.stream.credentials.token});
 }
 
 void Server::Impl::onSetNickname(Session& player, const protocol::SetNickname& m) {
@@ -383,15 +385,6 @@ void Server::Impl::onRpc(Session& player, protocol::Rpc& m) {
   ++room.bufferedCalls;
   room.bufferedBytes += bytes.size();
   room.cache.push_back({player.id, m.viewId, false, bytes});
-}
-
-void Server::Impl::onStream(Session& player, std::uint32_t viewId, ENetPacket* packet) {
-  if (player.room == nullptr) return;
-  Room& room = *player.room;
-  // Only the owner's stream goes on; anything else is ignored (it may be a stale view).
-  if (!ownsView(room, player, viewId)) return;
-  for (Session* p : room.players)
-    if (p != &player) forwardStream(*p, packet);
 }
 
 void Server::Impl::onLoadScene(Session& player, const protocol::LoadScene& m) {

@@ -1,9 +1,14 @@
 // Hostile and broken senders: a raw ENet peer that sends what no well-behaved client would.
 // Each case must cut off only the offender, with a logged reason, while a real pair of
 // clients in a room goes on talking.
+#include <arpa/inet.h>
 #include <enet/enet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "engine/log/log.h"
+#include "net/protocol/datagram.h"
 #include "net/protocol/messages.h"
 #include "net_test_support.h"
 
@@ -142,7 +147,7 @@ TEST_F(NetBadInput, TruncatedAndMalformedMessagesCutOffTheirSender) {
     return bytes;
   };
   const std::vector<Case> cases = {
-      {"truncated hello", cut(proto::Hello{1, "v1.0", "mallory"}, 3), false, net::DisconnectCause::MalformedMessage,
+      {"truncated hello", cut(proto::Hello{proto::PROTOCOL_VERSION, "v1.0", "mallory"}, 3), false, net::DisconnectCause::MalformedMessage,
        "truncated"},
       {"truncated call", cut(proto::Rpc{1, "StartCountdown", false, {12.0}}, 4), true,
        net::DisconnectCause::MalformedMessage, "Rpc: truncated"},
@@ -151,7 +156,7 @@ TEST_F(NetBadInput, TruncatedAndMalformedMessagesCutOffTheirSender) {
        net::DisconnectCause::ProtocolMismatch, "first message is not Hello"},
       {"old protocol", proto::encode(proto::ClientMessage{proto::Hello{0, "v1.0", "x"}}), false,
        net::DisconnectCause::ProtocolMismatch, "protocol version 0"},
-      {"control characters in the nickname", proto::encode(proto::ClientMessage{proto::Hello{1, "v1.0", "a\nb"}}), false,
+      {"control characters in the nickname", proto::encode(proto::ClientMessage{proto::Hello{proto::PROTOCOL_VERSION, "v1.0", "a\nb"}}), false,
        net::DisconnectCause::InvalidNickname, "nickname"},
       {"a view id outside the sender's range",
        proto::encode(proto::ClientMessage{proto::Instantiate{(1u << 20) | 1u, "Ball 1", {}, {1, 0, 0, 0}, 0}}), true,
@@ -218,4 +223,104 @@ TEST_F(NetBadInput, ASlowClientIsCutOffNotBufferedForever) {
   m_b->recorder.calls.clear();
   (*m_a)->rpc(1, "after", {});
   EXPECT_TRUE(pumpUntil([&] { return !m_b->recorder.calls.empty() && m_b->recorder.calls.back().name == "after"; }));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The stream port: datagrams from a plain UDP socket, with Mallory's credentials or forged ones.
+
+namespace {
+
+class DatagramSocket {
+ public:
+  explicit DatagramSocket(std::uint16_t port) : m_fd(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
+    m_to.sin_family = AF_INET;
+    m_to.sin_port = htons(port);
+    m_to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  }
+  ~DatagramSocket() { close(m_fd); }
+  void send(std::span<const std::uint8_t> bytes) {
+    sendto(m_fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&m_to), sizeof m_to);
+  }
+  void sendState(const proto::StreamCredentials& c, std::uint16_t seq, std::uint32_t view, std::vector<std::uint8_t> state) {
+    std::vector<std::uint8_t> bytes(state.size() + proto::STREAM_HEADER_MAX);
+    bytes.resize(proto::writeStreamDatagram(bytes, c, seq, view, state));
+    send(bytes);
+  }
+
+ private:
+  int m_fd;
+  sockaddr_in m_to{};
+};
+
+}  // namespace
+
+class NetBadDatagrams : public NetBadInput {
+ protected:
+  // Mallory in the room, with the stream credentials its Welcome carried.
+  void SetUp() override {
+    NetBadInput::SetUp();
+    greetMallory();
+    m_ball = (*m_a)->instantiate("Ball 1", {}, glm::quat(1, 0, 0, 0), 0);
+    ASSERT_TRUE(pumpRaw([&] { return (*m_b)->view(m_ball).has_value() && m_raw->got<proto::Instantiated>(); }));
+    (*m_b)->setStreamReader(m_ball, [&](net::StreamReader& r, const net::StreamInfo&) { m_seen.push_back(r.bytes()[0]); });
+  }
+  void greetMallory() {
+    greetRaw(true);
+    m_credentials = {};
+    for (const auto& m : m_raw->received)
+      if (const auto* w = std::get_if<proto::Welcome>(&m)) {
+        m_credentials = {w->streamIndex, w->streamToken};
+        m_socket = std::make_unique<DatagramSocket>(w->streamPort);
+      }
+    ASSERT_NE(m_credentials.index, 0) << "no stream port in the Welcome";
+  }
+  proto::StreamCredentials m_credentials;
+  std::unique_ptr<DatagramSocket> m_socket;
+  std::uint32_t m_ball = 0;
+  std::vector<std::uint8_t> m_seen;
+};
+
+TEST_F(NetBadDatagrams, ForgedOrBrokenDatagramsAreIgnoredAndCounted) {
+  const proto::StreamCredentials wrongToken{m_credentials.index, m_credentials.token ^ 1u};
+  const proto::StreamCredentials noIndex{0, m_credentials.token};
+  const proto::StreamCredentials unusedIndex{static_cast<std::uint16_t>(m_credentials.index + 100), m_credentials.token};
+  const std::uint64_t straysBefore = m_server->stats().strayDatagrams;
+  for (const auto& c : {wrongToken, noIndex, unusedIndex}) m_socket->sendState(c, 1, m_ball, {66});
+  const std::vector<std::uint8_t> garbage[] = {{}, {9}, {2, 1}, {99, 0, 0, 0, 0, 0, 0}};
+  for (const auto& g : garbage) m_socket->send(g);
+  // With Mallory's own credentials: forging Ann's ball and a scene view (the master's) is
+  // ignored too, as over ENet: not an offence, never relayed.
+  m_socket->sendState(m_credentials, 1, m_ball, {66});
+  m_socket->sendState(m_credentials, 2, 1u, {66});
+  ASSERT_TRUE(pumpRaw([&] { return m_server->stats().strayDatagrams == straysBefore + 7; }))
+      << m_server->stats().strayDatagrams - straysBefore;
+  (*m_a)->sendStream(m_ball, std::vector<std::uint8_t>{7});
+  ASSERT_TRUE(pumpRaw([&] { return !m_seen.empty(); }));
+  pumpRaw([] { return false; }, 0.2);
+  EXPECT_EQ(m_seen, std::vector<std::uint8_t>{7});
+  EXPECT_FALSE(m_raw->disconnected());
+}
+
+TEST_F(NetBadDatagrams, FloodsAndOversizedDatagramsCutOffTheirSender) {
+  const struct {
+    const char* what;
+    int count;
+    std::size_t bytes;
+    net::DisconnectCause cause;
+    const char* reasonHas;
+  } cases[] = {{"a flood over the rate limit", 2000, 8, net::DisconnectCause::RateLimit, "messages per second"},
+               {"larger than a datagram may be", 1, 1300, net::DisconnectCause::MessageTooLarge, "over the limit of 1200"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (m_raw->disconnected()) {
+      m_raw = std::make_unique<RawPeer>(m_server->port());
+      ASSERT_TRUE(pumpRaw([&] { return m_raw->connected(); }));
+      greetMallory();
+    }
+    m_log.clear();
+    const std::uint32_t own = (3u << 20) | 1u;  // not an instantiated view: only the limits apply
+    for (int i = 0; i < c.count; ++i)
+      m_socket->sendState(m_credentials, static_cast<std::uint16_t>(i + 1), own, std::vector<std::uint8_t>(c.bytes, 1));
+    expectOnlyTheOffenderCutOff(c.cause, c.reasonHas);
+  }
 }

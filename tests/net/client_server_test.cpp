@@ -460,3 +460,43 @@ TEST_F(NetTest, BufferedCallsBeyondTheRoomLimitAreRelayedButNotKept) {
   ASSERT_EQ(c.recorder.calls.size(), 3u);
   EXPECT_EQ(net::arg<std::int32_t>(c.recorder.calls[2].args, 0, -1), 2);
 }
+
+// With the stream port (0: any free one) and without it (-1): states arrive in order either
+// way, by the port when there is one, and a state too large for a datagram goes over ENet whole.
+class NetStreamPort : public NetTest, public ::testing::WithParamInterface<int> {
+ protected:
+  void SetUp() override {
+    net::ServerConfig config = serverConfig();
+    config.streamPort = GetParam();
+    startServer(config);
+  }
+};
+
+TEST_P(NetStreamPort, StatesArriveInOrderByThePortWhenThereIsOneLargeOnesOverEnet) {
+  const bool byDatagram = GetParam() >= 0;
+  TestClient& a = inRoom("Ann", "r");
+  TestClient& b = inRoom("Bob", "r");
+  const std::uint32_t ball = a->instantiate("Ball 1", {}, glm::quat(1, 0, 0, 0), 0);
+  ASSERT_TRUE(pumpUntil([&] { return b->view(ball).has_value(); }));
+  std::vector<std::vector<std::uint8_t>> received;
+  b->setStreamReader(ball, [&](net::StreamReader& r, const net::StreamInfo&) {
+    received.emplace_back(r.bytes().begin(), r.bytes().end());
+  });
+  // Sent until some arrive: the first may go before the stream port answered.
+  std::uint8_t counter = 0;
+  ASSERT_TRUE(pumpUntil([&] {
+    a->sendStream(ball, std::vector<std::uint8_t>{++counter, 0xAB});
+    return received.size() >= 10;
+  }));
+  for (std::size_t i = 1; i < received.size(); ++i) EXPECT_GT(received[i][0], received[i - 1][0]) << "an old state after a newer one";
+  EXPECT_EQ(received.back().size(), 2u);
+  EXPECT_EQ(m_server->stats().streamDatagrams > 0, byDatagram);
+  // Larger than a datagram: it goes over ENet, which splits it, and arrives whole.
+  std::vector<std::uint8_t> large(3000);
+  for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<std::uint8_t>(i * 7);
+  ASSERT_TRUE(a->sendStream(ball, large));
+  ASSERT_TRUE(pumpUntil([&] { return !received.empty() && received.back().size() == large.size(); }));
+  EXPECT_EQ(received.back(), large);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ports, NetStreamPort, ::testing::Values(0, -1));

@@ -35,7 +35,7 @@ std::vector<proto::ClientMessage> clientSamples() {
 }
 
 std::vector<proto::ServerMessage> serverSamples() {
-  return {proto::Welcome{1, 99.5},
+  return {proto::Welcome{2, 99.5, 5056, 7, 0xDEADBEEFu},
           proto::OperationFailed{proto::Op::CreateRoom, 32766, "a room named \"Ann\" exists"},
           proto::RoomJoined{"Ann", 2, true, true, 2, 1, 5, {{1, "Ann", everyKind()}, {2, "Bob", {}}}},
           proto::PlayerEntered{{3, "Cy", {{"spawn", std::int32_t{1}}}}},
