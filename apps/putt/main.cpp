@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/app/application.h"
+#include "engine/app/content_location.h"
 #include "engine/core/runtime.h"
 #include "game/online/room_service.h"
 #include "engine/log/log.h"
@@ -36,17 +37,16 @@ int main(int argc, char** argv) {
   CLI::App cli{"Putt: mini-golf in 3D"};
   engine::AppOptions options;
   options.dataDir = engine::defaultDataDir();
-  options.contentDir = engine::defaultContentDir();
 
   std::string platform(engine::platformName(options.platform));
-  std::string logFile, inputFile;
+  std::string logFile, inputFile, contentDir;
   std::vector<std::string> screenshots;
   float fixedDt = 0.0f;
   double seconds = 0.0;
   long long frames = 0;
 
   cli.add_option("--data-dir", options.dataDir, "Folder of the saved data and screenshots");
-  cli.add_option("--content-dir", options.contentDir, "Folder of the game's content");
+  cli.add_option("--content-dir", contentDir, "Folder of the game's content (default: $PUTT_CONTENT_DIR, else share/putt beside the program)");
   cli.add_option("--scene", options.scene, "Start in this scene instead of 0")->check(CLI::NonNegativeNumber);
   cli.add_flag("--headless", options.headless, "No window, no audio device");
   cli.add_flag("--offscreen", options.offscreen, "Render without a visible window");
@@ -71,6 +71,13 @@ int main(int argc, char** argv) {
   if (*inputOption) options.inputFile = inputFile;
   if (*logOption) options.logFile = logFile;
   std::string error;
+  const auto content = engine::findContentDir(
+      contentDir.empty() ? std::nullopt : std::optional<std::filesystem::path>(contentDir), error);
+  if (!content) {
+    std::fprintf(stderr, "putt: %s\n", error.c_str());
+    return 1;
+  }
+  options.contentDir = *content;
   if (!engine::parsePlatform(platform, options.platform, error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 2;

@@ -17,6 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/app/content_location.h"
 #include "engine/app/game_session.h"
 #include "engine/components/render_system.h"
 #include "engine/core/runtime.h"
@@ -70,7 +71,14 @@ std::filesystem::path replay(const std::filesystem::path& content, int scene) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::filesystem::path content = argc > 1 ? argv[1] : engine::defaultContentDir();
+  std::string error;
+  const auto found = engine::findContentDir(
+      argc > 1 ? std::optional<std::filesystem::path>(argv[1]) : std::nullopt, error);
+  if (!found) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  const std::filesystem::path content = *found;
   if (argc > 2) g_quality = std::atoi(argv[2]);  // quality level index: 0 Low, 1 Medium, 2 High
   engine::Log::setConsoleEnabled(false);
   std::ifstream buildFile(content / "build.json");

@@ -11,10 +11,6 @@
 #include "engine/core/runtime.h"
 #include "engine/log/log.h"
 
-#ifndef PUTT_DEFAULT_CONTENT_DIR
-#define PUTT_DEFAULT_CONTENT_DIR "content"
-#endif
-
 namespace engine {
 
 std::filesystem::path defaultDataDir() {
@@ -23,11 +19,6 @@ std::filesystem::path defaultDataDir() {
   if (const char* home = std::getenv("HOME"); home && *home)
     return std::filesystem::path(home) / ".local" / "share" / "putt";
   return std::filesystem::current_path() / "putt-data";
-}
-
-std::filesystem::path defaultContentDir() {
-  if (const char* dir = std::getenv("PUTT_CONTENT_DIR"); dir && *dir) return dir;
-  return PUTT_DEFAULT_CONTENT_DIR;
 }
 
 namespace {

@@ -21,7 +21,7 @@ struct ScreenshotRequest {
 };
 
 struct AppOptions {
-  std::filesystem::path contentDir;
+  std::filesystem::path contentDir;    // see findContentDir in content_location.h
   std::filesystem::path dataDir;
   int scene = 0;
   bool headless = false;
@@ -43,8 +43,6 @@ struct AppOptions {
 
 // The data folder when none is given: $XDG_DATA_HOME/putt, else ~/.local/share/putt.
 std::filesystem::path defaultDataDir();
-// The content folder: $PUTT_CONTENT_DIR, else the one the build was made from.
-std::filesystem::path defaultContentDir();
 
 // Runs the game; returns the process exit code (0 on a normal end, 1 on a content or start-up
 // error, which has been logged).

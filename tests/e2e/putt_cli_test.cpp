@@ -88,5 +88,21 @@ TEST(PuttBinary, AMalformedInputFileStopsTheRunNamingTheLine) {
   EXPECT_THAT(run.output, HasSubstr("in.txt:2"));
 }
 
+TEST(PuttBinary, ACopyWithNoContentBesideItSaysWhereItLooked) {
+  TempDir dir;
+  std::filesystem::create_directories(dir.path / "bin");
+  const auto copy = dir.path / "bin" / "putt";
+  std::filesystem::copy_file(puttBinary(), copy);
+  RunResult run = runProgram(copy.string(), {"--headless", "--frames", "1", "--data-dir", dir.path.string()});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_THAT(run.output, HasSubstr("cannot find the game's content"));
+  EXPECT_THAT(run.output, HasSubstr((std::filesystem::canonical(dir.path) / "share" / "putt").string()));
+
+  run = runProgram(copy.string(), {"--headless", "--frames", "1", "--content-dir",
+                                   (dir.path / "nowhere").string(), "--data-dir", dir.path.string()});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_THAT(run.output, HasSubstr("nowhere (--content-dir)"));
+}
+
 }  // namespace
 }  // namespace putt::test

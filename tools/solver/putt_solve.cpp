@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/app/content_location.h"
 #include "engine/app/game_session.h"
 #include "engine/components/input_system.h"
 #include "engine/components/physics_components.h"
@@ -166,7 +167,7 @@ int main(int argc, char** argv) {
   CLI::App cli{"Finds an input timeline that plays a hole into the cup"};
   int scene = 2;
   std::string out;
-  std::string content = engine::defaultContentDir().string();
+  std::string content;
   int beamWidth = 2;
   std::string opening;  // extra stroke lines to play first (e.g. a deliberate fall), as "dx:hold;..."
   cli.add_option("--scene", scene, "The hole's scene index")->required();
@@ -175,9 +176,16 @@ int main(int argc, char** argv) {
   cli.add_option("--beam", beamWidth, "Unfinished plays kept per stroke");
   cli.add_option("--opening", opening, "Strokes to play first, as DX:HOLD;DX:HOLD");
   CLI11_PARSE(cli, argc, argv);
+  std::string error;
+  const auto found = engine::findContentDir(
+      content.empty() ? std::nullopt : std::optional<std::filesystem::path>(content), error);
+  if (!found) {
+    std::fprintf(stderr, "putt-solve: %s\n", error.c_str());
+    return 1;
+  }
   engine::Log::setConsoleEnabled(false);
 
-  Solver solver(content, scene);
+  Solver solver(*found, scene);
   solver.learnHole();
   const int maxStrokes = std::max(1, solver.limit() - 1);
 
