@@ -23,6 +23,7 @@ Input::Input() : m_platform(buildPlatform()) {}
 // [Frame] --------------------------------------------------------------------------------------
 
 void Input::beginFrame() {
+  m_blocked = m_capture;
   m_pointerEdges = {};
   m_pointerHeldBefore = {};
   m_keyEdges = {};
@@ -77,8 +78,11 @@ std::uint8_t Input::namedHeldMask() const {
   for (std::size_t n = 0; n < NAMED_BUTTON_COUNT; ++n) {
     const auto button = static_cast<NamedButton>(n);
     bool held = m_namedDirect[n];
+    // Alt+Return is the desktop's fullscreen switch, not a press of SelectButton.
+    const bool alt = m_keyHeld[idx(Key::LeftAlt)] || m_keyHeld[idx(Key::RightAlt)];
     for (std::size_t k = 0; k < KEY_COUNT && !held; ++k) {
-      held = m_keyHeld[k] && keyTriggers(static_cast<Key>(k), button);
+      const auto key = static_cast<Key>(k);
+      held = m_keyHeld[k] && keyTriggers(key, button) && !(alt && key == Key::Return);
     }
     for (std::size_t p = 0; p < PAD_BUTTON_COUNT && !held; ++p) {
       held = m_padHeld[p] > 0 && padButtonTriggers(static_cast<PadButton>(p), button);
@@ -285,17 +289,26 @@ bool Input::pointerHeld(PointerButton b) const { return b != PointerButton::Coun
 bool Input::pointerWentDown(PointerButton b) const { return b != PointerButton::Count && m_pointerEdges[idx(b)].down; }
 bool Input::pointerWentUp(PointerButton b) const { return b != PointerButton::Count && m_pointerEdges[idx(b)].up; }
 
-bool Input::keyHeld(Key k) const { return k != Key::Count && m_keyHeld[idx(k)]; }
-bool Input::keyWentDown(Key k) const { return k != Key::Count && m_keyEdges[idx(k)].down; }
-bool Input::keyWentUp(Key k) const { return k != Key::Count && m_keyEdges[idx(k)].up; }
+bool Input::keyHeld(Key k) const { return !m_blocked && k != Key::Count && m_keyHeld[idx(k)]; }
+bool Input::keyWentDown(Key k) const { return !m_blocked && k != Key::Count && m_keyEdges[idx(k)].down; }
+bool Input::keyWentUp(Key k) const { return !m_blocked && k != Key::Count && m_keyEdges[idx(k)].up; }
 
-bool Input::padHeld(PadButton p) const { return p != PadButton::Count && m_padHeld[idx(p)] > 0; }
+bool Input::padHeld(PadButton p) const { return !m_blocked && p != PadButton::Count && m_padHeld[idx(p)] > 0; }
 
 bool Input::buttonHeld(NamedButton b) const {
-  return b != NamedButton::Count && ((static_cast<unsigned>(namedHeldMask()) >> idx(b)) & 1u) != 0;
+  return !m_blocked && b != NamedButton::Count && ((static_cast<unsigned>(namedHeldMask()) >> idx(b)) & 1u) != 0;
 }
-bool Input::buttonWentDown(NamedButton b) const { return b != NamedButton::Count && m_namedEdges[idx(b)].down; }
-bool Input::buttonWentUp(NamedButton b) const { return b != NamedButton::Count && m_namedEdges[idx(b)].up; }
+bool Input::buttonWentDown(NamedButton b) const { return !m_blocked && capturedButtonWentDown(b); }
+bool Input::buttonWentUp(NamedButton b) const { return !m_blocked && b != NamedButton::Count && m_namedEdges[idx(b)].up; }
+
+void Input::setCaptured(bool captured) {
+  m_capture = captured;
+  if (captured) m_blocked = true;
+}
+
+bool Input::capturedButtonWentDown(NamedButton b) const {
+  return b != NamedButton::Count && m_namedEdges[idx(b)].down;
+}
 
 bool Input::buttonHeld(std::string_view name) const {
   const auto b = namedButtonFromName(name);

@@ -27,7 +27,8 @@
 // Named buttons (the menus' and the pause key's input mapping; the README copies this table):
 //
 //   name           keyboard                       game pad (SDL game controller)
-//   SelectButton   Return, keypad Enter           A
+//   SelectButton   Return, keypad Enter (not      A
+//                  with Alt: Alt+Return switches fullscreen)
 //   PrevButton     Up arrow, Left arrow           D-pad up, D-pad left, left shoulder
 //   NextButton     Down arrow, Right arrow        D-pad down, D-pad right, right shoulder
 //   PauseGame      Escape, P, Android Back        Start, B
@@ -75,7 +76,7 @@ enum class Key : std::uint8_t {
   Unknown,
   Tab, Space, Escape, Return, Backspace, Delete, Home, End,
   Up, Down, Left, Right,
-  LeftShift, RightShift, LeftCtrl, RightCtrl,
+  LeftShift, RightShift, LeftCtrl, RightCtrl, LeftAlt, RightAlt,
   Back,  // the Android back button
   A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
   Num0, Num1, Num2, Num3, Num4, Num5, Num6, Num7, Num8, Num9,
@@ -229,7 +230,17 @@ class Input {
   // The touch of finger `id` in this frame (the live one if the id was reused), or null.
   const Touch* findTouch(std::int64_t id) const;
 
-  const std::string& textThisFrame() const { return m_text; }
+  const std::string& textThisFrame() const { return m_blocked ? m_noText : m_text; }
+
+  // --- capture (a full-screen layer that takes every key, such as an ad) ---
+  // While captured, game code reads no key, pad button, named button or typed text: every
+  // query above answers "not held, not pressed" and the text is empty. Pointers and touches
+  // are left alone (the layer's widgets take those). Releasing the capture takes effect at the
+  // next frame, so the key that closed the layer does not also press what lies beneath it.
+  void setCaptured(bool captured);
+  bool captured() const { return m_blocked; }
+  // The owner of the capture reads through it: the named button's edge as if nothing captured.
+  bool capturedButtonWentDown(NamedButton button) const;
 
   // --- flags the main loop applies to the window ---
   void setCursorVisible(bool visible) { m_cursorVisible = visible; }
@@ -284,6 +295,9 @@ class Input {
   std::optional<std::int64_t> m_pointerFinger;  // the finger that drives the pointer on phones
 
   std::string m_text;
+  std::string m_noText;  // what a captured frame types
+  bool m_capture = false;  // asked for by the capturing layer
+  bool m_blocked = false;  // in force this frame
   bool m_cursorVisible = true;
   bool m_textInputWanted = false;
 };

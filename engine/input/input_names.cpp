@@ -13,7 +13,7 @@ namespace {
 constexpr std::array<std::string_view, KEY_COUNT> KEY_NAMES = {
     "",          "Tab",       "Space",    "Escape",   "Return",   "Backspace", "Delete",
     "Home",      "End",       "Up",       "Down",     "Left",     "Right",     "LeftShift",
-    "RightShift", "LeftCtrl", "RightCtrl", "Back",
+    "RightShift", "LeftCtrl", "RightCtrl", "LeftAlt", "RightAlt", "Back",
     "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M",
     "N", "O", "P", "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z",
     "0", "1", "2", "3", "4", "5", "6", "7", "8", "9",

@@ -78,6 +78,8 @@ Key keyFromSdlKeycode(int code) {
     case SDLK_RSHIFT: return Key::RightShift;
     case SDLK_LCTRL: return Key::LeftCtrl;
     case SDLK_RCTRL: return Key::RightCtrl;
+    case SDLK_LALT: return Key::LeftAlt;
+    case SDLK_RALT: return Key::RightAlt;
     case SDLK_AC_BACK: return Key::Back;
     default: return Key::Unknown;
   }

@@ -40,16 +40,24 @@ void AdsManager::start() {
 void AdsManager::update() {
   if (!m_ready || m_service == nullptr) return;
   m_service->update(scene().time().unscaledDeltaTime());
-  // Escape, or the phone's back button, closes a full-screen ad as its close button does.
+  // While a full-screen ad is up it holds every key and pad button (nothing beneath it hears
+  // them); Return, Escape, the phone's back button and pad A, B or Start close it as its close
+  // button does.
   if (houseAdShowing()) {
     if (const engine::Input* input = engine::currentInput();
-        input != nullptr && (input->keyWentDown(engine::Key::Escape) || input->keyWentDown(engine::Key::Back)))
+        input != nullptr && (input->capturedButtonWentDown(engine::NamedButton::Select) ||
+                             input->capturedButtonWentDown(engine::NamedButton::Pause)))
       CloseHouseAd();
   }
   mirrorHouseAds();
 }
 
+void AdsManager::captureKeys(bool captured) {
+  if (engine::Input* input = engine::currentInput()) input->setCaptured(captured);
+}
+
 void AdsManager::onDestroy() {
+  if (houseAdShowing()) captureKeys(false);
   liftPause();
   m_interstitial.reset();
   m_shown.reset();
@@ -177,7 +185,9 @@ void AdsManager::mirrorHouseAds() {
   auto* house = dynamic_cast<::ads::HouseAdService*>(m_service);
   if (house == nullptr || !m_screen) return;
   const std::optional<::ads::FullScreenAd> full = house->fullScreenAd();
+  const bool wasShowing = m_screen->fullScreenVisible();
   m_screen->showFullScreen(full ? &full->creative : nullptr);
+  if (m_screen->fullScreenVisible() || wasShowing) captureKeys(m_screen->fullScreenVisible());
   const std::vector<::ads::BannerOnScreen> banners = house->visibleBanners();
   m_screen->showBanner(banners.empty() ? nullptr : &banners.front().creative,
                        banners.empty() || banners.front().position == ::ads::AdPosition::Top);

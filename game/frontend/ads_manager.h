@@ -26,7 +26,9 @@
 //
 // Interstitials. ShowInterstitial shows the loaded one, or writes "Interstitial is not ready
 // yet" to the log; either way a fresh one then starts loading. The ad that went on screen is
-// kept until the player closes it (its close button, Escape or the phone's back button);
+// kept until the player closes it (its close button, Return, Escape, the phone's back button,
+// pad A, B or Start). While it is up it holds every key and pad button: nothing beneath it
+// hears them, in the frame that closes it either;
 // releasing it at once, as a plain "release, then request" would, takes it straight off screen.
 // While it covers the game, and when the pause option is on, the game's pause flag is set;
 // closing the ad lifts it again (unless the game was paused already).
@@ -99,6 +101,8 @@ class AdsManager : public engine::Component {
   ::ads::AdListener interstitialListener();
   void mirrorHouseAds();
   void liftPause();
+  // The input's capture follows the full-screen ad (engine::Input::setCaptured).
+  static void captureKeys(bool captured);
 
   inline static engine::Ref<AdsManager> s_instance;
 

@@ -197,6 +197,83 @@ TEST(AdsManager, EscapeOrTheBackButtonClosesTheHouseAd) {
   }
 }
 
+// Hears every key and pad button the game beneath an ad would read, as a panel's key
+// navigation or the pause key does.
+class KeyListener final : public engine::Component {
+ public:
+  int heard = 0;
+  void update() override {
+    const engine::Input* input = engine::currentInput();
+    if (!input) return;
+    for (auto button : {engine::NamedButton::Select, engine::NamedButton::Prev, engine::NamedButton::Next,
+                        engine::NamedButton::Pause})
+      if (input->buttonWentDown(button)) ++heard;
+    if (input->keyWentDown(engine::Key::Return) || input->keyWentDown(engine::Key::Escape) ||
+        input->keyHeld(engine::Key::Return) || input->padHeld(engine::PadButton::A) ||
+        !input->textThisFrame().empty())
+      ++heard;
+  }
+};
+
+// Presses a pad button or types inside the next frame.
+class PadPress final : public engine::System {
+ public:
+  std::optional<engine::PadButton> pending;
+  std::optional<engine::PadButton> release;
+  void beginFrame(engine::Runtime& runtime) override {
+    engine::Input& input = runtime.system<engine::InputSystem>()->input();
+    if (release) input.padButtonUp(*release);
+    release.reset();
+    if (pending) {
+      input.padButtonDown(*pending);
+      release = pending;
+    }
+    pending.reset();
+  }
+};
+
+TEST(AdsManager, AFullScreenAdTakesEveryKeyAndPadButtonAndTheClosingOneReachesNothingBeneath) {
+  struct Case {
+    std::optional<engine::Key> key;
+    std::optional<engine::PadButton> pad;
+    bool closes;
+  };
+  const Case cases[] = {
+      {engine::Key::Return, {}, true},  {engine::Key::Escape, {}, true}, {engine::Key::Back, {}, true},
+      {engine::Key::Down, {}, false},   {engine::Key::Space, {}, false}, {{}, engine::PadButton::A, true},
+      {{}, engine::PadButton::B, true}, {{}, engine::PadButton::Start, true},
+      {{}, engine::PadButton::DpadDown, false},
+  };
+  for (const Case& c : cases) {
+    const std::string name = c.key ? std::string(engine::keyName(*c.key)) : "pad " + std::to_string(int(*c.pad));
+    AdsWorld world;
+    world.runtime.addSystem(std::make_unique<engine::InputSystem>());
+    KeyPress& keys = world.runtime.addSystem(std::make_unique<KeyPress>());
+    PadPress& pads = world.runtime.addSystem(std::make_unique<PadPress>());
+    KeyListener& beneath = world.runtime.scene().createObject("Beneath").addComponent<KeyListener>();
+    AdsManager& manager = world.addManager();
+    world.frames(95);
+    manager.ShowInterstitial();
+    world.frames(1);
+    ASSERT_TRUE(manager.houseAdShowing());
+    world.runtime.system<engine::InputSystem>()->input().textEntered("x");  // typing is held too
+    keys.pending = c.key;
+    pads.pending = c.pad;
+    world.frames(1);
+    EXPECT_EQ(manager.houseAdShowing(), !c.closes) << name;
+    EXPECT_EQ(beneath.heard, 0) << name << " reached the game beneath the ad";
+    if (c.key) world.runtime.system<engine::InputSystem>()->input().keyUp(*c.key);
+    world.frames(2);
+    if (c.closes) {
+      EXPECT_EQ(beneath.heard, 0) << name << ": letting go of the closing key is no press";
+      // With the ad gone the game hears keys again.
+      keys.pending = engine::Key::Return;
+      world.frames(1);
+      EXPECT_GT(beneath.heard, 0) << name;
+    }
+  }
+}
+
 TEST(AdsManager, ClosingDoesNotLiftAPauseThePlayerSet) {
   AdsWorld world;
   AdsManager& manager = world.addManager();
