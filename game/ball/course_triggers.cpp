@@ -4,6 +4,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/registry.h"
 #include "engine/core/scene.h"
+#include "engine/log/log.h"
 #include "game/ball/ball_script.h"
 #include "game/core/game_script.h"
 #include "game/core/hubs.h"
@@ -39,6 +40,8 @@ void VictoryTrigger::onTriggerEnter(engine::Collider& other) {
   engine::GameObject& object = other.gameObject();
   BallScript* ball = object.getComponent<BallScript>();
   if (!object.compareTag("Player") || !ball || !ball->enabled()) return;
+  // The proof that a hole was played into the cup rather than given up at the stroke limit.
+  engine::Log::info(CUP_LOG_LINE);
   ball->victory();
   BaseGameManager::gameover(true);
   GameManager::enterState(stateName(State::SHOWSCORE));

@@ -31,8 +31,10 @@ class WaterTrigger : public engine::Component {
   engine::Ref<BallScript> m_ballScript;
 };
 
+// The cup: a player's ball entering it wins the hole (the log gets CUP_LOG_LINE first).
 class VictoryTrigger : public engine::Component {
  public:
+  static constexpr const char* CUP_LOG_LINE = "Cup: the ball dropped in";
   void onTriggerEnter(engine::Collider& other) override;
 };
 

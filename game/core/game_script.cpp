@@ -101,8 +101,12 @@ void GameScript::placeBall() {
 void GameScript::onRollMode() { ++currentNumberOfStrokes; }
 
 void GameScript::onStrokeEnd() {
+  // A ball that dropped into the cup with the last stroke the limit allows has won the hole:
+  // only a stroke that ends outside the cup at the limit, or giving up, fails it.
+  const BallScript* ball = m_ballScript.get();
+  const bool holed = ball && ball->hasWon() && !m_givingUp;
   if (currentNumberOfStrokes >= maxNomStrokes) {
-    m_failedToGetInHole = true;
+    if (!holed) m_failedToGetInHole = true;
     announce(State::SHOWSCORE);
   } else {
     announce(State::PLAY);
@@ -176,13 +180,12 @@ void GameScript::victory() {
 }
 
 void GameScript::UpdateScore() {
-  const int points = SavedData::holePoints(currentNumberOfStrokes);
-  const int total = SavedData::totalScore() + points;
+  // Saturates at the int range rather than wrapping to a negative total.
+  const int total = SavedData::addToTotalScore(SavedData::holePoints(currentNumberOfStrokes));
   std::string text = "Total Score Is :" + std::to_string(total);
   if (scene().runtime().currentSceneIndex() == SCENE_LAST_HOLE)
     text += "\n All Levels Completed \n More levels Comming soon. ";
   widgets::setText(singlePlayerScoreText.get(), text);
-  SavedData::setTotalScore(total);
 }
 
 int GameScript::GetHole() const { return scene().runtime().currentSceneIndex(); }
@@ -195,10 +198,16 @@ void GameScript::giveUp() {
 }
 
 void GameScript::takeMaximumNumberOfStrokes() {
+  const bool wasPlaying = m_state == State::PLAY || m_state == State::PAUSE;
   m_failedToGetInHole = true;
   currentNumberOfStrokes = maxNomStrokes;
+  m_givingUp = true;
   if (BallScript* ball = m_ballScript.get()) ball->victory();
+  m_givingUp = false;
   raiseFinishHoleOnce();
+  // A single-player hole given up ends on the same panel as one holed, with the play panel
+  // taken away and the next hole offered: the panels hear a game over that was not won.
+  if (wasPlaying && m_state == State::SHOWSCORE && SavedData::isSinglePlayer()) BaseGameManager::gameover(false);
 }
 
 void GameScript::finishHole() { raiseFinishHoleOnce(); }

@@ -94,6 +94,7 @@ class GameScript : public engine::Component {
   engine::Ref<ScoreState> m_ss2;
   bool m_finishedHole = false;
   bool m_nextLevelActionAdded = false;
+  bool m_givingUp = false;  // inside takeMaximumNumberOfStrokes: the ball's win is a give-up
 };
 
 }  // namespace game

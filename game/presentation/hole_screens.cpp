@@ -98,8 +98,9 @@ std::string ScoreState::getAudioClip() const {
   return {};
 }
 
-void ScoreState::onGameOver(bool /*victory*/) {
+void ScoreState::onGameOver(bool victory) {
   Panels::fadeInFadeOut(nullptr, playState.get());
+  if (!victory && !givenUpTitle.empty()) widgets::setText(titleGT.get(), givenUpTitle);
   if (engine::GameObject* panel = scorePanel.get()) panel->setActive(true);
   if (auto* source = getComponent<engine::AudioSource>()) {
     const std::string clip = getAudioClip();
@@ -133,7 +134,9 @@ PUTT_COMPONENT(ScoreState) {
       .field("strokeACs", &ScoreState::strokeACs)
       .field("startButtonGO", &ScoreState::startButtonGO)
       .field("scorePanel", &ScoreState::scorePanel)
-      .field("playState", &ScoreState::playState);
+      .field("playState", &ScoreState::playState)
+      .field("titleGT", &ScoreState::titleGT)
+      .field("givenUpTitle", &ScoreState::givenUpTitle);
 }
 
 }  // namespace game

@@ -68,6 +68,10 @@ class ScoreState : public engine::Component {
   engine::Ref<engine::GameObject> startButtonGO;
   engine::Ref<engine::GameObject> scorePanel;
   engine::Ref<engine::GameObject> playState;
+  // A hole that ends without the ball in the cup (the stroke limit, giving up) says so: the
+  // title label shows `givenUpTitle` instead of the scene's text of a holed ball.
+  engine::Ref<engine::GameObject> titleGT;
+  std::string givenUpTitle;
 
   void onGameOver(bool victory);
   // The clip for the hole's stroke count, or "" for none.

@@ -76,6 +76,8 @@ TEST_P(CourseReplay, EndsInTheCupWithinTheStrokeLimit) {
   EXPECT_GT(strokes, 0);
   EXPECT_LE(strokes, limit) << name;
   EXPECT_THAT(lines, ::testing::Contains("LevelComplete")) << name << " was not finished";
+  // Finished in the cup, not given up at the stroke limit (which also finishes and unlocks).
+  EXPECT_THAT(lines, ::testing::Contains("Cup: the ball dropped in")) << name << " never reached the cup";
 
   engine::Store store;
   ASSERT_TRUE(store.open(dataDir).persistent());

@@ -45,6 +45,7 @@ TEST(HolePlaythrough, TheFirstHoleIsPlayedThroughWaterIntoTheCup) {
   EXPECT_THAT(lines, Contains("Adding Force"));
   EXPECT_THAT(lines, Contains("EnterWater"));
   EXPECT_THAT(lines, Contains("LevelComplete"));
+  EXPECT_THAT(lines, Contains("Cup: the ball dropped in")) << "holed, not given up at the limit";
   const auto strokes = std::count(lines.begin(), lines.end(), "Adding Force");
 
   engine::Store store;

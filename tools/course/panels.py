@@ -110,6 +110,7 @@ def canvas(hole):
                 {"type": "ScoreState", "holeInOneAC": "synth:hole_in_one",
                  "strokeACs": ["", "", "synth:strokes_2", "synth:strokes_3", "synth:strokes_4", "synth:strokes_5"],
                  "startButtonGO": base + "/Score Panel/Card/Next", "scorePanel": base + "/Score Panel",
-                 "playState": base + "/Play Panel"},
+                 "playState": base + "/Play Panel", "titleGT": base + "/Score Panel/Card/Title",
+                 "givenUpTitle": "Hole %d: out of strokes" % hole.number},
                 {"type": "AudioSource"}, {"type": "Qelt.AudioVolume"}],
             "children": [intro, play, pause, score]}

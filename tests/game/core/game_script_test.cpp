@@ -2,6 +2,8 @@
 // up, time-out), pausing, falling out, and finding the score panel in a loaded hole scene.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "engine/components/audio_components.h"
 #include "engine/log/log.h"
 #include "engine/ui/widgets.h"
@@ -174,6 +176,61 @@ TEST(EndingTheHole, GivingUpWithABallWinsItAndScoresTheLimit) {
   EXPECT_EQ(game.m_state, State::SHOWSCORE);
   EXPECT_EQ(SavedData::totalScore(), 500 / 8);
   EXPECT_EQ(hole.recorder->finishHoles, 1);
+}
+
+TEST(EndingTheHole, AHoleGivenUpInSinglePlayerEndsOnTheScorePanelWithNextAndSaysSo) {
+  for (const bool online : {false, true}) {
+    SCOPED_TRACE(online ? "online" : "single player");
+    HoleScene hole;
+    hole.cup({0, 0, 5});
+    ScorePanel panel = addScorePanel(hole);
+    engine::GameObject& title = hole.scene().createObject("Title");
+    title.addComponent<engine::Text>().text = "Hole 1 complete";
+    panel.state->titleGT = engine::Ref<engine::GameObject>(title);
+    panel.state->givenUpTitle = "Hole 1: out of strokes";
+    panel.next->setActive(false);
+    GameScript& game = hole.game([](GameScript& g) { g.maxNomStrokes = 4; });
+    BallScript& ball = hole.ball({0, 1, 0}, {.gravity = false});
+    hole.run(1);
+    if (online) SavedData::setMode(keys::MODE_MULTI_PLAYER);
+    hole.announceBall(ball);
+    BaseGameManager::startGame();
+    game.giveUp();
+    if (!online) {
+      EXPECT_EQ(game.m_state, State::SHOWSCORE);
+    }
+    EXPECT_EQ(hole.recorder->gameOvers, online ? 0 : 1);
+    EXPECT_EQ(panel.next->activeSelf(), !online) << "the next control is offered";
+    EXPECT_EQ(title.getComponent<engine::Text>()->text, online ? "Hole 1 complete" : "Hole 1: out of strokes");
+    game.giveUp();
+    EXPECT_EQ(hole.recorder->gameOvers, online ? 0 : 1) << "the hole ends once";
+  }
+}
+
+TEST(StrokeLimit, TheBallInTheCupWithTheLastAllowedStrokeWinsTheHole) {
+  HoleScene hole;
+  hole.cup({0, 0, 5});
+  GameScript& game = hole.game([](GameScript& g) { g.maxNomStrokes = 3; });
+  BallScript& ball = hole.ball({0, 1, 0}, {.gravity = false});
+  hole.run(1);
+  hole.announceBall(ball);
+  BaseGameManager::startGame();
+  game.currentNumberOfStrokes = 3;
+  ball.victory();  // what the cup does
+  EXPECT_FALSE(game.failedToGetInHole()) << "the win clip plays, not the failed-hole clip";
+  EXPECT_EQ(game.m_state, State::SHOWSCORE);
+  EXPECT_EQ(SavedData::totalScore(), 166);
+}
+
+TEST(HoleScoring, PointsSaturateAtTheTopOfTheRangeInsteadOfWrapping) {
+  HoleScene hole;
+  GameScript& game = hole.game();
+  hole.run(1);
+  SavedData::setTotalScore(std::numeric_limits<int>::max() - 10);
+  game.startGame();
+  game.currentNumberOfStrokes = 1;
+  game.victory();
+  EXPECT_EQ(SavedData::totalScore(), std::numeric_limits<int>::max());
 }
 
 TEST(EndingTheHole, TheTimeOutGivesUpOnlyAnUnfinishedHole) {
