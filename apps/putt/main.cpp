@@ -7,6 +7,7 @@
 #include "engine/app/application.h"
 #include "engine/app/content_location.h"
 #include "engine/core/runtime.h"
+#include "game/frontend/display_settings.h"
 #include "game/online/room_service.h"
 #include "engine/log/log.h"
 
@@ -93,6 +94,7 @@ int main(int argc, char** argv) {
   const std::string server = options.server;
   options.prepareRuntime = [server](engine::Runtime& runtime) {
     runtime.addSystem(std::make_unique<game::RoomService>(server));
+    runtime.addSystem(std::make_unique<game::DisplaySettings>());
   };
   return engine::runApplication(options);
 }

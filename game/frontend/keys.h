@@ -25,6 +25,9 @@
 //   GDPRConsent       int     0               the player's answer to it
 //   TOTAL_WINS, TOTAL_TIES, TOTAL_LOSES, TOTAL_GAMES  int 0   result counters
 //   LAST_SCENE        int     1               scene the transition loader loads
+//   GraphicsQuality   int     absent: the     the graphics quality level the player chose
+//                             device's own
+//   Fullscreen        int     0               1 = the desktop window fills the screen
 #pragma once
 
 #include <string>
@@ -49,6 +52,8 @@ inline constexpr std::string_view TOTAL_TIES = "TOTAL_TIES";
 inline constexpr std::string_view TOTAL_LOSES = "TOTAL_LOSES";
 inline constexpr std::string_view TOTAL_GAMES = "TOTAL_GAMES";
 inline constexpr std::string_view LAST_SCENE = "LAST_SCENE";
+inline constexpr std::string_view GRAPHICS_QUALITY = "GraphicsQuality";
+inline constexpr std::string_view FULLSCREEN = "Fullscreen";
 
 // Values of "Mode".
 inline constexpr std::string_view MODE_SINGLE_PLAYER = "SinglePlayer";

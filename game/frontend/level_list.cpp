@@ -6,6 +6,7 @@
 #include "engine/core/runtime.h"
 #include "engine/log/log.h"
 #include "engine/ui/ui.h"
+#include "game/frontend/options_menu.h"
 #include "game/frontend/saved_data.h"
 
 namespace game {
@@ -26,6 +27,19 @@ void LevelManager::start() {
         button->interactable = true;
       }
     }
+    ++i;
+  }
+}
+
+void LevelManager::onEnable() { OptionsMenu::onDataDeleted.subscribe(*this, &LevelManager::onDataDeleted); }
+void LevelManager::onDisable() { OptionsMenu::onDataDeleted.unsubscribe(*this, &LevelManager::onDataDeleted); }
+
+void LevelManager::onDataDeleted() {
+  const int usable = SavedData::levelManager();
+  int i = 0;
+  for (engine::Transform* child : transform().children()) {
+    if (engine::Button* button = child->gameObject().getComponent<engine::Button>())
+      button->interactable = holeSceneExists(i + FIRST_LEVEL_SCENE) && i < usable;
     ++i;
   }
 }

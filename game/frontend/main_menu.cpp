@@ -7,6 +7,7 @@
 #include "engine/ui/ui.h"
 #include "game/frontend/ads_seam.h"
 #include "game/frontend/button_toggle.h"
+#include "game/frontend/options_menu.h"
 #include "game/frontend/qelt_constants.h"
 #include "game/frontend/saved_data.h"
 
@@ -55,6 +56,17 @@ void MainMenu::start() {
 }
 
 void MainMenu::update() { keepNavigationOnShownPanels(); }
+
+void MainMenu::onEnable() { OptionsMenu::onDataDeleted.subscribe(*this, &MainMenu::onDataDeleted); }
+void MainMenu::onDisable() { OptionsMenu::onDataDeleted.unsubscribe(*this, &MainMenu::onDataDeleted); }
+
+void MainMenu::onDataDeleted() {
+  playerImage = SavedData::avatar();
+  updateScore();
+  EditAvatar();
+  showNickname();
+  if (engine::InputField* field = nickNametext.get()) field->setText(std::string());
+}
 
 void MainMenu::keepNavigationOnShownPanels() {
   // A place no panel ever sits at: the navigation of a panel out of view compares against it.

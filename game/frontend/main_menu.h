@@ -39,6 +39,9 @@
 // otherwise take its starting place off screen for its rest place and answer the keys while
 // hidden; this way only the panel the player sees takes the keys.
 //
+// Deleting every saved value (the options' "DeleteData") refreshes the menu at once: the
+// points, the avatar, the nickname label and field show their defaults.
+//
 // Avatar: OnAvatarChange(n) saves "avatars_<n>"; EditAvatar() shows the saved avatar's picture
 // (its last character indexes `avatars`, 0 when it is not a digit or out of range).
 #pragma once
@@ -85,6 +88,8 @@ class MainMenu : public engine::Component {
   void awake() override;
   void start() override;
   void update() override;
+  void onEnable() override;
+  void onDisable() override;
 
   void onCommand(const std::string& str);
   void EnterNickName();
@@ -102,6 +107,7 @@ class MainMenu : public engine::Component {
  private:
   void showNickname();
   void keepNavigationOnShownPanels();
+  void onDataDeleted();
 };
 
 }  // namespace game

@@ -12,7 +12,10 @@
 
 namespace game {
 
-void OptionsMenu::awake() { updateAudioText(); }
+void OptionsMenu::awake() {
+  updateAudioText();
+  updateGraphicsText();
+}
 
 void OptionsMenu::onCommand(const std::string& str) {
   if (str == "DeleteData") {
@@ -53,8 +56,17 @@ void OptionsMenu::stepQuality(int step) {
   engine::GraphicsDevice& device = renderer->device();
   const int highest = static_cast<int>(engine::qualityLevels().size()) - 1;
   const int level = device.qualityLevel() + step;
-  if (level >= 0 && level <= highest) device.setQualityLevel(level);
-  if (engine::Text* label = graphicsText.get()) label->text = graphicsPrefix + device.qualityName();
+  if (level >= 0 && level <= highest) {
+    device.setQualityLevel(level);
+    SavedData::setGraphicsQuality(device.qualityLevel());
+  }
+  updateGraphicsText();
+}
+
+void OptionsMenu::updateGraphicsText() {
+  engine::RenderSystem* renderer = engine::currentRenderer();
+  engine::Text* label = graphicsText.get();
+  if (renderer && label) label->text = graphicsPrefix + renderer->device().qualityName();
 }
 
 void OptionsMenu::closeConfirmation() {

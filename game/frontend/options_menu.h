@@ -17,8 +17,9 @@
 //                      open; without a confirmation panel nothing is deleted (logged)
 //   "DeleteDataCancel" closes the confirmation; nothing is deleted
 // The quality commands need the renderer; without one (a test without a device) they are
-// skipped. The graphics text is not written on creation: it shows the scene's text until the
-// first quality command. On creation updateAudioText() writes the sound text.
+// skipped. The level the player chooses is saved ("GraphicsQuality") and applied at the next
+// start (DisplaySettings). On creation the sound text and the graphics text (the current level,
+// when there is a renderer) are written.
 //
 // Scene fields: graphicsText [null: Text], graphicsPrefix ["Graphics: "], audioText [null: Text],
 // audioPrefix ["Audio: "], audioOff ["Off"], audioOn ["On"], deleteConfirm [null: the
@@ -58,6 +59,7 @@ class OptionsMenu : public engine::Component {
 
  private:
   void stepQuality(int step);
+  void updateGraphicsText();
   void closeConfirmation();
 };
 

@@ -142,6 +142,14 @@ std::string SavedData::holeResult(int sceneIndex) {
   return savedStore().getString(keys::holeResult(sceneIndex));
 }
 
+bool SavedData::hasGraphicsQuality() { return savedStore().hasKey(keys::GRAPHICS_QUALITY); }
+int SavedData::graphicsQuality(int defaultValue) {
+  return savedStore().getInt(keys::GRAPHICS_QUALITY, defaultValue);
+}
+bool SavedData::setGraphicsQuality(int level) { return savedStore().setInt(keys::GRAPHICS_QUALITY, level); }
+bool SavedData::fullscreen() { return savedStore().getInt(keys::FULLSCREEN, 0) != 0; }
+bool SavedData::setFullscreen(bool on) { return savedStore().setInt(keys::FULLSCREEN, on ? 1 : 0); }
+
 bool SavedData::deleteAll() { return savedStore().deleteAll(); }
 
 }  // namespace game

@@ -100,6 +100,13 @@ class SavedData {
   static std::string holeResultText(int strokes, double playSeconds);
   static std::string holeTimeOutText(int strokes);
 
+  // --- display settings: "GraphicsQuality", "Fullscreen" ---
+  static bool hasGraphicsQuality();
+  static int graphicsQuality(int defaultValue);
+  static bool setGraphicsQuality(int level);
+  static bool fullscreen();  // false when absent
+  static bool setFullscreen(bool on);
+
   // Removes every key (options "DeleteData", the main menu's and the consent screen's reset).
   static bool deleteAll();
 };

@@ -16,6 +16,7 @@ WHITE = [1, 1, 1, 1]
 INK = [0.12, 0.14, 0.18, 1]
 SOFT_INK = [0.3, 0.34, 0.4, 1]
 CARD = [0.98, 0.98, 0.96, 0.94]
+OPAQUE_CARD = [0.98, 0.98, 0.96, 1]
 DARK_CARD = [0.05, 0.08, 0.12, 0.55]
 BLUE = [0.23, 0.51, 0.96, 1]
 GREEN = [0.22, 0.68, 0.36, 1]
@@ -247,7 +248,11 @@ def options_panel(c):
                [call(opt, "OptionsMenu", "onCommand", "DeleteDataAsk")], position=(0, 210), face=RED, font_size=18,
                pivot=(0.5, 0)),
     ], position=(0, 6))
-    confirm = obj("Delete Confirm", [stretch(), {"type": "Image", "color": [0, 0, 0, 0.55]}], [
+    # The dialog covers the options: a dark shade and an opaque card, its own key navigation
+    # (Cancel first, the safe answer) and click sounds.
+    dialog = path + "/Delete Confirm/Card/"
+    confirm = obj("Delete Confirm", [stretch(), {"type": "Image", "color": [0, 0, 0, 0.7]},
+                                     navigation([dialog + "Cancel", dialog + "Delete"]), clicks()], [
         card("Card", (460, 220), [
             label("Question", "Delete every saved value? Points, balls, unlocked holes and your profile "
                   "will be gone.", (0.5, 0), (420, 90), (0, 20), 19, INK, pivot=(0.5, 0)),
@@ -256,7 +261,7 @@ def options_panel(c):
             button("Cancel", "Cancel", (0.5, 1), (180, 50),
                    [call(opt, "OptionsMenu", "onCommand", "DeleteDataCancel")], position=(100, -22), face=GREY,
                    pivot=(0.5, 1)),
-        ])], active=False)
+        ], color=OPAQUE_CARD)], active=False)
     nav = [path + "/Card/" + n for n in ("Quality Down", "Quality Up", "Sound", "Delete Data")] + [path + "/Back"]
     comps = [{"type": "OptionsMenu", "graphicsText": path + "/Card/Graphics", "audioText": path + "/Card/Audio",
               "deleteConfirm": path + "/Delete Confirm"}, navigation(nav), clicks()]

@@ -78,14 +78,21 @@ TEST_P(MenuLayout, EveryPanelFitsTheScreenAndItsControlsDoNotOverlap) {
         animator->setBool("SlideOut", true);
         animator->finishSlide();
       }
+      // A confirmation layer waits inactive in the scene: opened here, so its own checks see it.
+      engine::GameObject* dialog = nullptr;
+      for (engine::Transform* child : panel->transform().children())
+        if (child->gameObject().name() == "Delete Confirm") dialog = &child->gameObject();
+      if (dialog) dialog->setActive(true);
       std::vector<Placed> controls;
       std::vector<Placed> widgets;
       collect(*panel, screen, controls, widgets);
+      if (dialog) dialog->setActive(false);
       // Confirmation layers cover their panel on purpose: checked on their own.
       std::vector<Placed> own;
       std::vector<Placed> layer;
       for (const Placed& c : controls) (c.path.find("Delete Confirm") == std::string::npos ? own : layer).push_back(c);
       EXPECT_FALSE(own.empty());
+      EXPECT_EQ(layer.size(), dialog ? 2u : 0u) << "the confirmation's two answers are checked";
       for (const Placed& w : widgets) {
         EXPECT_GE(w.rect.x, -0.5f) << w.path;
         EXPECT_GE(w.rect.y, -0.5f) << w.path;

@@ -11,6 +11,7 @@
 #include "game/frontend/button_toggle.h"
 #include "game/frontend/constants.h"
 #include "game/frontend/keys.h"
+#include "game/frontend/display_settings.h"
 #include "game/frontend/options_menu.h"
 #include "game/frontend/qelt_constants.h"
 #include "game/frontend/saved_data.h"
@@ -77,8 +78,68 @@ TEST(OptionsMenu, OnlyTheExactCommandStringsDoAnything) {
     EXPECT_EQ(SavedData::totalScore(), 42);
     EXPECT_EQ(menu.renderer->device().qualityLevel(), quality);
     EXPECT_FALSE(panel.confirm->activeSelf());
-    EXPECT_EQ(panel.graphics->text, "Graphics");
+    EXPECT_EQ(panel.graphics->text, "Graphics: " + menu.renderer->device().qualityName());
   }
+}
+
+TEST(OptionsMenu, TheQualityIsShownOnCreationSavedWhenChangedAndAppliedAtTheNextStart) {
+  MenuScene menu({}, true);
+  ASSERT_NE(menu.renderer, nullptr);
+  engine::GraphicsDevice& device = menu.renderer->device();
+  device.setQualityLevel(1);
+  OptionsPanel panel = optionsPanel(menu);
+  EXPECT_EQ(panel.graphics->text, "Graphics: " + engine::qualityLevels()[1].name) << "shown before any press";
+  EXPECT_FALSE(SavedData::hasGraphicsQuality()) << "nothing is saved until the player chooses";
+  panel.options->onCommand("QualityPrev");
+  EXPECT_EQ(SavedData::graphicsQuality(-1), 0);
+
+  // The next start: a fresh device at its own level takes the saved one in its first frame.
+  device.setQualityLevel(1);
+  menu.runtime.addSystem(std::make_unique<DisplaySettings>());
+  menu.run(1);
+  EXPECT_EQ(device.qualityLevel(), 0);
+}
+
+// Presses or lets go of keys at the start of the next frame, as the window's events come.
+class KeyEvents final : public engine::System {
+ public:
+  std::vector<std::pair<engine::Key, bool>> pending;
+  bool selectHeard = false;
+  void beginFrame(engine::Runtime& runtime) override {
+    engine::Input& input = runtime.system<engine::InputSystem>()->input();
+    for (auto [key, down] : pending) down ? input.keyDown(key) : input.keyUp(key);
+    pending.clear();
+    selectHeard = selectHeard || input.buttonWentDown(engine::NamedButton::Select);
+  }
+};
+
+TEST(DisplaySettings, ASavedLevelThisBuildDoesNotHaveIsIgnoredAndF11OrAltReturnSwitchFullscreen) {
+  MenuScene menu({}, true);
+  ASSERT_NE(menu.renderer, nullptr);
+  engine::GraphicsDevice& device = menu.renderer->device();
+  device.setQualityLevel(1);
+  SavedData::setGraphicsQuality(99);
+  KeyEvents& keys = menu.runtime.addSystem(std::make_unique<KeyEvents>());
+  menu.runtime.addSystem(std::make_unique<DisplaySettings>());
+  menu.run(1);
+  EXPECT_EQ(device.qualityLevel(), 1);
+  EXPECT_FALSE(SavedData::fullscreen());
+
+  keys.pending = {{engine::Key::F11, true}};
+  menu.run(1);
+  EXPECT_TRUE(SavedData::fullscreen());
+  keys.pending = {{engine::Key::F11, false}, {engine::Key::LeftAlt, true}};
+  menu.run(1);
+  keys.pending = {{engine::Key::Return, true}};
+  menu.run(1);
+  EXPECT_FALSE(SavedData::fullscreen()) << "Alt+Return switches back";
+  EXPECT_FALSE(keys.selectHeard) << "Alt+Return is no press of SelectButton";
+  keys.pending = {{engine::Key::Return, false}, {engine::Key::LeftAlt, false}};
+  menu.run(1);
+  keys.pending = {{engine::Key::Return, true}};
+  menu.run(1);
+  EXPECT_TRUE(keys.selectHeard) << "Return alone still selects";
+  EXPECT_FALSE(SavedData::fullscreen());
 }
 
 TEST(OptionsMenu, QualityStepsStopAtTheEndsAndNameTheLevel) {
