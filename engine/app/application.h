@@ -34,6 +34,9 @@ struct AppOptions {
   std::optional<std::filesystem::path> logFile;
   std::vector<ScreenshotRequest> screenshots;
   std::string server;                  // HOST:PORT, empty: embedded on demand
+  // Mix the audio even where nobody hears it (headless and offscreen runs, or no device), for
+  // checks and offline renders of the mix; off, those runs only keep audio time.
+  bool mixAudioWithoutDevice = false;
   int windowWidth = 1280;
   int windowHeight = 720;
   // Called once the engine's systems are in place, before any scene loads: the game adds its

@@ -48,6 +48,7 @@ std::unique_ptr<GameSession> GameSession::create(const AppOptions& options, std:
   runtime.addSystem(std::make_unique<PhysicsSystem>());
   AudioSettings audioSettings;
   audioSettings.headless = options.headless || options.offscreen;  // offscreen runs are for pictures
+  audioSettings.mixWithoutDevice = options.mixAudioWithoutDevice;
   // A window or a picture is a start a player waits for: the music loop of the first scene
   // (the menu's, or the course's when starting on a hole) is built beside the first frames
   // instead of before them.

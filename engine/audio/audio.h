@@ -104,6 +104,9 @@ struct AudioSettings {
   int sampleRate = 48000;  // Hz, output (and headless mix) rate
   int bufferFrames = 1024; // device buffer, frames
   int maxVoices = 32;      // overlapping plays of all sources; the oldest is cut beyond this
+  // Without a device, whether update() mixes the output anyway (for lastMixPeak and offline
+  // renders of the mix); a game nobody hears turns it off and only keeps audio time.
+  bool mixWithoutDevice = true;
 };
 
 // Handle of a sound source. The default value is the null handle.
@@ -185,7 +188,7 @@ class AudioSystem {
   void update(double dt);
 
   // Peak of the mixed output (both channels) over the last update(), at most its first second.
-  // Computed in headless mode only; with a device it stays 0.
+  // Computed without a device when the settings ask for the mix; otherwise it stays 0.
   float lastMixPeak() const { return m_lastMixPeak; }
 
  private:
@@ -214,6 +217,7 @@ class AudioSystem {
   bool m_muted = false;
   float m_musicVolume = 1.0f;
   float m_lastMixPeak = 0.0f;
+  bool m_mixWithoutDevice = true;
   double m_mixRemainder = 0.0;  // fraction of an output frame carried between updates
 
   std::vector<Source> m_sources;

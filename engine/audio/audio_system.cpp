@@ -55,6 +55,7 @@ float clampUnit(float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) :
 AudioSystem::AudioSystem(const AudioSettings& settings)
     : m_sampleRate(settings.sampleRate > 0 ? settings.sampleRate : 48000),
       m_maxVoices(std::max(1, settings.maxVoices)),
+      m_mixWithoutDevice(settings.mixWithoutDevice),
       m_tracks(new MusicTrack[2]) {
   if (!settings.headless) {
     m_device = MixerDevice::open(settings, m_deviceError);
@@ -336,7 +337,7 @@ void AudioSystem::setMusicVolume(float volume) {
 
 void AudioSystem::update(double dt) {
   if (!std::isfinite(dt) || dt < 0.0) dt = 0.0;
-  if (!m_device) mixHeadless(dt);
+  if (!m_device && m_mixWithoutDevice) mixHeadless(dt);
   advance(dt);
   applyGains();
   if (m_device) m_device->sweepChunks();

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "engine/audio/audio.h"
+#include "engine/audio/prebuilt_clips.h"
 #include "engine/audio/synth.h"
 
 namespace engine {
@@ -43,7 +44,7 @@ ClipLoadResult ClipLibrary::resolve(const std::string& reference) const {
   if (reference.empty()) return {nullptr, "empty audio clip reference"};
   if (reference.starts_with(SYNTH_PREFIX)) {
     const std::string name = reference.substr(SYNTH_PREFIX.size());
-    if (AudioClipPtr clip = synthesizeClip(name, m_sampleRate)) return {clip, {}};
+    if (AudioClipPtr clip = synthesizeOrPrebuilt(name, m_sampleRate)) return {clip, {}};
     return {nullptr, quoted + ": the synthesiser has no clip named \"" + name + "\""};
   }
   const std::filesystem::path relative(reference);
@@ -63,7 +64,7 @@ ClipLoadResult ClipLibrary::resolve(const std::string& reference) const {
       return loaded;
     }
   }
-  if (AudioClipPtr clip = synthesizeClip(relative.filename().string(), m_sampleRate)) return {clip, {}};
+  if (AudioClipPtr clip = synthesizeOrPrebuilt(relative.filename().string(), m_sampleRate)) return {clip, {}};
   return {nullptr, quoted + ": no file " + (m_contentDir / relative).string() +
                        "[.wav|.ogg] and no synthesised clip of that name"};
 }

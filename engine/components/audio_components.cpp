@@ -3,6 +3,7 @@
 
 #include <chrono>
 
+#include "engine/audio/prebuilt_clips.h"
 #include "engine/audio/synth.h"
 #include "engine/core/registry.h"
 #include "engine/log/log.h"
@@ -18,7 +19,7 @@ AudioService::AudioService(const AudioSettings& settings, std::filesystem::path 
     const std::string name = reference.substr(SYNTH.size());
     const int rate = settings.sampleRate;
     // The synthesiser is pure (its tables are constant), so it may run beside the game.
-    m_warming[reference] = std::async(std::launch::async, [name, rate] { return synthesizeClip(name, rate); });
+    m_warming[reference] = std::async(std::launch::async, [name, rate] { return synthesizeOrPrebuilt(name, rate); });
   }
 }
 

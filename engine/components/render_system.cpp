@@ -105,12 +105,8 @@ static GuiInput guiInputFrom(const Input& input, float pixelsPerPoint, float del
   return gui;
 }
 
-void RenderSystem::render(Runtime& runtime) {
+void RenderSystem::submitScene(Runtime& runtime) {
   Scene& scene = runtime.scene();
-  if (const Input* input = currentInput())
-    m_device->gui().setInput(
-        guiInputFrom(*input, m_device->pixelsPerPoint(), runtime.time().unscaledDeltaTime()));
-  m_device->beginFrame(m_frame);
 
   if (Camera* camera = Camera::main()) {
     m_device->setCamera(camera->toView());
@@ -164,6 +160,17 @@ void RenderSystem::render(Runtime& runtime) {
     for (const auto& point : trail->m_points) ribbon.points.push_back(point.position);
     m_device->submitTrail(ribbon);
   }
+}
+
+void RenderSystem::render(Runtime& runtime) {
+  Scene& scene = runtime.scene();
+  if (const Input* input = currentInput())
+    m_device->gui().setInput(
+        guiInputFrom(*input, m_device->pixelsPerPoint(), runtime.time().unscaledDeltaTime()));
+  m_device->beginFrame(m_frame);
+  // Headless, nothing is seen: the scene's draws (and the ground rays of blob shadows) are
+  // skipped, while the GUI pass still runs for the game code in it.
+  if (!m_device->headless()) submitScene(runtime);
 
   scene.runGUI();
   if (m_overlay) m_overlay(*this);

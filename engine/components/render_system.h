@@ -47,6 +47,7 @@ class RenderSystem final : public System {
   TextureHandle textureFor(const std::string& resourcePath, const std::filesystem::path& contentDir);
 
  private:
+  void submitScene(Runtime& runtime);  // camera, lights, meshes, shadows and trails of the frame
   std::unique_ptr<GraphicsDevice> m_device;
   std::vector<Ref<MeshRenderer>> m_renderers;
   std::map<std::string, MeshHandle> m_meshes;

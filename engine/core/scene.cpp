@@ -3,6 +3,7 @@
 #include "engine/core/scene.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 
 #include "engine/core/runtime.h"
@@ -37,6 +38,7 @@ Scene::~Scene() {
   // Routines and calls hold pointers into components: drop them before the objects go.
   m_routines.clear();
   m_delayedCalls.clear();
+  m_typeLists.clear();
   m_components.clear();
   m_objects.clear();
 }
@@ -84,7 +86,12 @@ GameObject& Scene::createObject(std::string name, Transform* parent) {
   return object;
 }
 
-void Scene::registerComponent(Component& component) { m_components.push_back(&component); }
+void Scene::registerComponent(Component& component) {
+  m_components.push_back(&component);
+  for (const auto& list : m_typeLists) {
+    if (list && list->matches(&component)) list->members.push_back(&component);
+  }
+}
 
 void Scene::queueStart(Component& component) {
   if (!component.m_started) m_pendingStarts.emplace_back(component);
@@ -173,9 +180,13 @@ void Scene::endFrame() {
 }
 
 void Scene::removeDeadComponents() {
-  std::erase_if(m_components, [](Component* component) {
+  const auto dead = [](Component* component) {
     return component->m_destroyed || component->m_object->m_destroyPending;
-  });
+  };
+  std::erase_if(m_components, dead);
+  for (const auto& list : m_typeLists) {
+    if (list) std::erase_if(list->members, dead);
+  }
   for (const auto& object : m_objects) {
     if (object->m_destroyPending) continue;
     std::erase_if(object->m_components,
@@ -212,6 +223,23 @@ void Scene::notifySceneLoaded(int sceneIndex) {
 }
 
 // [SECTION] Lookups
+
+std::size_t Scene::nextTypeSlot() {
+  static std::atomic<std::size_t> next{0};
+  return next.fetch_add(1);
+}
+
+void Scene::fillTypeList(TypeList& list, bool (*matches)(Component*)) const {
+  list.matches = matches;
+  for (Component* component : m_components) {
+    if (matches(component)) list.members.push_back(component);
+  }
+}
+
+bool Scene::isFound(const Component& component, bool includeInactive) {
+  if (component.m_destroyPending || component.gameObject().isDestroyed()) return false;
+  return includeInactive || component.isActiveAndEnabled();
+}
 
 static bool isFindable(const GameObject& object) {
   return !object.isDestroyed() && object.activeInHierarchy();

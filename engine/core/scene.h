@@ -37,6 +37,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -79,22 +80,21 @@ class Scene {
   std::vector<GameObject*> rootObjects() const;
   int objectCount() const;
 
+  // By type, in the order the components joined the scene. Each queried type keeps its own
+  // list, filled by one scan at its first query and kept up to date as components join and
+  // leave, so a per-frame lookup costs the matching components, not every component.
   template <class T>
   T* findObjectOfType(bool includeInactive = false) const {
-    for (Component* component : m_components) {
-      if (component->m_destroyPending || component->gameObject().isDestroyed()) continue;
-      if (!includeInactive && !component->isActiveAndEnabled()) continue;
-      if (auto* typed = dynamic_cast<T*>(component)) return typed;
+    for (Component* component : typeList<T>()) {
+      if (isFound(*component, includeInactive)) return castTo<T>(component);
     }
     return nullptr;
   }
   template <class T>
   std::vector<T*> findObjectsOfType(bool includeInactive = false) const {
     std::vector<T*> found;
-    for (Component* component : m_components) {
-      if (component->m_destroyPending || component->gameObject().isDestroyed()) continue;
-      if (!includeInactive && !component->isActiveAndEnabled()) continue;
-      if (auto* typed = dynamic_cast<T*>(component)) found.push_back(typed);
+    for (Component* component : typeList<T>()) {
+      if (isFound(*component, includeInactive)) found.push_back(castTo<T>(component));
     }
     return found;
   }
@@ -142,6 +142,38 @@ class Scene {
     double dueTime;
   };
 
+  // The components of one queried type (or of its subclasses), in join order.
+  struct TypeList {
+    bool (*matches)(Component*) = nullptr;
+    std::vector<Component*> members;
+  };
+  static std::size_t nextTypeSlot();
+  template <class T>
+  static std::size_t typeSlot() {
+    static const std::size_t slot = nextTypeSlot();
+    return slot;
+  }
+  template <class T>
+  const std::vector<Component*>& typeList() const {
+    const std::size_t slot = typeSlot<T>();
+    if (slot >= m_typeLists.size()) m_typeLists.resize(slot + 1);
+    if (!m_typeLists[slot]) {
+      m_typeLists[slot] = std::make_unique<TypeList>();
+      fillTypeList(*m_typeLists[slot], [](Component* c) { return dynamic_cast<T*>(c) != nullptr; });
+    }
+    return m_typeLists[slot]->members;
+  }
+  template <class T>
+  static T* castTo(Component* component) {
+    if constexpr (std::is_base_of_v<Component, T>) {
+      return static_cast<T*>(component);
+    } else {
+      return dynamic_cast<T*>(component);  // an interface beside Component
+    }
+  }
+  void fillTypeList(TypeList& list, bool (*matches)(Component*)) const;
+  static bool isFound(const Component& component, bool includeInactive);
+
   template <class Hook>
   void forEachLive(Hook hook, const char* hookName);
   void destroyNow(GameObject& object);
@@ -153,6 +185,7 @@ class Scene {
   std::uint64_t m_nextObjectId = 1;
   std::vector<std::unique_ptr<GameObject>> m_objects;  // every object, in creation order
   std::vector<Component*> m_components;  // every component, in the order it joined
+  mutable std::vector<std::unique_ptr<TypeList>> m_typeLists;  // by typeSlot, filled on demand
   std::vector<Ref<Component>> m_pendingStarts;
   std::vector<std::unique_ptr<RoutineEntry>> m_routines;
   std::vector<std::unique_ptr<DelayedCall>> m_delayedCalls;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <unordered_set>
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -79,17 +80,25 @@ glm::vec2 UISystem::screenSize() const {
 
 std::vector<UISystem::Entry> UISystem::widgetsInDrawOrder(Scene& scene, glm::vec2 screen) const {
   std::vector<Entry> order;
+  // The walk goes down only the branches that hold a live widget: the rest of the scene (the
+  // course, thousands of objects) has nothing to lay out.
+  std::unordered_set<const GameObject*> branches;
+  for (Widget* widget : scene.findObjectsOfType<Widget>()) {
+    for (const Transform* at = &widget->transform(); at != nullptr; at = at->parent())
+      if (!branches.insert(&at->gameObject()).second) break;
+  }
   struct Walker {
     glm::vec2 screen;
     std::vector<Entry>& out;
+    const std::unordered_set<const GameObject*>& branches;
     void visit(const GameObject& object, const UiSpace& parent) {
-      if (!object.activeInHierarchy() || object.isDestroyed()) return;
+      if (!object.activeInHierarchy() || object.isDestroyed() || !branches.contains(&object)) return;
       const UiSpace space = uiChildSpace(parent, object, screen);
       for (Widget* widget : object.getComponents<Widget>())
         if (widget->isActiveAndEnabled()) out.push_back({widget, space});
       for (const Transform* child : object.transform().children()) visit(child->gameObject(), space);
     }
-  } walker{screen, order};
+  } walker{screen, order, branches};
   const UiSpace root = uiRootSpace(screen);
   for (GameObject* object : scene.rootObjects()) walker.visit(*object, root);
   std::stable_sort(order.begin(), order.end(),
@@ -206,8 +215,9 @@ void UISystem::dispatchPointers(Runtime& runtime, Input& input) {
   // A touch that began and ended within one frame reads Began now and Ended next frame, so
   // it is pressed here and released on the next frame: nothing more to do.
 
+  // Hover only tints what is drawn: a run that shows nothing skips its hit test.
   Selectable* hovered = nullptr;
-  if (!handheld) {
+  if (!handheld && !(renderer && renderer->device().headless())) {
     if (GameObject* over = handlerAt(input.pointerPosition() * ppp)) hovered = over->getComponent<Selectable>();
   }
   if (Selectable* previous = m_hovered.get(); previous && previous != hovered) previous->m_hovered = false;
@@ -313,6 +323,7 @@ void UISystem::beforeSceneUnload(Runtime& /*runtime*/) {
 void UISystem::draw(RenderSystem& renderer) {
   Runtime* runtime = m_runtime ? m_runtime : Runtime::current();
   if (runtime == nullptr || renderer.gui().drawList() == nullptr) return;  // not inside a frame
+  if (renderer.device().headless()) return;  // nothing will be shown: build no draw lists
   const glm::vec2 screen = renderer.screenSize();
 
   // The canvas window: full screen, transparent, deaf to input, behind the GUI pass's window.

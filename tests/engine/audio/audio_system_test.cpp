@@ -63,6 +63,23 @@ TEST(AudioSystem, LoopKeepsPlayingAndWraps) {
   EXPECT_FLOAT_EQ(audio.lastMixPeak(), 0.5f);
 }
 
+TEST(AudioSystem, WithoutTheMixAudioTimeStillRuns) {
+  AudioSettings settings = headless();
+  settings.mixWithoutDevice = false;
+  AudioSystem audio(settings);
+  const SourceId s = audio.createSource();
+  audio.setClip(s, levelClip("half", 0.5f, 0.5));
+  audio.play(s);
+  audio.playMusic(levelClip("music", 0.25f, 2.0));
+  audio.update(0.3);
+  EXPECT_EQ(audio.lastMixPeak(), 0.0f) << "nothing mixed";
+  EXPECT_NEAR(audio.time(s), 0.3, 1e-9);
+  EXPECT_NEAR(audio.musicTime(), 0.3, 1e-9);
+  audio.update(0.3);
+  EXPECT_FALSE(audio.isPlaying(s)) << "plays still end on audio time";
+  EXPECT_TRUE(audio.isMusicPlaying());
+}
+
 TEST(AudioSystem, LoopFlagTakesEffectAtTheNextPlay) {
   AudioSystem audio(headless());
   const SourceId s = audio.createSource();

@@ -1,0 +1,95 @@
+// Prebuilt copies of synthesised clips; see prebuilt_clips.h.
+#include "engine/audio/prebuilt_clips.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#include "engine/audio/synth.h"
+
+namespace engine {
+namespace {
+
+static_assert(std::endian::native == std::endian::little, "prebuilt clips are stored little-endian");
+
+constexpr char MAGIC[8] = {'P', 'U', 'T', 'T', 'P', 'C', 'M', '1'};
+constexpr std::uint64_t MAX_FRAMES = 192000ull * 600ull;  // ten minutes at the highest rate
+
+struct Header {
+  char magic[8];
+  std::uint32_t rate;
+  std::uint32_t channels;
+  std::uint64_t frames;
+};
+static_assert(sizeof(Header) == 24);
+
+}  // namespace
+
+std::filesystem::path prebuiltClipDir() {
+  if (const char* dir = std::getenv("PUTT_PREBUILT_CLIPS"); dir && *dir) return dir;
+#ifdef PUTT_PREBUILT_CLIP_DIR
+  return PUTT_PREBUILT_CLIP_DIR;
+#else
+  return {};
+#endif
+}
+
+std::filesystem::path prebuiltClipFile(const std::filesystem::path& dir, std::string_view name, int sampleRate) {
+  return dir / (std::string(name) + "@" + std::to_string(sampleRate) + ".pcm");
+}
+
+bool writePrebuiltClip(const AudioClip& clip, const std::filesystem::path& dir, std::string& error) {
+  const std::filesystem::path file = prebuiltClipFile(dir, clip.name(), clip.sampleRate());
+  // Written beside and renamed into place, so a reader never sees half a file.
+  const std::filesystem::path partial = file.string() + ".partial";
+  {
+    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+    Header header{};
+    std::memcpy(header.magic, MAGIC, sizeof MAGIC);
+    header.rate = static_cast<std::uint32_t>(clip.sampleRate());
+    header.channels = static_cast<std::uint32_t>(clip.channels());
+    header.frames = clip.frameCount();
+    out.write(reinterpret_cast<const char*>(&header), sizeof header);
+    out.write(reinterpret_cast<const char*>(clip.samples().data()),
+              static_cast<std::streamsize>(clip.samples().size() * sizeof(float)));
+    if (!out.flush()) {
+      error = "cannot write " + partial.string();
+      return false;
+    }
+  }
+  std::error_code ec;
+  std::filesystem::rename(partial, file, ec);
+  if (ec) {
+    error = "cannot move " + partial.string() + " to " + file.string() + ": " + ec.message();
+    return false;
+  }
+  return true;
+}
+
+AudioClipPtr readPrebuiltClip(const std::filesystem::path& dir, std::string_view name, int sampleRate) {
+  if (dir.empty()) return nullptr;
+  std::ifstream in(prebuiltClipFile(dir, name, sampleRate), std::ios::binary);
+  if (!in) return nullptr;
+  Header header{};
+  if (!in.read(reinterpret_cast<char*>(&header), sizeof header)) return nullptr;
+  if (std::memcmp(header.magic, MAGIC, sizeof MAGIC) != 0 || header.rate != static_cast<std::uint32_t>(sampleRate) ||
+      (header.channels != 1 && header.channels != 2) || header.frames == 0 || header.frames > MAX_FRAMES)
+    return nullptr;
+  std::vector<float> samples(static_cast<std::size_t>(header.frames * header.channels));
+  const auto bytes = static_cast<std::streamsize>(samples.size() * sizeof(float));
+  if (!in.read(reinterpret_cast<char*>(samples.data()), bytes)) return nullptr;
+  if (in.peek() != std::ifstream::traits_type::eof()) return nullptr;  // longer than it says
+  return std::make_shared<AudioClip>(std::string(name), sampleRate, static_cast<int>(header.channels),
+                                     std::move(samples));
+}
+
+AudioClipPtr synthesizeOrPrebuilt(std::string_view name, int sampleRate) {
+  const int rate = std::clamp(sampleRate, 8000, 192000);
+  if (AudioClipPtr copy = readPrebuiltClip(prebuiltClipDir(), name, rate)) return copy;
+  return synthesizeClip(name, rate);
+}
+
+}  // namespace engine
