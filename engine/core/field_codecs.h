@@ -58,6 +58,14 @@ std::string componentTypeName(const std::type_info& type);
 template <class T>
 struct FieldCodec;
 
+// A JSON number as a double no larger than `limit` in size: a larger one does not fit the
+// field's type and is a content error, never a silent infinity.
+inline double checkedFloat(const nlohmann::json& value, double limit, FieldContext& context) {
+  const double wide = value.get<double>();
+  if (!(wide >= -limit && wide <= limit)) context.fail("number out of range");
+  return wide;
+}
+
 template <>
 struct FieldCodec<bool> {
   static void read(const nlohmann::json& value, bool& out, FieldContext& context) {
@@ -73,6 +81,9 @@ struct FieldCodec<T> {
     if (!value.is_number()) context.fail("expected a number");
     if constexpr (std::is_integral_v<T>) {
       if (!value.is_number_integer()) context.fail("expected a whole number");
+      if (value.is_number_unsigned() &&
+          value.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+        context.fail("number out of range");
       const auto wide = value.get<std::int64_t>();
       if (wide < static_cast<std::int64_t>(std::numeric_limits<T>::min()) ||
           (wide > 0 && static_cast<std::uint64_t>(wide) >
@@ -80,7 +91,7 @@ struct FieldCodec<T> {
         context.fail("number out of range");
       out = static_cast<T>(wide);
     } else {
-      out = value.get<T>();
+      out = static_cast<T>(checkedFloat(value, static_cast<double>(std::numeric_limits<T>::max()), context));
     }
   }
 };
@@ -119,7 +130,7 @@ struct FieldCodec<glm::vec<N, float, glm::defaultp>> {
     for (glm::length_t i = 0; i < count; ++i) {
       const auto& element = value[static_cast<std::size_t>(i)];
       if (!element.is_number()) context.fail("expected an array of numbers");
-      out[i] = element.get<float>();
+      out[i] = static_cast<float>(checkedFloat(element, static_cast<double>(std::numeric_limits<float>::max()), context));
     }
   }
   static glm::vec4 parseHexColor(const std::string& text, FieldContext& context) {

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/content_json.h"
 #include "engine/core/field_codecs.h"
 
 namespace engine {
@@ -15,11 +16,7 @@ std::shared_ptr<const nlohmann::json> readJsonFile(const std::filesystem::path& 
   if (!in) throw ContentError(file.string() + ": cannot open the file");
   std::stringstream text;
   text << in.rdbuf();
-  try {
-    return std::make_shared<const nlohmann::json>(nlohmann::json::parse(text.str()));
-  } catch (const nlohmann::json::parse_error& error) {
-    throw ContentError(file.string() + ": not valid JSON: " + error.what());
-  }
+  return parseContentJson(text.str(), file.string());
 }
 
 bool Resources::isSafeRelativePath(const std::string& path) {

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <exception>
 
+#include "engine/core/field_codecs.h"
 #include "engine/core/runtime.h"
 #include "engine/core/time.h"
 #include "engine/log/log.h"
@@ -49,6 +50,8 @@ void Scene::callSafely(Component& component, const char* hook,
                        const std::function<void()>& call) {
   try {
     call();
+  } catch (const ContentError&) {
+    throw;
   } catch (const std::exception& failure) {
     Log::error(std::string(component.typeName()) + "." + hook + " on '" +
                component.gameObject().name() + "' failed: " + failure.what());
@@ -303,6 +306,8 @@ void Scene::forEachLive(Hook hook, const char* hookName) {
     if (!component.m_started || !component.isActiveAndEnabled()) continue;
     try {
       hook(component);
+    } catch (const ContentError&) {
+      throw;
     } catch (const std::exception& failure) {
       Log::error(std::string(component.typeName()) + "." + hookName + " on '" +
                  component.gameObject().name() + "' failed: " + failure.what());

@@ -131,7 +131,8 @@ class Scene {
   void markForDestruction(GameObject& object);
 
   // Runs a hook, logging (not propagating) what it throws, so one failing component does not
-  // stop the frame for the others.
+  // stop the frame for the others. A ContentError is the exception: bad or missing content
+  // found by a hook (a template it must copy) stops the game like a bad scene file does.
   static void callSafely(Component& component, const char* hook, const std::function<void()>& call);
 
  private:

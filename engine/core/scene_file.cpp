@@ -1,6 +1,8 @@
 // The scene and template file loader; see scene_file.h for the format.
 #include "engine/core/scene_file.h"
 
+#include <algorithm>
+#include <limits>
 #include <set>
 
 #include <nlohmann/json.hpp>
@@ -17,9 +19,25 @@ namespace {
 
 using nlohmann::json;
 
+// Objects nested in objects (children and template instances together) deeper than this are
+// refused: no course comes near it, and the loader must not run out of stack on a hostile file.
+constexpr int MAX_OBJECT_DEPTH = 64;
+
 const std::set<std::string, std::less<>> OBJECT_KEYS = {
     "name", "tag", "layer", "active", "position", "rotation", "scale", "components", "children",
     "template"};
+
+// Counts one level of object nesting for as long as it lives.
+class DepthGuard {
+ public:
+  explicit DepthGuard(int& depth) : m_depth(depth) { ++m_depth; }
+  ~DepthGuard() { --m_depth; }
+  DepthGuard(const DepthGuard&) = delete;
+  DepthGuard& operator=(const DepthGuard&) = delete;
+
+ private:
+  int& m_depth;
+};
 
 // One load: the objects built so far, the references waiting for them, and where in the file
 // the reader is, for messages.
@@ -94,6 +112,11 @@ class Loader final : public FieldContext {
     const json& node = *holder;
     m_component.clear();
     m_field.clear();
+    const DepthGuard depth(m_depth);
+    if (m_depth > MAX_OBJECT_DEPTH) {
+      m_objectPath = parentPath;
+      fail("objects nested deeper than " + std::to_string(MAX_OBJECT_DEPTH) + " levels");
+    }
     if (!node.is_object()) {
       m_objectPath = parentPath;
       fail("an object must be a JSON object");
@@ -137,6 +160,11 @@ class Loader final : public FieldContext {
     m_field = "template";
     if (!node["template"].is_string()) fail("expected a template path string");
     const std::string templatePath = node["template"].get<std::string>();
+    if (std::find(m_templates.begin(), m_templates.end(), templatePath) != m_templates.end()) {
+      std::string chain;
+      for (const std::string& open : m_templates) chain += open + " -> ";
+      fail("template '" + templatePath + "' contains itself (" + chain + templatePath + ")");
+    }
     auto templateNode = m_scene.runtime().resources().templateNode(templatePath);
     if (!templateNode) fail("no template '" + templatePath + "'");
     m_field.clear();
@@ -145,7 +173,9 @@ class Loader final : public FieldContext {
     const std::string outerPath = m_objectPath;
     m_file = "resources/" + templatePath + ".json";
     m_scopes.push_back({});
+    m_templates.push_back(templatePath);
     GameObject& object = build(templateNode, parent, "", nameSuffix);
+    m_templates.pop_back();
     m_scopes.pop_back();
     m_file = outerFile;
     m_objectPath = outerPath;
@@ -196,7 +226,10 @@ class Loader final : public FieldContext {
     if (node.contains("scale")) {
       glm::vec3 scale(1.0f);
       if (node["scale"].is_number()) {
-        scale = glm::vec3(node["scale"].get<float>());
+        m_field = "scale";
+        scale = glm::vec3(static_cast<float>(
+            checkedFloat(node["scale"], static_cast<double>(std::numeric_limits<float>::max()), *this)));
+        m_field.clear();
       } else {
         read("scale", scale);
       }
@@ -239,6 +272,8 @@ class Loader final : public FieldContext {
   std::vector<Scope> m_scopes;
   std::vector<Deferred> m_deferred;
   std::vector<GameObject*> m_built;
+  std::vector<std::string> m_templates;  // the templates being built, outermost first
+  int m_depth = 0;                       // objects open in build()
 };
 
 }  // namespace

@@ -181,10 +181,22 @@ struct BadContent {
 
 class ContentErrors : public ::testing::TestWithParam<BadContent> {};
 
+// Scenes too deep to write out: 30,000 nested arrays in a position, or 100 objects each the
+// only child of the one before.
+std::string deepScene(const std::string& what) {
+  if (what == "arrays nested without end")
+    return R"({ "objects": [ { "name": "A", "position": )" + std::string(30000, '[') +
+           std::string(30000, ']') + " } ] }";
+  std::string scene = R"({ "objects": [ )";
+  for (int i = 0; i < 100; ++i) scene += R"({ "name": "N", "children": [ )";
+  for (int i = 0; i < 100; ++i) scene += "] }";
+  return scene + " ] }";
+}
+
 TEST_P(ContentErrors, NameTheFileTheObjectAndTheField) {
   TempContent content;
   content.write("build.json", R"({"scenes": ["scenes/bad.json"]})");
-  content.write("scenes/bad.json", GetParam().scene);
+  content.write("scenes/bad.json", GetParam().scene ? std::string(GetParam().scene) : deepScene(GetParam().what));
   Runtime runtime(content.root());
   runtime.loadBuildList();
   try {
@@ -219,13 +231,66 @@ INSTANTIATE_TEST_SUITE_P(
                    {"object 'A'", "field 'layer'", "unknown layer 'Lava'"}},
         BadContent{"bad enum",
                    R"({ "objects": [ { "name": "A", "components": [ { "type": "Probe", "mood": "SAD" } ] } ] })",
-                   {"field 'mood'", "expected one of: CALM, ANGRY"}}),
+                   {"field 'mood'", "expected one of: CALM, ANGRY"}},
+        BadContent{"number too large for a double",
+                   R"({ "objects": [ { "name": "A", "children": [ { "name": "B", "position": [0, 1e999, 0] } ] } ] })",
+                   {"object 'A/B'", "field 'position'", "the number 1e999 is too large"}},
+        BadContent{"number too large for a double in a component",
+                   R"({ "objects": [ { "name": "A", "components": [ { "type": "Probe", "force": -1e400 } ] } ] })",
+                   {"object 'A'", "component 'Probe'", "field 'force'", "too large"}},
+        BadContent{"number too large for a float",
+                   R"({ "objects": [ { "name": "A", "components": [ { "type": "Probe", "force": 1e300 } ] } ] })",
+                   {"object 'A'", "field 'force'", "number out of range"}},
+        BadContent{"vector element too large for a float",
+                   R"({ "objects": [ { "name": "A", "scale": [1, 1e39, 1] } ] })",
+                   {"object 'A'", "field 'scale'", "number out of range"}},
+        BadContent{"uniform scale too large for a float", R"({ "objects": [ { "name": "A", "scale": 1e39 } ] })",
+                   {"object 'A'", "field 'scale'", "number out of range"}},
+        BadContent{"whole number beyond 64 bits",
+                   R"({ "objects": [ { "name": "A", "components": [ { "type": "Probe", "strokes": 18446744073709551615 } ] } ] })",
+                   {"field 'strokes'", "number out of range"}},
+        BadContent{"arrays nested without end", nullptr, {"nested deeper than 256 levels"}},
+        BadContent{"objects nested without end", nullptr, {"objects nested deeper than 64 levels"}}),
     [](const auto& testInfo) {
       std::string name = testInfo.param.what;
       for (char& c : name)
         if (c == ' ') c = '_';
       return name;
     });
+
+TEST(ContentErrorsOnLoad, TemplatesThatContainThemselvesAreRefusedNamingTheChain) {
+  TempContent content;
+  content.write("build.json", R"({"scenes": ["scenes/self.json", "scenes/loop.json"]})");
+  content.write("scenes/self.json", R"({ "objects": [ { "template": "Self" } ] })");
+  content.write("scenes/loop.json", R"({ "objects": [ { "name": "Top", "children": [ { "template": "A" } ] } ] })");
+  content.write("resources/Self.json", R"({ "name": "Self", "children": [ { "template": "Self" } ] })");
+  content.write("resources/A.json", R"({ "name": "A", "children": [ { "template": "B" } ] })");
+  content.write("resources/B.json", R"({ "name": "B", "children": [ { "name": "C", "children": [ { "template": "A" } ] } ] })");
+  const struct {
+    int scene;
+    const char* message;
+  } cases[] = {{0, "template 'Self' contains itself (Self -> Self)"},
+               {1, "template 'A' contains itself (A -> B -> A)"}};
+  for (const auto& c : cases) {
+    Runtime runtime(content.root());
+    runtime.loadBuildList();
+    try {
+      runtime.loadSceneNow(c.scene);
+      ADD_FAILURE() << "expected a content error for scene " << c.scene;
+    } catch (const ContentError& error) {
+      EXPECT_THAT(error.what(), HasSubstr(c.message));
+      EXPECT_THAT(error.what(), HasSubstr("field 'template'"));
+    }
+    EXPECT_EQ(runtime.scene().objectCount(), 0);
+  }
+  // The same template twice side by side is no loop.
+  content.write("scenes/self.json", R"({ "objects": [ { "template": "B" }, { "template": "B", "name": "B2" } ] })");
+  content.write("resources/B.json", R"({ "name": "B", "children": [ { "name": "C" } ] })");
+  Runtime runtime(content.root());
+  runtime.loadBuildList();
+  runtime.loadSceneNow(0);
+  EXPECT_NE(runtime.scene().find("B2"), nullptr);
+}
 
 TEST(ContentErrorsOnLoad, ABadSceneLeavesTheOldSceneStanding) {
   TempContent content;
