@@ -3,6 +3,7 @@
 
 #include "engine/core/registry.h"
 #include "engine/core/runtime.h"
+#include "engine/core/scene_file.h"
 #include "engine/log/log.h"
 #include "game/ball/ball_script.h"
 #include "game/core/game_script.h"
@@ -37,15 +38,20 @@ void NetworkManager::OfflineMode() {
     return;
   }
   const engine::Transform& spawn = spawnPoints[0]->transform();
+  // A hole cannot be played without its ball: a missing, unreadable or ball-less template is
+  // a content error that stops the load, not a hole that runs with nothing to hit.
   const std::string templatePath = "Offline/" + SavedData::selectedPlayer();
-  engine::GameObject* copy =
-      scene().runtime().instantiate(templatePath, spawn.position(), spawn.rotation());
-  if (!copy) return;  // logged by the runtime: every ball name needs its local template
-  BallScript* ball = copy->getComponent<BallScript>();
-  if (!ball) {
-    engine::Log::error("Template \"" + templatePath + "\" has no BallScript");
-    return;
-  }
+  engine::Runtime& runtime = scene().runtime();
+  const std::string& file = engine::SceneFile::sourceFile(gameObject());
+  const std::string sceneFile =
+      file.empty() ? "scene " + std::to_string(runtime.currentSceneIndex()) : file;
+  if (!runtime.resources().hasTemplate(templatePath))
+    throw engine::ContentError(sceneFile + ": the ball template \"" + templatePath + "\" is missing");
+  engine::GameObject* copy = runtime.instantiate(templatePath, spawn.position(), spawn.rotation());
+  BallScript* ball = copy ? copy->getComponent<BallScript>() : nullptr;
+  if (!ball)
+    throw engine::ContentError(sceneFile + ": the ball template \"" + templatePath +
+                               "\" has no BallScript");
   ball->setEnabled(true);
   m_ball = engine::Ref<BallScript>(ball);
   findBall(*ball);

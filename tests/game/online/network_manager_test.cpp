@@ -81,6 +81,31 @@ TEST(SinglePlayerMatch, CopiesTheSelectedBallOntoSpawnPointZeroAndAnnouncesIt) {
   }
 }
 
+TEST(SinglePlayerMatch, AHoleWithoutAPlayableBallTemplateIsAContentError) {
+  const struct {
+    const char* what;
+    const char* selected;
+    const char* templateText;  // written as resources/Offline/<selected>.json; null: no file
+    const char* message;
+  } cases[] = {
+      {"missing", "Ball 9", nullptr, "the ball template \"Offline/Ball 9\" is missing"},
+      {"truncated", "Ball 8", R"({ "name": "Ball 8", "compon)", "not valid JSON"},
+      {"no ball script", "Ball 8", R"({ "name": "Ball 8" })", "has no BallScript"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MatchHole match(2);
+    if (c.templateText) match.files.write(std::string("resources/Offline/") + c.selected + ".json", c.templateText);
+    SavedData::setSelectedPlayer(c.selected);
+    try {
+      match.hole.run(1);
+      ADD_FAILURE() << "the hole ran without its ball";
+    } catch (const engine::ContentError& error) {
+      EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+    }
+  }
+}
+
 TEST(SinglePlayerMatch, TheNextHoleRequestLoadsTheNextSceneAndRaisesTheSelectedLevelOnce) {
   const struct {
     int scene;
