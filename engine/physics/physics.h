@@ -373,6 +373,16 @@ class PhysicsWorld {
   std::size_t bodyCount() const;
   std::size_t colliderCount() const;
 
+  // What the last build of the merged static meshes did (built before a step that follows a
+  // change of static boxes or meshes): for tests and benchmarks.
+  struct StaticMeshStats {
+    std::size_t triangles = 0;
+    std::size_t duplicateFaces = 0;            // faces left out: another box has the same one
+    std::size_t edgeComparisons = 0;           // work of the pass that smooths joins
+    std::size_t trianglesWithoutEdgeInfo = 0;  // left sharp: that pass ran out of budget
+  };
+  StaticMeshStats staticMeshStats() const;
+
   struct Impl;
 
  private:

@@ -9,12 +9,12 @@
 // contacts at those edges the face normal. Where two boxes touch face to face, both faces are
 // dropped, so that the top faces of neighbouring pieces share their edge and nothing else.
 // The mesh is rebuilt before the next step whenever a static collider changes.
-#include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
-
 #include <algorithm>
 #include <cmath>
 #include <map>
 
+#include "engine/log/log.h"
+#include "engine/physics/edge_pass.h"
 #include "engine/physics/world_impl.h"
 
 namespace engine {
@@ -111,19 +111,21 @@ void PhysicsWorld::Impl::rebuildBatch() {
     if (const auto* box = std::get_if<BoxShape>(&record.shape)) boxFaces(*box, record.pose, static_cast<int>(slot), faces);
   }
 
-  // Drop faces that meet an opposite face of another box.
+  // Drop faces that meet an opposite face of another box, then copies of a face that another
+  // box already has (boxes stacked in the same place): a copy adds nothing to collide with.
   std::map<FaceKey, std::vector<std::size_t>> byKey;
   for (std::size_t i = 0; i < faces.size(); ++i) byKey[faceKey(faces[i])].push_back(i);
+  PhysicsWorld::StaticMeshStats stats;
   for (const auto& [key, group] : byKey) {
-    for (std::size_t x = 0; x < group.size(); ++x) {
-      for (std::size_t y = x + 1; y < group.size(); ++y) {
-        Face& first = faces[group[x]];
-        Face& second = faces[group[y]];
-        if (glm::dot(first.normal, second.normal) < -0.99f) {
-          first.dropped = true;
-          second.dropped = true;
-        }
-      }
+    bool facesUp = false, facesDown = false;
+    for (const std::size_t i : group) (glm::dot(faces[i].normal, faces[group[0]].normal) > 0.0f ? facesUp : facesDown) = true;
+    if (facesUp && facesDown) {
+      for (const std::size_t i : group) faces[i].dropped = true;
+      continue;
+    }
+    for (std::size_t x = 1; x < group.size(); ++x) {
+      faces[group[x]].dropped = true;
+      ++stats.duplicateFaces;
     }
   }
   for (const Face& face : faces) {
@@ -156,10 +158,14 @@ void PhysicsWorld::Impl::rebuildBatch() {
     batch.arrays = std::make_unique<btTriangleIndexVertexArray>(
         static_cast<int>(batch.triangleCollider.size()), batch.indices.data(), static_cast<int>(3 * sizeof(int)),
         static_cast<int>(batch.vertices.size() / 3), batch.vertices.data(), static_cast<int>(3 * sizeof(float)));
-    batch.shape = std::make_unique<btBvhTriangleMeshShape>(batch.arrays.get(), true);
-    batch.shape->setMargin(MESH_MARGIN);
+    auto shape = std::make_unique<BatchMeshShape>(batch.arrays.get(), batch.vertices, batch.indices);
+    shape->setMargin(MESH_MARGIN);
     batch.edgeInfo = std::make_unique<btTriangleInfoMap>();
-    btGenerateInternalEdgeInfo(batch.shape.get(), batch.edgeInfo.get());
+    const EdgePassResult pass = shape->generateEdgeInfo(*batch.edgeInfo);
+    batch.shape = std::move(shape);
+    stats.triangles += batch.triangleCollider.size();
+    stats.edgeComparisons += pass.comparisons;
+    stats.trianglesWithoutEdgeInfo += pass.trianglesSkipped;
 
     batch.object = std::make_unique<btCollisionObject>();
     batch.object->setCollisionShape(batch.shape.get());
@@ -169,6 +175,11 @@ void PhysicsWorld::Impl::rebuildBatch() {
     batch.object->setUserIndex2(TAG_BATCH - static_cast<int>(i));
     world->addCollisionObject(batch.object.get(), GROUP_STATIC, GROUP_DYNAMIC | GROUP_BODY_TRIGGER);
   }
+  if (stats.trianglesWithoutEdgeInfo > 0)
+    Log::error("Physics: static colliders meet at the same corners too often to smooth all their "
+                 "joins; " + std::to_string(stats.trianglesWithoutEdgeInfo) + " of " +
+                 std::to_string(stats.triangles) + " triangles keep sharp edges");
+  lastBatchStats = stats;
 }
 
 }  // namespace engine

@@ -176,6 +176,7 @@ bool PhysicsWorld::isValid(BodyId body) const { return m_impl->body(body) != nul
 bool PhysicsWorld::isValid(ColliderId collider) const { return m_impl->collider(collider) != nullptr; }
 std::size_t PhysicsWorld::bodyCount() const { return m_impl->liveBodies; }
 std::size_t PhysicsWorld::colliderCount() const { return m_impl->liveColliders; }
+PhysicsWorld::StaticMeshStats PhysicsWorld::staticMeshStats() const { return m_impl->lastBatchStats; }
 
 // ---------------------------------------------------------------------------------------------
 // Bodies: creation, rebuilding, destruction

@@ -196,6 +196,7 @@ struct PhysicsWorld::Impl {
   // The merged static meshes: one of floors, one of everything else (see static_batch.cpp).
   bool batchDirty = false;
   std::array<physics_detail::StaticBatch, physics_detail::BATCH_COUNT> batches;
+  PhysicsWorld::StaticMeshStats lastBatchStats;
 
   // Bit b of layerTouches[a]: layers a and b touch (kept symmetric).
   std::array<std::uint32_t, MAX_LAYERS> layerTouches{};
