@@ -1,6 +1,7 @@
 // putt: the game. Parses the command line and hands over to the engine's main loop.
 #include <CLI/CLI.hpp>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "game/frontend/display_settings.h"
 #include "game/online/room_service.h"
 #include "engine/log/log.h"
+#include "cli_checks.h"
 
 namespace {
 
@@ -23,7 +25,8 @@ bool parseScreenshot(const std::string& text, engine::ScreenshotRequest& out, st
   try {
     std::size_t used = 0;
     out.atSeconds = std::stod(text.substr(0, colon), &used);
-    if (used != colon || out.atSeconds < 0) throw std::invalid_argument("bad");
+    if (used != colon || !std::isfinite(out.atSeconds) || out.atSeconds < 0)
+      throw std::invalid_argument("bad");
   } catch (const std::exception&) {
     error = "--screenshot-at: \"" + text.substr(0, colon) + "\" is not a number of seconds";
     return false;
@@ -52,16 +55,17 @@ int main(int argc, char** argv) {
   cli.add_flag("--headless", options.headless, "No window, no audio device");
   cli.add_flag("--offscreen", options.offscreen, "Render without a visible window");
   auto* fixedOption = cli.add_option("--fixed-dt", fixedDt, "Every frame lasts this many seconds")
-                          ->check(CLI::PositiveNumber);
+                          ->check(putt_cli::finiteNumber(false));
   auto* secondsOption = cli.add_option("--seconds", seconds, "Quit after this much game time")
-                            ->check(CLI::NonNegativeNumber);
+                            ->check(putt_cli::finiteNumber(true));
   auto* framesOption = cli.add_option("--frames", frames, "Quit after this many frames")
                            ->check(CLI::NonNegativeNumber);
   auto* inputOption = cli.add_option("--input", inputFile, "Replay a timeline of input");
   cli.add_option("--platform", platform, "desktop, android or iphone");
   auto* logOption = cli.add_option("--log", logFile, "Write the engine log to this file");
   cli.add_option("--screenshot-at", screenshots, "SECONDS:FILE, capture the screen then");
-  cli.add_option("--server", options.server, "HOST:PORT of the room server for online play");
+  cli.add_option("--server", options.server, "HOST:PORT of the room server for online play")
+      ->check(putt_cli::hostPort());
   cli.add_option("--width", options.windowWidth, "Window width")->check(CLI::PositiveNumber);
   cli.add_option("--height", options.windowHeight, "Window height")->check(CLI::PositiveNumber);
   CLI11_PARSE(cli, argc, argv);

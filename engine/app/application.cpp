@@ -75,12 +75,15 @@ int runApplication(const AppOptions& options) {
     Log::error(error);
     return 1;
   }
+  InputScript scriptWaits;  // the `after_scene` lines of the input script, if there is one
   if (options.inputFile) {
     InputScript script;
     if (!InputScript::load(options.inputFile->string(), script, error)) {
       Log::error(error);
       return 1;
     }
+    scriptWaits.fileName = script.fileName;
+    scriptWaits.sceneWaits = script.sceneWaits;
     session->setScript(std::move(script));
   }
 
@@ -89,6 +92,12 @@ int runApplication(const AppOptions& options) {
     session->start(options.scene);
   } catch (const ContentError& failure) {
     Log::error(failure.what());
+    return 1;
+  }
+  // The build list is known once the session has started: a section waiting for a scene
+  // outside it would wait for ever.
+  if (!scriptWaits.checkScenes(runtime.sceneCount(), error)) {
+    Log::error(error);
     return 1;
   }
 

@@ -357,16 +357,30 @@ struct ScriptEvent {
 };
 
 struct InputScript {
+  // A timeline file larger than this is refused before it is read: no real timeline comes
+  // near it, and a device or an endless file must not be read without end.
+  static constexpr std::uintmax_t MAX_FILE_BYTES = 16u << 20;
+
+  struct SceneWait {
+    int scene = 0;  // `after_scene N`
+    int line = 0;
+  };
+
   std::string fileName;
   std::vector<ScriptEvent> events;  // in time order
+  std::vector<SceneWait> sceneWaits;  // every `after_scene` line, in file order
 
   // Parses a whole timeline. On the first bad line returns false and sets `error` to
   // "FILE:LINE: what is wrong" (unknown event, wrong argument count, bad number, unterminated
   // quote, time going backwards, ...); `out` is left unchanged then.
   static bool parse(std::string_view text, std::string_view fileName, InputScript& out,
                     std::string& error);
-  // Reads and parses FILE; a file that cannot be read is an error naming it.
+  // Reads and parses FILE; a file that cannot be read, is not a regular file or is larger than
+  // MAX_FILE_BYTES is an error naming it.
   static bool load(const std::string& path, InputScript& out, std::string& error);
+  // False, with "FILE:LINE: ..." in `error`, when an `after_scene` names a scene outside a
+  // build list of `sceneCount` scenes (its section would wait for ever).
+  bool checkScenes(int sceneCount, std::string& error) const;
 };
 
 // What the script asks of the UI: a click on a widget, or new text for an input field.

@@ -1,6 +1,7 @@
 // Reading a scripted input timeline: tokens, events and the checks that reject a bad line.
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -224,6 +225,7 @@ bool InputScript::parse(std::string_view text, std::string_view fileName, InputS
       }
       ++section;
       sectionScene = sceneIndex;
+      script.sceneWaits.push_back({sceneIndex, lineNumber});
       previousTime = 0.0;
       continue;
     }
@@ -260,18 +262,44 @@ bool InputScript::parse(std::string_view text, std::string_view fileName, InputS
 }
 
 bool InputScript::load(const std::string& path, InputScript& out, std::string& error) {
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  if (ec || !std::filesystem::exists(status)) {
+    error = path + ": cannot open the input script";
+    return false;
+  }
+  if (!std::filesystem::is_regular_file(status)) {
+    error = path + ": the input script is not a regular file";
+    return false;
+  }
+  const std::uintmax_t size = std::filesystem::file_size(path, ec);
+  if (ec || size > MAX_FILE_BYTES) {
+    error = path + ": the input script is larger than " + std::to_string(MAX_FILE_BYTES >> 20) + " MiB";
+    return false;
+  }
   std::ifstream file(path, std::ios::binary);
   if (!file) {
     error = path + ": cannot open the input script";
     return false;
   }
-  std::ostringstream contents;
-  contents << file.rdbuf();
-  if (file.bad()) {
+  // Read no more than the cap even if the file grows while it is read.
+  std::string contents(static_cast<std::size_t>(size), '\0');
+  file.read(contents.data(), static_cast<std::streamsize>(size));
+  if (file.bad() || static_cast<std::uintmax_t>(file.gcount()) != size) {
     error = path + ": cannot read the input script";
     return false;
   }
-  return parse(contents.str(), path, out, error);
+  return parse(contents, path, out, error);
+}
+
+bool InputScript::checkScenes(int sceneCount, std::string& error) const {
+  for (const SceneWait& wait : sceneWaits) {
+    if (wait.scene < sceneCount) continue;
+    error = fileName + ":" + std::to_string(wait.line) + ": after_scene " + std::to_string(wait.scene) +
+            " is not in the build list (scenes 0 to " + std::to_string(sceneCount - 1) + ")";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace engine

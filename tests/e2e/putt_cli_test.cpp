@@ -69,11 +69,36 @@ TEST(PuttBinary, BadOptionsAreRefusedWithAMessage) {
   };
   for (const Case& bad : {Case{{"--platform", "toaster"}, "toaster"},
                           Case{{"--screenshot-at", "soon:shot.png"}, "not a number of seconds"},
-                          Case{{"--fixed-dt", "-1"}, "--fixed-dt"}}) {
+                          Case{{"--fixed-dt", "-1"}, "--fixed-dt"},
+                          Case{{"--fixed-dt", "nan"}, "not a finite number"},
+                          Case{{"--seconds", "nan"}, "not a finite number"},
+                          Case{{"--seconds", "inf"}, "not a finite number"},
+                          Case{{"--seconds", "1e999"}, "not a finite number"},
+                          Case{{"--screenshot-at", "nan:shot.png"}, "not a number of seconds"},
+                          Case{{"--server", "garbage:99999"}, "not a port"},
+                          Case{{"--server", "no port"}, "not HOST:PORT"},
+                          Case{{"--server", "bad host!:5055"}, "not a host name"}}) {
     std::vector<std::string> arguments = {"--headless", "--frames", "1"};
     arguments.insert(arguments.end(), bad.arguments.begin(), bad.arguments.end());
     RunResult run = runProgram(puttBinary(), arguments);
     EXPECT_NE(run.exitCode, 0) << bad.message;
+    EXPECT_THAT(run.output, HasSubstr(bad.message));
+  }
+}
+
+TEST(PuttBinary, InputThatIsNotARegularFileOrWaitsForAMissingSceneIsRefused) {
+  TempDir dir;
+  dir.write("far.txt", "0.5 key_down Tab\nafter_scene 999\n0.5 key_up Tab\n");
+  struct Case {
+    std::string input;
+    std::string message;
+  };
+  for (const Case& bad : {Case{dir.path.string(), "not a regular file"},
+                          Case{"/dev/zero", "not a regular file"},
+                          Case{(dir.path / "far.txt").string(), "far.txt:2: after_scene 999 is not in the build list"}}) {
+    RunResult run = runProgram(puttBinary(), {"--headless", "--frames", "1", "--data-dir",
+                                              dir.path.string(), "--input", bad.input});
+    EXPECT_EQ(run.exitCode, 1) << bad.input;
     EXPECT_THAT(run.output, HasSubstr(bad.message));
   }
 }

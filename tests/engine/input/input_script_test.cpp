@@ -185,5 +185,39 @@ TEST(InputScriptLoad, ReadsAFileAndNamesItInErrors) {
   EXPECT_EQ(error, missing + ": cannot open the input script");
 }
 
+TEST(InputScriptLoad, RefusesWhatIsNotARegularFileOfAReasonableSize) {
+  const std::filesystem::path dir = std::filesystem::path(PUTT_BINARY_DIR) / "input_script_limits";
+  std::filesystem::create_directories(dir);
+  // A sparse file just over the cap: no disk is spent on it, and it must not be read.
+  const std::filesystem::path huge = dir / "huge.txt";
+  std::ofstream(huge) << "0.1 key_down Tab\n";
+  std::filesystem::resize_file(huge, InputScript::MAX_FILE_BYTES + 1);
+  struct Case {
+    std::string path;
+    std::string message;
+  };
+  for (const Case& bad : {Case{dir.string(), "not a regular file"}, Case{"/dev/zero", "not a regular file"},
+                          Case{huge.string(), "larger than 16 MiB"}}) {
+    InputScript script;
+    std::string error;
+    EXPECT_FALSE(InputScript::load(bad.path, script, error)) << bad.path;
+    EXPECT_EQ(error, bad.path + ": " + (bad.message == "larger than 16 MiB" ? "the input script is larger than 16 MiB"
+                                                                           : "the input script is not a regular file"));
+  }
+  std::filesystem::remove(huge);
+}
+
+TEST(InputScriptScenes, AnAfterSceneOutsideTheBuildListNamesItsLine) {
+  InputScript script;
+  std::string error;
+  ASSERT_TRUE(InputScript::parse("0.1 key_down Tab\nafter_scene 2\n0.1 key_up Tab\nafter_scene 5\n",
+                                 "t.txt", script, error)) << error;
+  EXPECT_TRUE(script.checkScenes(6, error)) << error;
+  EXPECT_FALSE(script.checkScenes(5, error));
+  EXPECT_EQ(error, "t.txt:4: after_scene 5 is not in the build list (scenes 0 to 4)");
+  EXPECT_FALSE(script.checkScenes(2, error));
+  EXPECT_EQ(error.rfind("t.txt:2: after_scene 2", 0), 0u) << error;
+}
+
 }  // namespace
 }  // namespace engine
