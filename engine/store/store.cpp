@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <climits>
 #include <cstring>
 #include <ctime>
@@ -82,7 +83,7 @@ class StmtUse {
 // process ends in any way, so a crashed game never leaves the folder locked.
 class LockFile {
  public:
-  enum class Result { Acquired, HeldElsewhere, Failed };
+  enum class Result { Acquired, HeldElsewhere, ReadOnly, Failed };
 
   LockFile() = default;
   ~LockFile() { release(); }
@@ -101,8 +102,9 @@ class LockFile {
     release();
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
-      reason = "cannot create the lock file " + path.string() + ": " + std::strerror(errno);
-      return Result::Failed;
+      const int error = errno;
+      reason = "cannot create the lock file " + path.string() + ": " + std::strerror(error);
+      return error == EACCES || error == EROFS || error == EPERM ? Result::ReadOnly : Result::Failed;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
       const int error = errno;
@@ -137,8 +139,15 @@ struct OpenAttempt {
   Connection connection;
   bool ok = false;
   bool notAStore = false;  // the file is there but is not a usable store: set it aside
+  bool readOnly = false;   // the file or its folder cannot be written
   std::string reason;
 };
+
+bool isReadOnlyCode(int rc) {
+  const int primary = rc & 0xff;
+  return primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN || primary == SQLITE_PERM ||
+         primary == SQLITE_AUTH;
+}
 
 bool isNotAStoreCode(int rc) {
   const int primary = rc & 0xff;
@@ -160,6 +169,80 @@ int runStatement(sqlite3* db, const char* sql, std::string* firstValue = nullptr
     first = false;
   }
   return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+// "" when an existing `prefs` table has the shape the store writes (the columns of SQL_SCHEMA,
+// a text primary key, nothing else that can refuse or change a write), else what differs.
+std::string checkShape(sqlite3* db) {
+  sqlite3_stmt* raw = nullptr;
+  if (sqlite3_prepare_v2(db, "SELECT name, upper(type), \"notnull\", pk FROM pragma_table_info('prefs')", -1,
+                         &raw, nullptr) != SQLITE_OK)
+    return "its columns cannot be read";
+  StmtPtr columns(raw);
+  struct Expected {
+    const char* name;
+    const char* type;
+    int notNull;
+    int pk;
+  };
+  const Expected expected[] = {{"key", "TEXT", 0, 1}, {"kind", "TEXT", 1, 0}, {"value", "", 0, 0}};
+  std::size_t count = 0;
+  while (sqlite3_step(columns.get()) == SQLITE_ROW) {
+    auto text = [&](int column) {
+      const auto* value = sqlite3_column_text(columns.get(), column);
+      return std::string(value != nullptr ? reinterpret_cast<const char*>(value) : "");
+    };
+    if (count >= std::size(expected)) return "it has more columns than key, kind and value";
+    const Expected& want = expected[count++];
+    // A primary key column may be declared NOT NULL on top; nothing else may be.
+    const int notNull = sqlite3_column_int(columns.get(), 2);
+    if (text(0) != want.name || text(1) != want.type || sqlite3_column_int(columns.get(), 3) != want.pk ||
+        (notNull != want.notNull && !(want.pk == 1 && notNull == 1)))
+      return "column " + std::to_string(count) + " is not '" + want.name + " " + want.type + "'";
+  }
+  if (count != std::size(expected)) return "it lacks the key, kind and value columns";
+
+  std::string found;
+  runStatement(db,
+               "SELECT count(*) FROM sqlite_master WHERE tbl_name = 'prefs' AND "
+               "(type = 'trigger' OR (type = 'index' AND sql IS NOT NULL))",
+               &found);
+  if (found != "0") return "it has triggers or indexes the store does not make";
+  runStatement(db, "SELECT instr(upper(sql), 'CHECK') > 0 FROM sqlite_master WHERE name = 'prefs'", &found);
+  if (found != "0") return "it has CHECK constraints";
+  return {};
+}
+
+// Writes a value of each kind and deletes it inside a transaction that is rolled back: a
+// table that refuses the game's writes (constraints the shape check cannot see) fails here,
+// and the file is left exactly as it was.
+int testWrite(const Connection& connection) {
+  sqlite3* db = connection.db.get();
+  int rc = runStatement(db, "SAVEPOINT store_write_check");
+  if (rc != SQLITE_OK) return rc;
+  constexpr std::string_view PROBE_KEY = "\x01store write check";
+  auto write = [&](const char* kind, auto bindValue) {
+    sqlite3_stmt* stmt = connection.set.get();
+    StmtUse use(stmt);
+    int result = bindText(stmt, 1, PROBE_KEY);
+    if (result == SQLITE_OK) result = bindText(stmt, 2, kind);
+    if (result == SQLITE_OK) result = bindValue(stmt);
+    if (result == SQLITE_OK) result = sqlite3_step(stmt);
+    return result == SQLITE_DONE ? SQLITE_OK : result;
+  };
+  rc = write(KIND_INT, [](sqlite3_stmt* stmt) { return sqlite3_bind_int64(stmt, 3, 1); });
+  if (rc == SQLITE_OK) rc = write(KIND_FLOAT, [](sqlite3_stmt* stmt) { return sqlite3_bind_double(stmt, 3, 0.5); });
+  if (rc == SQLITE_OK) rc = write(KIND_STRING, [](sqlite3_stmt* stmt) { return bindText(stmt, 3, "x"); });
+  if (rc == SQLITE_OK) {
+    sqlite3_stmt* stmt = connection.remove.get();
+    StmtUse use(stmt);
+    rc = bindText(stmt, 1, PROBE_KEY);
+    if (rc == SQLITE_OK) rc = sqlite3_step(stmt) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db);
+  }
+  const int failed = rc;
+  runStatement(db, "ROLLBACK TO store_write_check");
+  runStatement(db, "RELEASE store_write_check");
+  return failed;
 }
 
 // Opens `path` (or ":memory:") as a store: checks the file, sets the journal up for durable
@@ -184,6 +267,7 @@ OpenAttempt openDatabase(const std::string& path) {
   sqlite3_busy_timeout(db, 2000);  // the sqlite3 tool may briefly hold the file
   if (sqlite3_db_readonly(db, "main") == 1) {
     attempt.reason = "the file is read-only";
+    attempt.readOnly = true;
     attempt.connection = Connection{};
     return attempt;
   }
@@ -218,12 +302,22 @@ OpenAttempt openDatabase(const std::string& path) {
   rc = runStatement(db, "SELECT count(*) FROM sqlite_master WHERE name = 'prefs'", &tables);
   if (rc != SQLITE_OK) return fail(rc, "cannot read the file");
   const bool hasTable = tables != "0";
-  if (hasTable && (rc = prepareStatements()) != SQLITE_OK)
-    return fail(rc, "the prefs table is not a store table", (rc & 0xff) == SQLITE_ERROR);
+  if (hasTable) {
+    if (const std::string shape = checkShape(db); !shape.empty()) {
+      attempt.notAStore = true;
+      attempt.reason = "the prefs table is not a store table: " + shape;
+      attempt.connection = Connection{};
+      return attempt;
+    }
+    if ((rc = prepareStatements()) != SQLITE_OK)
+      return fail(rc, "the prefs table is not a store table", (rc & 0xff) == SQLITE_ERROR);
+  }
 
   // Write-ahead journal synced on every commit: a committed write survives a kill or power cut.
-  if ((rc = runStatement(db, "PRAGMA journal_mode = WAL")) != SQLITE_OK)
+  if ((rc = runStatement(db, "PRAGMA journal_mode = WAL")) != SQLITE_OK) {
+    attempt.readOnly = isReadOnlyCode(rc);
     return fail(rc, "cannot set up the journal");
+  }
   if ((rc = runStatement(db, "PRAGMA synchronous = FULL")) != SQLITE_OK)
     return fail(rc, "cannot set up the journal");
   if (!hasTable) {
@@ -231,8 +325,73 @@ OpenAttempt openDatabase(const std::string& path) {
       return fail(rc, "cannot create the prefs table", (rc & 0xff) == SQLITE_ERROR);
     if ((rc = prepareStatements()) != SQLITE_OK) return fail(rc, "cannot prepare the statements");
   }
+  if (hasTable && (rc = testWrite(attempt.connection)) != SQLITE_OK) {
+    const int primary = rc & 0xff;
+    attempt.readOnly = isReadOnlyCode(rc);
+    const bool refused = primary == SQLITE_CONSTRAINT || primary == SQLITE_ERROR ||
+                         primary == SQLITE_MISMATCH;
+    return fail(rc, refused ? "the prefs table refuses the store's writes" : "cannot write the file", refused);
+  }
   attempt.ok = true;
   return attempt;
+}
+
+// Reads a store file that cannot be written into a new in-memory store: the game plays with
+// the saved data, and nothing it changes is saved.
+OpenAttempt openReadOnlyCopy(const std::string& path) {
+  OpenAttempt copy;
+  std::string reason;
+  DbPtr source;
+  // A write-ahead journal needs its shared-memory file; where that cannot be made, the main
+  // file alone is read (values only in an unmerged journal are then missed).
+  for (const char* flags : {"?mode=ro", "?mode=ro&immutable=1"}) {
+    std::string uri = "file:";
+    for (const char c : path) {
+      if (c == '?' || c == '#' || c == '%') {
+        char escaped[4];
+        std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(c));
+        uri += escaped;
+      } else {
+        uri += c;
+      }
+    }
+    uri += flags;
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(uri.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    DbPtr db(raw);
+    std::string check;
+    if (rc == SQLITE_OK && runStatement(raw, "PRAGMA quick_check", &check) == SQLITE_OK && check == "ok") {
+      std::string tables;
+      runStatement(raw, "SELECT count(*) FROM sqlite_master WHERE name = 'prefs'", &tables);
+      const std::string shape = tables == "0" ? std::string() : checkShape(raw);
+      if (!shape.empty()) {
+        copy.reason = "the prefs table is not a store table: " + shape;
+        return copy;
+      }
+      source = std::move(db);
+      break;
+    }
+    reason = raw != nullptr ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
+    if (!check.empty() && check != "ok") reason = "the database is damaged: " + check;
+  }
+  if (!source) {
+    copy.reason = "cannot read the file: " + reason;
+    return copy;
+  }
+  OpenAttempt memory = openDatabase(":memory:");
+  if (!memory.ok) return memory;
+  sqlite3_backup* backup = sqlite3_backup_init(memory.connection.db.get(), "main", source.get(), "main");
+  int rc = backup != nullptr ? sqlite3_backup_step(backup, -1) : SQLITE_ERROR;
+  sqlite3_backup_finish(backup);
+  if (rc != SQLITE_DONE) {
+    copy.reason = std::string("cannot read the file: ") + sqlite3_errmsg(memory.connection.db.get());
+    return copy;
+  }
+  // The copy replaced the whole database; the statements are prepared again by SQLite on
+  // their next use. A file without the table (never written) gets an empty one.
+  runStatement(memory.connection.db.get(), SQL_SCHEMA);
+  memory.ok = true;
+  return memory;
 }
 
 Connection openMemory() {
@@ -313,10 +472,27 @@ StoreOpenResult Store::open(const std::filesystem::path& dataDir) {
                                                 " (cannot create the folder: " + ec.message() +
                                                 ")" + MEMORY_ONLY);
 
+  // A folder the game cannot write: play with what is saved there, save nothing.
+  auto readOnly = [&](const std::string& why) {
+    if (!fs::exists(file, ec))
+      return fallBack(Status::InMemoryFailed, "Store: cannot use " + file.string() + " (" + why + ")" + MEMORY_ONLY);
+    OpenAttempt copy = openReadOnlyCopy(file.string());
+    if (!copy.ok)
+      return fallBack(Status::InMemoryFailed, "Store: cannot use " + file.string() + " (" + why + "; " +
+                                                  copy.reason + ")" + MEMORY_ONLY);
+    m_impl->connection = std::move(copy.connection);
+    return fallBack(Status::InMemoryReadOnly, "Store: " + file.string() + " cannot be written (" + why +
+                                                  "); playing with its saved data, and nothing will be saved");
+  };
+  if (::access(dataDir.c_str(), W_OK) != 0 && (errno == EACCES || errno == EROFS))
+    return readOnly("the folder is read-only");
+
   std::string reason;
   switch (next->lock.acquire(dataDir / LOCK_FILE_NAME, reason)) {
     case LockFile::Result::Acquired:
       break;
+    case LockFile::Result::ReadOnly:
+      return readOnly(reason);
     case LockFile::Result::HeldElsewhere:
       return fallBack(Status::InMemoryLocked, "Store: " + file.string() +
                                                   " is in use by another running game" +
@@ -341,6 +517,10 @@ StoreOpenResult Store::open(const std::filesystem::path& dataDir) {
                        aside.string() + " and started with empty saved data";
       Log::error(result.message);
     }
+  }
+  if (!attempt.ok && attempt.readOnly) {
+    next->lock.release();
+    return readOnly(attempt.reason);
   }
   if (!attempt.ok)
     return fallBack(Status::InMemoryFailed, "Store: cannot use " + file.string() + " (" +

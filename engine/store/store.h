@@ -18,8 +18,13 @@
 // saved, and the log says so. This keeps the first game's data intact instead of letting two
 // games overwrite each other's progress.
 //
-// A file that is not a store (not an SQLite database, damaged, or a database without a usable
-// `prefs` table) is renamed aside to `prefs.sqlite3.corrupt-<unix seconds>` (never deleted),
+// Read-only. When the folder or the file cannot be written, the store reads the file's values
+// into memory (InMemoryReadOnly): the game plays with the saved data, and the log says that
+// nothing will be saved.
+//
+// A file that is not a store (not an SQLite database, damaged, or a database whose `prefs`
+// table has another shape or refuses the store's writes — checked on open with a test write
+// that is rolled back) is renamed aside to `prefs.sqlite3.corrupt-<unix seconds>` (never deleted),
 // together with its journal files, and the store starts empty in a new file.
 //
 // Reads never fail. A get returns the default when the key is absent, and also when the key holds
@@ -48,6 +53,8 @@ struct [[nodiscard]] StoreOpenResult {
     StartedEmptyAfterCorrupt,// the file was not a store: kept as `keptAside`, new empty file
     InMemoryLocked,          // another running game holds the file: in memory, nothing saved
     InMemoryFailed,          // the folder or file cannot be used (permissions, I/O): in memory
+    InMemoryReadOnly,        // the file cannot be written (read-only folder or file): its saved
+                             // data was read into memory, nothing changed is saved
   };
 
   Status status = Status::Opened;

@@ -89,6 +89,12 @@ class Child {
   int m_releaseFd = -1;
 };
 
+// The folder a child process opens (set before it is forked).
+std::string& TempDirPath() {
+  static std::string path;
+  return path;
+}
+
 void expectSavedValues(const fs::path& dir) {
   Store store;
   const auto result = store.open(dir);
@@ -222,6 +228,29 @@ const std::vector<BadFile>& badFiles() {
          writeBytes(f, "");
          query(f, "CREATE TABLE prefs(name TEXT, number INTEGER)");
        }},
+      // Tables the store could not write to: each write would fail and nothing would be saved.
+      {"IntegerKey",
+       [](const fs::path& f) {
+         writeBytes(f, "");
+         query(f, "CREATE TABLE prefs(key INTEGER PRIMARY KEY, kind TEXT NOT NULL, value)");
+         query(f, "INSERT INTO prefs VALUES(1, 'int', 5)");
+       }},
+      {"ExtraNotNullColumn",
+       [](const fs::path& f) {
+         writeBytes(f, "");
+         query(f, "CREATE TABLE prefs(key TEXT PRIMARY KEY, kind TEXT NOT NULL, value, owner TEXT NOT NULL)");
+       }},
+      {"CheckConstraint",
+       [](const fs::path& f) {
+         writeBytes(f, "");
+         query(f, "CREATE TABLE prefs(key TEXT PRIMARY KEY, kind TEXT NOT NULL, value CHECK(value < 2))");
+       }},
+      {"TriggerThatRefusesWrites",
+       [](const fs::path& f) {
+         writeBytes(f, "");
+         query(f, "CREATE TABLE prefs(key TEXT PRIMARY KEY, kind TEXT NOT NULL, value)");
+         query(f, "CREATE TRIGGER refuse BEFORE INSERT ON prefs BEGIN SELECT RAISE(ABORT, 'no'); END");
+       }},
       {"DamagedPages",
        [](const fs::path& f) {
          TempDir scratch;
@@ -236,7 +265,7 @@ const std::vector<BadFile>& badFiles() {
 
 class StoreBadFile : public ::testing::TestWithParam<std::size_t> {};
 
-INSTANTIATE_TEST_SUITE_P(Kinds, StoreBadFile, ::testing::Range<std::size_t>(0, 4),
+INSTANTIATE_TEST_SUITE_P(Kinds, StoreBadFile, ::testing::Range<std::size_t>(0, 8),
                          [](const auto& p) { return badFiles()[p.param].name; });
 
 TEST_P(StoreBadFile, IsKeptAsideAndTheStoreStartsEmpty) {
@@ -299,6 +328,48 @@ TEST(StoreBadFiles, AnUnusableFolderGivesAnInMemoryStoreAndAMessage) {
   EXPECT_TRUE(store.setString("Mode", "SinglePlayer"));
   EXPECT_EQ(store.getString("Mode"), "SinglePlayer");
   EXPECT_EQ(readBytes(notAFolder), "a file where the data folder should be");
+}
+
+// A data folder the game cannot write: the saved values are read and played with, changes stay
+// in memory, the file is left as it was. Root writes anywhere, so as root the store is opened
+// in a child process that has given up root first.
+TEST(StoreReadOnly, AReadOnlyFolderIsPlayedWithItsSavedDataAndNothingIsSaved) {
+  TempDir dir;
+  {
+    Store store;
+    ASSERT_EQ(writeSavedValues(store, dir.path()), 0);
+  }
+  const std::string before = readBytes(dir.file());
+  fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                  fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  // Codes: 0 all as expected; 1..6 the check that failed.
+  auto openAndPlay = []() -> int {
+    Store store;
+    const auto result = store.open(fs::path(TempDirPath()));
+    if (result.status != Status::InMemoryReadOnly) return 1;
+    if (result.message.find("nothing will be saved") == std::string::npos) return 2;
+    if (store.persistent()) return 3;
+    if (store.getInt("TotalScore") != 500 || store.getString("Mode") != "MultiPlayer") return 4;
+    if (!store.setInt("TotalScore", 900) || store.getInt("TotalScore") != 900) return 5;
+    if (!store.setString("GDPR", "1") || store.getString("GDPR") != "1") return 6;
+    return 0;
+  };
+  TempDirPath() = dir.path().string();
+  int code = -1;
+  if (geteuid() == 0) {
+    Child child([&](int, int) {
+      if (setgid(65534) != 0 || setuid(65534) != 0) return 20;
+      return openAndPlay();
+    });
+    code = child.join();
+  } else {
+    LogCapture log;
+    code = openAndPlay();
+  }
+  fs::permissions(dir.path(), fs::perms::owner_all);
+  EXPECT_EQ(code, 0) << "1 status, 2 message, 3 persistent, 4 saved values, 5-6 writes in memory";
+  EXPECT_EQ(readBytes(dir.file()), before) << "the file changed";
+  expectSavedValues(dir.path());
 }
 
 }  // namespace
