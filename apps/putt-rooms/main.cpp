@@ -1,12 +1,19 @@
 // putt-rooms: the room server as a program. Reads its limits from the command line, runs the
-// server thread, prints a status line on SIGUSR1 (and every --stats-every seconds), and shuts
-// down cleanly on SIGTERM or SIGINT, telling every client.
+// server thread (one per worker), prints a status line on SIGUSR1 (and every --stats-every
+// seconds), and shuts down cleanly on SIGTERM or SIGINT, telling every client.
+//
+// --workers N runs N servers that share nothing, each on a thread and port of its own (the
+// --listen port plus k, and the stream port plus k when it is fixed): a room lives on one
+// worker, and whoever places rooms (the lobby directory, or a load generator) sends both players
+// of a room to the same port. The limits apply to each worker.
 #include <signal.h>
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/log/log.h"
 #include "net/server/server.h"
@@ -35,6 +42,7 @@ int main(int argc, char** argv) {
   std::string listen = "127.0.0.1:5055";
   std::string logFile;
   double statsEvery = 0.0;
+  int workers = 1;
 
   CLI::App app{"putt-rooms: the room server for online matches"};
   app.add_option("--listen", listen, "HOST:PORT to listen on (IPv4; port 0 picks a free one)")->capture_default_str();
@@ -72,6 +80,9 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(-1, 20000))->capture_default_str();
   app.add_option("--stats-every", statsEvery, "print the status line every S seconds (0: only on SIGUSR1)")
       ->check(CLI::NonNegativeNumber);
+  app.add_option("--workers", workers, "servers sharing nothing, on consecutive ports (one per core)")
+      ->check(CLI::Range(1, 256))
+      ->capture_default_str();
   app.add_option("--log", logFile, "also write the log to FILE");
   CLI11_PARSE(app, argc, argv);
 
@@ -96,11 +107,22 @@ int main(int argc, char** argv) {
   sigaddset(&signals, SIGUSR1);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
-  net::Server server(config);
-  std::string error;
-  if (!server.start(error)) {
-    engine::Log::error("putt-rooms: " + error);
-    return 1;
+  if (workers > 1 && (config.port == 0 || config.port + workers - 1 > 65535 ||
+                      (config.streamPort > 0 && config.streamPort + workers - 1 > 65535))) {
+    std::fprintf(stderr, "putt-rooms: --workers %d wants fixed ports with room for %d consecutive ones\n", workers, workers);
+    return 2;
+  }
+  std::vector<std::unique_ptr<net::Server>> servers;
+  for (int k = 0; k < workers; ++k) {
+    net::ServerConfig own = config;
+    own.port = static_cast<std::uint16_t>(config.port + (config.port != 0 ? k : 0));
+    if (config.streamPort > 0) own.streamPort = config.streamPort + k;
+    servers.push_back(std::make_unique<net::Server>(own));
+    std::string error;
+    if (!servers.back()->start(error)) {
+      engine::Log::error("putt-rooms: " + error);
+      return 1;
+    }
   }
 
   for (;;) {
@@ -110,9 +132,12 @@ int main(int argc, char** argv) {
     wait.tv_nsec = static_cast<long>((period - static_cast<double>(wait.tv_sec)) * 1e9);
     const int sig = sigtimedwait(&signals, nullptr, &wait);
     if (sig == SIGTERM || sig == SIGINT) break;
-    if (sig == SIGUSR1 || (sig < 0 && statsEvery > 0.0)) engine::Log::info("putt-rooms: " + server.statusLine());
+    if (sig == SIGUSR1 || (sig < 0 && statsEvery > 0.0))
+      for (std::size_t k = 0; k < servers.size(); ++k)
+        engine::Log::info("putt-rooms: " + (servers.size() > 1 ? "worker " + std::to_string(k) + ": " : std::string()) +
+                          servers[k]->statusLine());
   }
   engine::Log::info("putt-rooms: shutting down");
-  server.stop();
+  for (auto& server : servers) server->stop();
   return 0;
 }

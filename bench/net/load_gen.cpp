@@ -11,7 +11,9 @@
 // once with --autostart) -> send for warmup + measure + 1 s cooldown -> 2 s drain -> print.
 //
 // State (little-endian): u32 seq, u32 pair id, f64 send time (ns), 3 x f32 position,
-// 4 x f32 rotation; --payload N (N >= 16) truncates or zero-pads the pose.
+// 4 x f32 rotation; --payload N (N >= 16) truncates or zero-pads the pose. --payload 12 is the
+// size of the game's compact ball state: u32 seq, u32 pair id, u32 send time in microseconds
+// (low 32 bits, enough for a latency on one clock).
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -147,6 +149,13 @@ struct Slot : net::ClientListener {
       std::memcpy(&seq, bytes.data(), 4);
       std::memcpy(&pairIn, bytes.data() + 4, 4);
       std::memcpy(&ts, bytes.data() + 8, 8);
+    } else if (bytes.size() >= 12) {
+      std::uint32_t sentUs = 0;
+      std::memcpy(&seq, bytes.data(), 4);
+      std::memcpy(&pairIn, bytes.data() + 4, 4);
+      std::memcpy(&sentUs, bytes.data() + 8, 4);
+      const auto nowUs = static_cast<std::uint32_t>(static_cast<std::uint64_t>(tr / 1000.0));
+      ts = tr - static_cast<double>(static_cast<std::uint32_t>(nowUs - sentUs)) * 1000.0;
     }
     if (pairIn != pair || static_cast<int>(bytes.size()) != payload) {
       ++stats->misrouted;
@@ -205,7 +214,7 @@ int main(int argc, char** argv) {
     else if (a == "--warmup") o.warmup = std::stod(next());
     else if (a == "--seconds") o.seconds = std::stod(next());
     else if (a == "--port") o.port = std::stoi(next());
-    else if (a == "--payload") o.payload = std::max(16, std::stoi(next()));
+    else if (a == "--payload") o.payload = std::max(12, std::stoi(next()));
     else if (a == "--pair-base") o.pairBase = static_cast<std::uint32_t>(std::stoul(next()));
     else if (a == "--ready-file") o.readyFile = next();
     else if (a == "--autostart") o.autostart = true;
@@ -326,7 +335,12 @@ int main(int argc, char** argv) {
       const double ts = nowNs();
       std::memcpy(s.buffer.data(), &s.seqOut, 4);
       ++s.seqOut;
-      std::memcpy(s.buffer.data() + 8, &ts, 8);
+      if (s.payload >= 16) {
+        std::memcpy(s.buffer.data() + 8, &ts, 8);
+      } else {
+        const auto sentUs = static_cast<std::uint32_t>(static_cast<std::uint64_t>(ts / 1000.0));
+        std::memcpy(s.buffer.data() + 8, &sentUs, 4);
+      }
       if (s.client.sendStream(s.myView, s.buffer)) ++stats.totalSent;
       if (ts >= stats.t0 && ts < stats.t1) {
         ++s.sentInWin;

@@ -4,7 +4,7 @@
 # 50 rooms per process), 5 s warm-up + 15 s measure per step, stop at the first failing step,
 # then bisect. The pass rule and the table come from the harness's merge.js, unchanged.
 #
-#   bench/net/ramp.sh --build DIR --harness DIR [--port 5055] [--hosts 4] [--hz 60] [--warmup 5]
+#   bench/net/ramp.sh --build DIR --harness DIR [--port 5055] [--stream-port PORT+500|-1] [--workers 1] [--hosts 4] [--hz 60] [--warmup 5]
 #        [--seconds 15] [--steps "25 50 100 ..."] [--payload 44] [--rooms-per-proc 50]
 #        [--refine 3] [--wire-rooms 100|0] [--budget 600] [--out DIR] [--server-args "..."] [--nice N]
 #
@@ -13,9 +13,13 @@
 # --nice N (e.g. -10) runs the server and the generators at that priority, so that other work on
 # a shared machine cannot take the server's core; run the peer's run.sh under the same nice.
 # Each step also records the kernel's UDP receive-buffer drops (RcvbufErrors) during the step.
+# --stream-port is the server's port for state streams (-1: streams over ENet, as before it had one).
+# --workers N runs putt-rooms --workers N on cores 0..N-1 (generator k talks to worker k mod N,
+# which places rooms evenly), generators on the cores left; the CPU in the pass rule is then the
+# average over the N server cores, and the wire pass is skipped.
 set -u
 HERE=$(cd "$(dirname "$0")" && pwd)
-BUILD="" HARNESS="" PORT=5055 HOSTS=4 HZ=60 WARMUP=5 SECS=15 PAYLOAD=44 ROOMS_PER_PROC=50 REFINE=3 WIRE_ROOMS=100
+BUILD="" HARNESS="" PORT=5055 SPORT="" WORKERS=1 HOSTS=4 HZ=60 WARMUP=5 SECS=15 PAYLOAD=44 ROOMS_PER_PROC=50 REFINE=3 WIRE_ROOMS=100
 STEPS="25 50 100 200 400 800 1600 3200 6400"
 OUT=/tmp/bench-putt-rooms-$(date +%Y%m%d-%H%M%S)
 BUDGET_S=600 SERVER_ARGS="" NICE=0
@@ -24,6 +28,8 @@ while [ $# -gt 0 ]; do
     --build) BUILD=$2; shift 2 ;;
     --harness) HARNESS=$2; shift 2 ;;
     --port) PORT=$2; shift 2 ;;
+    --stream-port) SPORT=$2; shift 2 ;;
+    --workers) WORKERS=$2; shift 2 ;;
     --hosts) HOSTS=$2; shift 2 ;;
     --hz) HZ=$2; shift 2 ;;
     --warmup) WARMUP=$2; shift 2 ;;
@@ -40,6 +46,8 @@ while [ $# -gt 0 ]; do
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
 done
+[ -n "$SPORT" ] || SPORT=$((PORT + 500))
+[ "$WORKERS" -gt 1 ] && WIRE_ROOMS=0
 SERVER_BIN=$BUILD/apps/putt-rooms/putt-rooms
 BOT_BIN=$BUILD/bench/net/net_load_gen
 [ -x "$SERVER_BIN" ] && [ -x "$BOT_BIN" ] || { echo "need --build DIR with putt-rooms and net_load_gen built" >&2; exit 2; }
@@ -48,7 +56,7 @@ mkdir -p "$OUT"
 
 NPROC=$(nproc)
 CLK_TCK=$(getconf CLK_TCK)
-read -r -a BOT_CORES <<< "$(seq 1 $((NPROC - 1)) | tr '\n' ' ')"
+read -r -a BOT_CORES <<< "$(seq "$WORKERS" $((NPROC - 1)) | tr '\n' ' ')"
 NBOT=${#BOT_CORES[@]}
 T_RUN0=$(date +%s)
 
@@ -77,7 +85,7 @@ SPID=""
 start_server() {
   local log=$1 i=0
   # shellcheck disable=SC2086
-  nice -n "$NICE" taskset -c 0 "$SERVER_BIN" --listen "127.0.0.1:$PORT" --hosts "$HOSTS" --max-players 16000 --max-rooms 10000 \
+  nice -n "$NICE" taskset -c "0-$((WORKERS - 1))" "$SERVER_BIN" --listen "127.0.0.1:$PORT" --stream-port "$SPORT" --workers "$WORKERS" --hosts "$HOSTS" --max-players 16000 --max-rooms 10000 \
     $SERVER_ARGS > "$log" 2>&1 &
   SPID=$!; track "$SPID"
   while [ $i -lt 100 ]; do
@@ -96,7 +104,7 @@ run_load() { # ROOMS DIR [hook] -> CPU_PCT RSS_KB HWM_KB BOT_PROCS
   for ((k = 0; k < procs; k++)); do
     n=$(( rooms / procs + (k < rooms % procs ? 1 : 0) ))
     nice -n "$NICE" taskset -c "${BOT_CORES[$((k % NBOT))]}" "$BOT_BIN" --rooms "$n" --hz "$HZ" --warmup "$WARMUP" --seconds "$SECS" \
-      --port "$PORT" --payload "$PAYLOAD" --pair-base "$base" --ready-file "$dir/ready.$k" \
+      --port "$((PORT + k % WORKERS))" --payload "$PAYLOAD" --pair-base "$base" --ready-file "$dir/ready.$k" \
       > "$dir/bot.$k.json" 2> "$dir/bot.$k.err" &
     bp+=($!); track "$!"
     base=$((base + n))
@@ -118,8 +126,8 @@ run_load() { # ROOMS DIR [hook] -> CPU_PCT RSS_KB HWM_KB BOT_PROCS
   sleep "$SECS"
   t1=$(date +%s%N); c1=$(cpu_ticks "$SPID")
   RSS_KB=$(status_kb "$SPID" VmRSS); HWM_KB=$(status_kb "$SPID" VmHWM)
-  CPU_PCT=$(awk -v c0="$c0" -v c1="$c1" -v t0="$t0" -v t1="$t1" -v hz="$CLK_TCK" \
-    'BEGIN { printf "%.2f", 100 * (c1 - c0) / hz / ((t1 - t0) / 1e9) }')
+  CPU_PCT=$(awk -v c0="$c0" -v c1="$c1" -v t0="$t0" -v t1="$t1" -v hz="$CLK_TCK" -v w="$WORKERS" \
+    'BEGIN { printf "%.2f", 100 * (c1 - c0) / hz / ((t1 - t0) / 1e9) / w }')
   i=0
   while [ $i -lt 230 ]; do
     local left=0
@@ -134,7 +142,7 @@ run_load() { # ROOMS DIR [hook] -> CPU_PCT RSS_KB HWM_KB BOT_PROCS
 {
   echo "date: $(date -u +%Y-%m-%dT%H:%M:%SZ)"
   echo "nproc: $NPROC  cpu: $(awk -F': ' '/model name/ {print $2; exit}' /proc/cpuinfo)"
-  echo "server: putt-rooms --hosts $HOSTS (ENet over UDP, one process pinned to core 0) $SERVER_ARGS; nice $NICE"
+  echo "server: putt-rooms --hosts $HOSTS --workers $WORKERS --stream-port $SPORT (pinned to cores 0-$((WORKERS - 1))) $SERVER_ARGS; nice $NICE"
   echo "load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
   echo "hz: $HZ warmup: ${WARMUP}s measure: ${SECS}s payload: $PAYLOAD B rooms/proc: $ROOMS_PER_PROC bot cores: ${BOT_CORES[*]}"
 } | tee "$OUT/meta.txt"
@@ -179,7 +187,7 @@ SPID=""
 
 TCPDUMP_PID=""
 wire_hook() {
-  taskset -c "${BOT_CORES[$((NBOT - 1))]}" timeout 10 tcpdump -i lo -nn -s 0 -B 65536 -w "$OUT/wire.pcap" "udp port $PORT" \
+  taskset -c "${BOT_CORES[$((NBOT - 1))]}" timeout 10 tcpdump -i lo -nn -s 0 -B 65536 -w "$OUT/wire.pcap" "udp port $PORT or udp port $SPORT" \
     > "$OUT/tcpdump.log" 2>&1 &
   TCPDUMP_PID=$!; track "$TCPDUMP_PID"
   ( sleep 3; kill -INT "$TCPDUMP_PID" 2>/dev/null ) &
@@ -192,7 +200,7 @@ if [ "$WIRE_ROOMS" -gt 0 ] && command -v tcpdump > /dev/null; then
     run_load "$WIRE_ROOMS" "$dir" wire_hook
     stop_pid "$SPID" 50
     [ -n "$TCPDUMP_PID" ] && stop_pid "$TCPDUMP_PID" 30
-    python3 "$HERE/wire.py" "$OUT/wire.pcap" --port "$PORT" --payload "$PAYLOAD" > "$OUT/wire.json" \
+    python3 "$HERE/wire.py" "$OUT/wire.pcap" --port "$PORT" --stream-port "$SPORT" --payload "$PAYLOAD" > "$OUT/wire.json" \
       && echo "wire ($WIRE_ROOMS rooms): $(cat "$OUT/wire.json")"
   fi
   SECS=$SECS_SAVED WARMUP=$WARM_SAVED

@@ -4,9 +4,10 @@ UDP port on the loopback interface.
 
 Counts every IPv4 packet to or from the port (data, acknowledgements, pings, both directions)
 and the state-stream messages the server relayed (ENet unreliable sends from the server whose
-data starts with the stream op), and prints one JSON object.
+data starts with the stream op, and datagrams of more than one byte from its stream port), and
+prints one JSON object.
 
-    wire.py CAPTURE.pcap --port PORT [--payload 44]
+    wire.py CAPTURE.pcap --port PORT [--stream-port PORT2] [--payload 44]
 """
 import argparse
 import json
@@ -37,6 +38,7 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument('pcap')
     ap.add_argument('--port', type=int, required=True)
+    ap.add_argument('--stream-port', type=int, default=-1)
     ap.add_argument('--payload', type=int, default=44)
     a = ap.parse_args()
     ip_bytes = {'in': 0, 'out': 0}
@@ -56,13 +58,24 @@ def main():
         ihl = (ip[0] & 0x0f) * 4
         total, = struct.unpack('!H', ip[2:4])
         sport, dport = struct.unpack('!HH', ip[ihl:ihl + 4])
-        if a.port not in (sport, dport):
+        ports = (a.port, a.stream_port)
+        if sport not in ports and dport not in ports:
             continue
-        direction = 'out' if sport == a.port else 'in'
+        direction = 'out' if sport in ports else 'in'
         ip_bytes[direction] += total
         pkts[direction] += 1
         first = ts if first is None else first
         last = ts
+        if a.stream_port in (sport, dport):
+            # The stream port: a relay is u16 seq, varint view, state; a state sent in starts
+            # with type 2; the rest are Hellos and their one-byte answers.
+            body = ip[ihl + 8:total]
+            if direction == 'out' and len(body) > 1:
+                relayed += 1
+                sizes[len(body)] = sizes.get(len(body), 0) + 1
+            elif direction == 'in' and body[:1] == bytes([2]):
+                stream_in += 1
+            continue
         enet = ip[ihl + 8:total]
         if len(enet) < 2:
             continue

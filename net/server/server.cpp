@@ -227,7 +227,7 @@ void Server::Impl::run() {
     poll(fds.data(), fds.size(), 5);
     const long intervalUs = config.serviceIntervalUs >= 0 ? config.serviceIntervalUs
                                                            : std::min<long>(500, static_cast<long>(players.size() / 8));
-    if (intervalUs > 0) {
+    if (intervalUs > 0 && !streamsBusy) {
       // Let a few more datagrams arrive, so one round of ENet's per-host work covers them all.
       const auto since = Clock::now() - lastWake;
       const auto interval = std::chrono::microseconds(intervalUs);
@@ -239,7 +239,7 @@ void Server::Impl::run() {
       // A quiet host is still serviced every few ms: ENet's pings, resends and timeouts.
       if ((fds[k].revents & POLLIN) != 0 || now - slots[k].lastService >= 5ms) serviceHost(slots[k]);
     }
-    if ((fds.back().revents & POLLIN) != 0) serviceStreamPort();
+    streamsBusy = (fds.back().revents & POLLIN) != 0 && serviceStreamPort() >= 64;
     flushRelays();  // states that came over ENet and went on by datagram
     for (auto& slot : slots) {
       if (!slot.dirty) continue;

@@ -158,7 +158,7 @@ struct Server::Impl {
   bool openStreamPort(const in_addr& listenAddr, std::string& error);
   void giveStreamCredentials(Session& player);
   void takeStreamCredentials(Session& player);
-  void serviceStreamPort();
+  int serviceStreamPort();  // datagrams read
   void onDatagram(std::span<const std::uint8_t> bytes, const sockaddr_in& from, bool truncated);
   // To the others of the sender's room: by datagram where they hear the stream port, else over
   // ENet (the packet itself when the state came as one, else a copy).
@@ -197,6 +197,7 @@ struct Server::Impl {
   std::atomic<bool> isRunning{false};
   std::chrono::steady_clock::time_point startedAt = std::chrono::steady_clock::now();
   std::chrono::steady_clock::time_point lastWake{};
+  bool streamsBusy = false;  // the last round read a full batch or more: no pause before the next
 
   std::unordered_map<std::uint64_t, std::unique_ptr<Session>> players;
   std::unordered_map<std::string, std::unique_ptr<Room>> rooms;

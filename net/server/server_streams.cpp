@@ -104,15 +104,18 @@ void Server::Impl::takeStreamCredentials(Session& player) {
   player.stream = {};
 }
 
-void Server::Impl::serviceStreamPort() {
-  if (streams.fd < 0) return;
-  // A bounded number of batches per round, so the ENet hosts are not starved.
-  constexpr int MAX_BATCHES = 16;
+int Server::Impl::serviceStreamPort() {
+  if (streams.fd < 0) return 0;
+  // Drain the socket, up to a bound that keeps the ENet hosts' turn near: a server that lost
+  // its core for a while must catch up in a few rounds, not fall behind for good.
+  constexpr int MAX_BATCHES = 128;
   DatagramBatch& in = *streams.in;
+  int total = 0;
   for (int batch = 0; batch < MAX_BATCHES; ++batch) {
     in.resetForReceive();
     const int received = recvmmsg(streams.fd, in.headers, DatagramBatch::BATCH, MSG_DONTWAIT, nullptr);
     if (received <= 0) break;
+    total += received;
     streams.now = Clock::now();
     for (int k = 0; k < received; ++k) {
       const msghdr& header = in.headers[k].msg_hdr;
@@ -123,6 +126,7 @@ void Server::Impl::serviceStreamPort() {
     flushRelays();
     if (received < static_cast<int>(DatagramBatch::BATCH)) break;
   }
+  return total;
 }
 
 void Server::Impl::onDatagram(std::span<const std::uint8_t> bytes, const sockaddr_in& from, bool truncated) {
