@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 
 namespace engine {
 namespace {
@@ -68,6 +69,7 @@ void Input::releaseAll() {
 void Input::releasePads() {
   const std::uint8_t before = namedHeldMask();
   m_padHeld = {};
+  m_padAxes = {};
   updateNamedEdges(before);
 }
 
@@ -123,6 +125,11 @@ void Input::padButtonDown(PadButton pad) {
   const std::uint8_t before = namedHeldMask();
   ++m_padHeld[idx(pad)];
   updateNamedEdges(before);
+}
+
+void Input::padAxisMoved(PadAxis axis, float value) {
+  if (axis == PadAxis::Count || !std::isfinite(value)) return;
+  m_padAxes[idx(axis)] = std::clamp(value, -1.0f, 1.0f);
 }
 
 void Input::padButtonUp(PadButton pad) {
@@ -294,6 +301,16 @@ bool Input::keyWentDown(Key k) const { return !m_blocked && k != Key::Count && m
 bool Input::keyWentUp(Key k) const { return !m_blocked && k != Key::Count && m_keyEdges[idx(k)].up; }
 
 bool Input::padHeld(PadButton p) const { return !m_blocked && p != PadButton::Count && m_padHeld[idx(p)] > 0; }
+
+float Input::padAxis(PadAxis a) const {
+  if (m_blocked || a == PadAxis::Count) return 0.0f;
+  const float value = m_padAxes[idx(a)];
+  return std::fabs(value) < PAD_DEAD_ZONE ? 0.0f : value;
+}
+
+void Input::consume(NamedButton b) {
+  if (b != NamedButton::Count) m_namedEdges[idx(b)].down = false;
+}
 
 bool Input::buttonHeld(NamedButton b) const {
   return !m_blocked && b != NamedButton::Count && ((static_cast<unsigned>(namedHeldMask()) >> idx(b)) & 1u) != 0;

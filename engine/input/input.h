@@ -100,8 +100,19 @@ enum class PadButton : std::uint8_t {
 };
 inline constexpr std::size_t PAD_BUTTON_COUNT = static_cast<std::size_t>(PadButton::Count);
 
+// The sticks of a game pad, each axis from -1 to 1 (right and down positive, as SDL reports).
+enum class PadAxis : std::uint8_t { LeftX, LeftY, RightX, RightY, Count };
+inline constexpr std::size_t PAD_AXIS_COUNT = static_cast<std::size_t>(PadAxis::Count);
+
 enum class NamedButton : std::uint8_t { Select, Prev, Next, Pause, Count };
 inline constexpr std::size_t NAMED_BUTTON_COUNT = static_cast<std::size_t>(NamedButton::Count);
+
+// Pad buttons as scripts spell them: "A", "B", "X", "Y", "Back", "Guide", "Start",
+// "LeftStick", "RightStick", "LeftShoulder", "RightShoulder", "DpadUp", "DpadDown", "DpadLeft",
+// "DpadRight" (case ignored); pad axes "LeftX", "LeftY", "RightX", "RightY".
+std::string_view padButtonName(PadButton pad);
+std::optional<PadButton> padButtonFromName(std::string_view name);
+std::optional<PadAxis> padAxisFromName(std::string_view name);
 
 // "SelectButton", "PrevButton", "NextButton", "PauseGame" (exact, case-sensitive).
 std::string_view namedButtonName(NamedButton button);
@@ -187,6 +198,8 @@ class Input {
   void touchCancel(std::int64_t id);
   void padButtonDown(PadButton pad);
   void padButtonUp(PadButton pad);
+  // The stick position of one pad axis, clamped to [-1, 1].
+  void padAxisMoved(PadAxis axis, float value);
   // Drives a named button directly (script `button_down NAME`), independent of its keys.
   void namedButtonDown(NamedButton button);
   void namedButtonUp(NamedButton button);
@@ -214,6 +227,9 @@ class Input {
   bool keyWentUp(Key key) const;
 
   bool padHeld(PadButton pad) const;
+  // A stick axis, with a small dead zone around the centre (PAD_DEAD_ZONE reads 0).
+  static constexpr float PAD_DEAD_ZONE = 0.2f;
+  float padAxis(PadAxis axis) const;
 
   // By name ("SelectButton", ...); an unknown name reads false.
   bool buttonHeld(std::string_view name) const;
@@ -241,6 +257,11 @@ class Input {
   bool captured() const { return m_blocked; }
   // The owner of the capture reads through it: the named button's edge as if nothing captured.
   bool capturedButtonWentDown(NamedButton button) const;
+
+  // A control that acted on this frame's press of `button` takes it: code that reads the
+  // button later in the same frame sees no press (the Return that pressed "Resume" does not
+  // also start a swing in the hole behind the panel).
+  void consume(NamedButton button);
 
   // --- flags the main loop applies to the window ---
   void setCursorVisible(bool visible) { m_cursorVisible = visible; }
@@ -288,6 +309,7 @@ class Input {
   std::array<Edges, KEY_COUNT> m_keyEdges{};
 
   std::array<int, PAD_BUTTON_COUNT> m_padHeld{};  // count: several pads may hold one button
+  std::array<float, PAD_AXIS_COUNT> m_padAxes{};
   std::array<bool, NAMED_BUTTON_COUNT> m_namedDirect{};
   std::array<Edges, NAMED_BUTTON_COUNT> m_namedEdges{};
 
@@ -318,6 +340,10 @@ class Input {
 //   2.20       touch_end     0
 //   3.00       button_down   PauseGame
 //   3.05       button_up     PauseGame
+//   3.10       pad_down      A               # a game pad's button (names above)
+//   3.15       pad_up        A
+//   3.20       pad_axis      LeftX 0.8       # a stick axis, -1 to 1
+//   3.30       text          "Ann"           # text typed on the keyboard
 //   4.00       click         "Start"         # a click on the widget with this name or label
 //   5.00       type          "NickName" "Ann"  # replaces the text of that input field
 //
@@ -340,7 +366,8 @@ class Input {
 struct ScriptEvent {
   enum class Kind : std::uint8_t {
     KeyDown, KeyUp, PointerDown, PointerUp, PointerMove, PointerTo,
-    TouchBegin, TouchMove, TouchEnd, ButtonDown, ButtonUp, Click, Type
+    TouchBegin, TouchMove, TouchEnd, ButtonDown, ButtonUp, Click, Type,
+    PadDown, PadUp, PadAxisMove, Text
   };
   double time = 0.0;  // seconds of game time since the start of the event's section
   int line = 0;       // 1-based line in the file
@@ -350,10 +377,12 @@ struct ScriptEvent {
   Key key = Key::Unknown;                       // KeyDown, KeyUp
   PointerButton pointer = PointerButton::Primary;  // PointerDown, PointerUp
   NamedButton button = NamedButton::Select;     // ButtonDown, ButtonUp
+  PadButton pad = PadButton::A;                 // PadDown, PadUp
+  PadAxis axis = PadAxis::LeftX;                // PadAxisMove (value.x: the position)
   std::int64_t touchId = 0;                     // Touch*
   glm::vec2 value{0.0f};                        // PointerMove: dx dy; PointerTo, Touch*: x y
   std::string target;                           // Click, Type: widget name or label
-  std::string text;                             // Type: the new text
+  std::string text;                             // Type: the new text; Text: what is typed
 };
 
 struct InputScript {

@@ -19,6 +19,12 @@ constexpr std::array<std::string_view, KEY_COUNT> KEY_NAMES = {
     "0", "1", "2", "3", "4", "5", "6", "7", "8", "9",
     "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12"};
 
+// Indexed by PadButton and PadAxis.
+constexpr std::array<std::string_view, PAD_BUTTON_COUNT> PAD_BUTTON_NAMES = {
+    "A", "B", "X", "Y", "Back", "Guide", "Start", "LeftStick", "RightStick", "LeftShoulder",
+    "RightShoulder", "DpadUp", "DpadDown", "DpadLeft", "DpadRight"};
+constexpr std::array<std::string_view, PAD_AXIS_COUNT> PAD_AXIS_NAMES = {"LeftX", "LeftY", "RightX", "RightY"};
+
 constexpr std::array<std::string_view, NAMED_BUTTON_COUNT> NAMED_BUTTON_NAMES = {
     "SelectButton", "PrevButton", "NextButton", "PauseGame"};
 
@@ -44,6 +50,23 @@ std::optional<Key> keyFromName(std::string_view name) {
   }
   if (equalsIgnoreCase(name, "Enter")) return Key::Return;
   if (equalsIgnoreCase(name, "Esc")) return Key::Escape;
+  return std::nullopt;
+}
+
+std::string_view padButtonName(PadButton pad) {
+  const auto index = static_cast<std::size_t>(pad);
+  return index < PAD_BUTTON_COUNT ? PAD_BUTTON_NAMES[index] : std::string_view{};
+}
+
+std::optional<PadButton> padButtonFromName(std::string_view name) {
+  for (std::size_t i = 0; i < PAD_BUTTON_COUNT; ++i)
+    if (equalsIgnoreCase(name, PAD_BUTTON_NAMES[i])) return static_cast<PadButton>(i);
+  return std::nullopt;
+}
+
+std::optional<PadAxis> padAxisFromName(std::string_view name) {
+  for (std::size_t i = 0; i < PAD_AXIS_COUNT; ++i)
+    if (equalsIgnoreCase(name, PAD_AXIS_NAMES[i])) return static_cast<PadAxis>(i);
   return std::nullopt;
 }
 

@@ -96,6 +96,10 @@ constexpr EventSyntax EVENTS[] = {
     {"button_up", ScriptEvent::Kind::ButtonUp, 1, "NAME"},
     {"click", ScriptEvent::Kind::Click, 1, "\"NAME\""},
     {"type", ScriptEvent::Kind::Type, 2, "\"NAME\" \"TEXT\""},
+    {"pad_down", ScriptEvent::Kind::PadDown, 1, "PAD_BUTTON"},
+    {"pad_up", ScriptEvent::Kind::PadUp, 1, "PAD_BUTTON"},
+    {"pad_axis", ScriptEvent::Kind::PadAxisMove, 2, "AXIS VALUE"},
+    {"text", ScriptEvent::Kind::Text, 1, "\"TEXT\""},
 };
 
 std::string quote(std::string_view s) { return "\"" + std::string(s) + "\""; }
@@ -174,6 +178,33 @@ bool parseArguments(const EventSyntax& syntax, const std::vector<Token>& args, S
       event.button = *button;
       return true;
     }
+    case Kind::PadDown:
+    case Kind::PadUp: {
+      const auto pad = padButtonFromName(args[0].text);
+      if (!pad) {
+        error = "unknown pad button " + quote(args[0].text) + " (expected A, B, X, Y, Start, DpadUp, ...)";
+        return false;
+      }
+      event.pad = *pad;
+      return true;
+    }
+    case Kind::PadAxisMove: {
+      const auto axis = padAxisFromName(args[0].text);
+      if (!axis) {
+        error = "unknown pad axis " + quote(args[0].text) + " (expected LeftX, LeftY, RightX or RightY)";
+        return false;
+      }
+      event.axis = *axis;
+      if (!number(1, event.value.x)) return false;
+      if (event.value.x < -1.0f || event.value.x > 1.0f) {
+        error = "pad axis value " + quote(args[1].text) + " is outside -1 to 1";
+        return false;
+      }
+      return true;
+    }
+    case Kind::Text:
+      event.text = args[0].text;
+      return true;
     case Kind::Click:
     case Kind::Type:
       if (args[0].text.empty()) {

@@ -55,6 +55,10 @@ void ScriptedInput::apply(const ScriptEvent& event, Input& input) {
     case Kind::TouchEnd: input.touchEnd(event.touchId); break;
     case Kind::ButtonDown: input.namedButtonDown(event.button); break;
     case Kind::ButtonUp: input.namedButtonUp(event.button); break;
+    case Kind::PadDown: input.padButtonDown(event.pad); break;
+    case Kind::PadUp: input.padButtonUp(event.pad); break;
+    case Kind::PadAxisMove: input.padAxisMoved(event.axis, event.value.x); break;
+    case Kind::Text: input.textEntered(event.text); break;
     case Kind::Click:
     case Kind::Type: {
       WidgetRequest request;

@@ -48,6 +48,16 @@ glm::vec2 fingerPixels(const Input& input, float x, float y) {
   return {x * static_cast<float>(input.screenWidth()), y * static_cast<float>(input.screenHeight())};
 }
 
+std::optional<PadAxis> padAxisFromSdl(Uint8 axis) {
+  switch (static_cast<SDL_GameControllerAxis>(axis)) {
+    case SDL_CONTROLLER_AXIS_LEFTX: return PadAxis::LeftX;
+    case SDL_CONTROLLER_AXIS_LEFTY: return PadAxis::LeftY;
+    case SDL_CONTROLLER_AXIS_RIGHTX: return PadAxis::RightX;
+    case SDL_CONTROLLER_AXIS_RIGHTY: return PadAxis::RightY;
+    default: return std::nullopt;
+  }
+}
+
 }  // namespace
 
 Key keyFromSdlKeycode(int code) {
@@ -85,10 +95,15 @@ Key keyFromSdlKeycode(int code) {
   }
 }
 
-SdlInputBridge::SdlInputBridge() : m_pads(std::make_unique<Pads>()) {}
+// Game pads: the controller subsystem reports the pads already plugged in, and every pad
+// plugged in later, as "device added" events, which open it.
+SdlInputBridge::SdlInputBridge() : m_pads(std::make_unique<Pads>()) {
+  m_padsReady = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+}
 
 SdlInputBridge::~SdlInputBridge() {
   for (auto& [id, pad] : m_pads->open) SDL_GameControllerClose(pad);
+  if (m_padsReady) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
 }
 
 bool SdlInputBridge::handleEvent(Input& input, const void* sdlEvent) {
@@ -156,6 +171,9 @@ bool SdlInputBridge::handleEvent(Input& input, const void* sdlEvent) {
       }
       return true;
     }
+    case SDL_CONTROLLERAXISMOTION:
+      if (const auto axis = padAxisFromSdl(e.caxis.axis)) input.padAxisMoved(*axis, static_cast<float>(e.caxis.value) / 32767.0f);
+      return true;
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP:
       if (const auto pad = padFromSdl(e.cbutton.button)) {

@@ -11,13 +11,13 @@
 //     touches SDL synthesises from the mouse are dropped on handheld platforms, where Input
 //     makes the mouse touch itself
 //   - game controller added / removed -> opens / closes the pad (Input::releasePads on removal);
-//     pad buttons -> Input
+//     pad buttons and stick axes -> Input. The bridge starts SDL's controller subsystem itself,
+//     so pads plugged in before or while the game runs are picked up
 //   - text input -> Input::textEntered
 //   - window resized -> Input::setScreenSize; focus lost -> Input::releaseAll, unless turned off
 //     with setReleaseOnFocusLoss(false) (a scripted run: its held keys must not depend on the
 //     window manager)
 //
-// The main loop initialises SDL with SDL_INIT_GAMECONTROLLER for pads to be seen.
 #pragma once
 
 #include <memory>
@@ -49,6 +49,7 @@ class SdlInputBridge {
   int m_cursorShown = -1;      // -1: not applied yet
   int m_textInputOn = -1;
   bool m_releaseOnFocusLoss = true;
+  bool m_padsReady = false;  // the controller subsystem is up
 };
 
 // The engine key for an SDL keycode (SDL_Keycode passed as int); Key::Unknown if not mapped.
