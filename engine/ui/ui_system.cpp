@@ -305,8 +305,16 @@ void UISystem::afterFixedSteps(Runtime& runtime) {
     setFocus(nullptr);
     focused = nullptr;
   }
-  if (focused != nullptr) focused->handleTyping(input);
+  if (focused != nullptr) {
+    m_fieldKeysFrame = runtime.time().frameCount();
+    focused->handleTyping(input);
+  }
   input.setTextInputWanted(m_focused.get() != nullptr);
+}
+
+bool UISystem::keysWentToAField() const {
+  Runtime* runtime = m_runtime ? m_runtime : Runtime::current();
+  return runtime != nullptr && m_fieldKeysFrame == runtime->time().frameCount();
 }
 
 void UISystem::endFrame(Runtime& runtime) { connect(runtime); }

@@ -73,6 +73,9 @@ class UISystem final : public System {
   // pointer can leave such presses to the UI).
   bool pointerOverWidget() const;
   InputField* focusedField() const { return m_focused.get(); }
+  // Whether this frame's keys went to an input field being edited (also in the frame in which
+  // Return or Escape ended the edit): key navigation leaves them alone then.
+  bool keysWentToAField() const;
   // Gives `field` the keyboard (ending the previous field's edit); null ends any edit.
   void setFocus(InputField* field);
 
@@ -115,6 +118,7 @@ class UISystem final : public System {
   std::deque<Queued> m_queue;
   Ref<InputField> m_focused;
   Ref<Selectable> m_hovered;
+  std::int64_t m_fieldKeysFrame = -1;
 };
 
 // The current runtime's UI system; null when there is none.

@@ -103,6 +103,10 @@ class Selectable : public Widget {
 
   bool hovered() const { return m_hovered; }
   bool pressed() const { return m_pressed; }
+  // The control the keys and pad buttons act on (key navigation sets it): drawn a little larger
+  // with a white ring and a dark ring around it, which reads at a glance on every face colour.
+  bool keyFocus() const { return m_keyFocus; }
+  void setKeyFocus(bool focused) { m_keyFocus = focused; }
 
  protected:
   // The face colour after the tint and the current state (hover lightens, press darkens,
@@ -113,6 +117,7 @@ class Selectable : public Widget {
   friend class UISystem;
   bool m_hovered = false;
   bool m_pressed = false;
+  bool m_keyFocus = false;
 };
 
 class Button : public Selectable, public PointerClickHandler {

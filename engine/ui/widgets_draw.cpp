@@ -17,6 +17,24 @@ const Color FOCUS{0.23f, 0.51f, 0.96f, 1.0f};
 
 PixelRect inset(const PixelRect& r, float by) { return {r.x + by, r.y + by, r.width - 2.0f * by, r.height - 2.0f * by}; }
 
+// How much larger a control with the key focus is drawn.
+constexpr float FOCUS_GROWTH = 1.06f;
+
+PixelRect grown(const PixelRect& r, float factor) {
+  const float dx = 0.5f * r.width * (factor - 1.0f);
+  const float dy = 0.5f * r.height * (factor - 1.0f);
+  return {r.x - dx, r.y - dy, r.width + 2.0f * dx, r.height + 2.0f * dy};
+}
+
+// The key focus: a dark ring hugging the control and a wide white ring outside it, so the
+// focus stands out on light and dark faces and backgrounds alike.
+void focusRing(UiPainter& painter, const PixelRect& r, float radius, float unit) {
+  const float dark = std::max(1.5f, 2.0f * unit);
+  const float white = std::max(2.5f, 3.5f * unit);
+  painter.outline(inset(r, -0.5f * dark), Color(0.06f, 0.07f, 0.1f, 0.9f), radius + 0.5f * dark, dark);
+  painter.outline(inset(r, -(dark + 0.5f * white)), Color(1.0f), radius + dark + 0.5f * white, white);
+}
+
 }  // namespace
 
 void Text::draw(UiPainter& painter, const UiSpace& space) {
@@ -33,9 +51,13 @@ void UiImage::draw(UiPainter& painter, const UiSpace& space) {
 void Button::draw(UiPainter& painter, const UiSpace& space) {
   const float unit = space.unitPixels();
   PixelRect r = space.pixelRect();
+  if (keyFocus()) r = grown(r, FOCUS_GROWTH);
   const float radius = cornerRadius * unit;
   if (!texture.empty()) {
-    if (painter.texture(texture, r, stateColor(Color(1.0f)))) return;
+    if (painter.texture(texture, r, stateColor(Color(1.0f)))) {
+      if (keyFocus()) focusRing(painter, r, radius, unit);
+      return;
+    }
   }
   const Color face = stateColor(faceColor);
   if (interactable && !pressed()) painter.shadow(r, radius, 4.0f * unit, 0.28f * face.a);
@@ -43,6 +65,7 @@ void Button::draw(UiPainter& painter, const UiSpace& space) {
   painter.rect(r, face, radius);
   // A darker rim keeps the face crisp on light and dark backgrounds alike.
   painter.outline(r, Color(glm::vec3(face) * 0.78f, 0.6f * face.a), radius, std::max(1.0f, unit));
+  if (keyFocus()) focusRing(painter, r, radius, unit);
 }
 
 void Toggle::draw(UiPainter& painter, const UiSpace& space) {
@@ -51,6 +74,7 @@ void Toggle::draw(UiPainter& painter, const UiSpace& space) {
   const float side = std::min(r.width, r.height);
   const PixelRect box{r.x, r.y + 0.5f * (r.height - side), side, side};
   const float radius = side * 0.22f;
+  if (keyFocus()) focusRing(painter, box, radius, unit);
   if (isOn) {
     painter.rect(box, stateColor(onColor), radius);
     const glm::vec2 o(box.x, box.y);
@@ -67,6 +91,7 @@ void InputField::draw(UiPainter& painter, const UiSpace& space) {
   const float unit = space.unitPixels();
   const PixelRect r = space.pixelRect();
   const float radius = 8.0f * unit;
+  if (keyFocus() && !isFocused()) focusRing(painter, r, radius, unit);
   painter.rect(r, stateColor(Color(1.0f)), radius);
   if (isFocused())
     painter.outline(r, FOCUS, radius, std::max(1.5f, 2.0f * unit));
