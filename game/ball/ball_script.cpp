@@ -236,11 +236,28 @@ void BallScript::handleAim(float dt) {
         input->touch(0).phase == engine::TouchPhase::Moved)
       turn = input->touch(0).deltaPosition.x * engine::Input::MOUSE_AXIS_PER_PIXEL;
   }
-  if (m_invertedX == 1) turn = -turn;
-  if (aim) aim->transform().setRotation(aim->transform().rotation() *
-                                        engine::quatFromEuler({0.0f, turn * rotateSpeed, 0.0f}));
+  float degrees = turn * rotateSpeed + keyTurnDegrees(*input, dt);
+  if (m_invertedX == 1) degrees = -degrees;
+  if (aim) aim->transform().setRotation(aim->transform().rotation() * engine::quatFromEuler({0.0f, degrees, 0.0f}));
 
   if (engine::Rigidbody* rigidbody = body()) rigidbody->setKinematic(true);
+
+  // The swing by keys or pad: it starts on a press made in the aim (a press a panel button
+  // took is not one) and the putt goes when the button is let go.
+  const bool keyHeld = input->buttonHeld(engine::NamedButton::Select) &&
+                       (m_keySwing || input->buttonWentDown(engine::NamedButton::Select));
+  if (m_keySwing && !keyHeld) {
+    m_keySwing = false;
+    m_fireStart = false;
+    fireBall(m_currentPower * ballForce);
+    return;
+  }
+  if (keyHeld) {
+    m_keySwing = true;
+    m_fireStart = true;
+    changePower(dt);
+    return;
+  }
 
   // The meter runs for as long as the control was held in this frame, measured to the press
   // and the release themselves, so one hold gives one power at any frame rate.
@@ -259,6 +276,13 @@ void BallScript::handleAim(float dt) {
     return;
   }
   changePower(handheld ? dt : held);
+}
+
+float BallScript::keyTurnDegrees(const engine::Input& input, float dt) {
+  float axis = input.padAxis(engine::PadAxis::LeftX);
+  if (input.keyHeld(engine::Key::Right)) axis += 1.0f;
+  if (input.keyHeld(engine::Key::Left)) axis -= 1.0f;
+  return std::clamp(axis, -1.0f, 1.0f) * KEY_TURN_DEGREES_PER_SECOND * dt;
 }
 
 void BallScript::changePower(float dt) {

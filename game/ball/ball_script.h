@@ -16,6 +16,10 @@
 #include "engine/core/field_codecs.h"
 #include "game/ball/ball_mode.h"
 
+namespace engine {
+class Input;
+}
+
 namespace game {
 
 class GameScript;
@@ -83,6 +87,12 @@ class BallScript : public engine::Component {
   bool fireHeld() const { return m_fireStart; }
   void setFireHeld(bool held) { m_fireStart = held; }
 
+  // Keys and pads in the aim: Left / Right and the left stick turn the aim at this rate; a
+  // press of "SelectButton" (Return, pad A) held swings the power meter as the held pointer
+  // does, and letting go putts.
+  static constexpr float KEY_TURN_DEGREES_PER_SECOND = 75.0f;
+  bool keySwing() const { return m_keySwing; }
+
   // ---- hooks ----
   void start() override;
   void onEnable() override;
@@ -110,6 +120,8 @@ class BallScript : public engine::Component {
   engine::Rigidbody* body() const;
   engine::Collider* ownCollider() const;
   bool onPhoneOrTablet() const;
+  // This frame's turn of the aim by the arrow keys and the stick, in degrees.
+  static float keyTurnDegrees(const engine::Input& input, float dt);
   bool timeRunsNormally() const;
 
   float m_fallTime = 0.0f;
@@ -127,6 +139,7 @@ class BallScript : public engine::Component {
   engine::Ref<engine::GameObject> m_hole;
   engine::PhysicMaterial m_initalMaterial;
   bool m_fireStart = false;
+  bool m_keySwing = false;  // the power meter swings for a held SelectButton
   float m_powerDir = 1.0f;
   glm::vec3 m_fireDir{0.0f};
   engine::Ref<engine::GameObject> m_smoothRotateObject;

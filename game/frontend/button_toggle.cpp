@@ -1,4 +1,4 @@
-// Key and game-pad navigation over a panel's buttons; see button_toggle.h.
+// Key and game-pad navigation over a panel's controls; see button_toggle.h.
 #include "game/frontend/button_toggle.h"
 
 #include <sstream>
@@ -28,18 +28,63 @@ void ButtonToggle::init() {
 }
 
 void ButtonToggle::selectIndex(int index) {
-  if (engine::Button* old = selectedButton.get()) old->color = unselectedColor;
+  engine::Selectable* old = selectedButton.get();
+  if (old) old->color = unselectedColor;
   if (index >= 0 && index < static_cast<int>(buttons.size())) {
-    if (engine::Button* chosen = buttons[static_cast<std::size_t>(index)].get())
-      selectedButton = engine::Ref<engine::Button>(chosen);
+    if (engine::Selectable* chosen = buttons[static_cast<std::size_t>(index)].get())
+      selectedButton = engine::Ref<engine::Selectable>(chosen);
   }
-  if (engine::Button* now = selectedButton.get()) now->color = selectedColor;
+  engine::Selectable* now = selectedButton.get();
+  if (old && old != now) old->setKeyFocus(false);
+  if (now) {
+    now->color = selectedColor;
+    now->setKeyFocus(atRest() && enabled());
+  }
 }
 
+bool ButtonToggle::atRest() const {
+  if (!m_rectTransform) return false;
+  if (const auto* animator = getComponent<engine::Animator>(); animator && animator->slide)
+    return animator->slideOffset() == 0.0f && !animator->isSliding();
+  return transform().position() == m_orgPos;
+}
+
+bool ButtonToggle::unusable(int index) const {
+  if (index < 0 || index >= static_cast<int>(buttons.size())) return false;
+  const engine::Selectable* entry = buttons[static_cast<std::size_t>(index)].get();
+  return entry && (!entry->interactable || !entry->isActiveAndEnabled());
+}
+
+void ButtonToggle::step(int direction) {
+  const int count = static_cast<int>(buttons.size());
+  for (int tries = 0; tries < count || tries == 0; ++tries) {
+    m_selectedIndex += direction;
+    if (direction < 0 && m_selectedIndex < 0) m_selectedIndex = count - 1;
+    if (direction > 0 && m_selectedIndex >= count) m_selectedIndex = 0;
+    if (!unusable(m_selectedIndex)) break;
+  }
+  selectIndex(m_selectedIndex);
+}
+
+void ButtonToggle::showFocus(bool shown) {
+  if (engine::Selectable* focused = selectedButton.get()) focused->setKeyFocus(shown);
+}
+
+void ButtonToggle::onDisable() { showFocus(false); }
+
 void ButtonToggle::update() {
-  if (!m_rectTransform || transform().position() != m_orgPos) return;
   engine::Input* input = engine::currentInput();
-  if (!input) return;
+  const engine::UISystem* ui = engine::currentUi();
+  const bool typing = ui && ui->keysWentToAField();
+  if (!atRest() || !input) {
+    showFocus(false);
+    return;
+  }
+  // A focus that was hidden or made unusable (a bought ball's buy button) moves on.
+  if (unusable(m_selectedIndex) && selectedButton.get() == buttons[static_cast<std::size_t>(m_selectedIndex)].get())
+    step(+1);
+  showFocus(true);
+  if (typing) return;
 
   const engine::Time& time = scene().time();
   if (s_lockFrame != time.frameCount()) {
@@ -50,9 +95,10 @@ void ButtonToggle::update() {
   if (input->buttonWentDown(engine::NamedButton::Select)) {
     if (K_BUTTON_PRESS <= 0.0f) {
       K_BUTTON_PRESS = PRESS_LOCK_SECONDS;
-      if (engine::Button* button = selectedButton.get()) {
+      if (engine::Selectable* focused = selectedButton.get()) {
         engine::Log::info("ButtonToggle:PRESS");
-        engine::UISystem::click(button->gameObject());
+        input->consume(engine::NamedButton::Select);
+        engine::UISystem::click(focused->gameObject());
       }
     } else {
       std::ostringstream line;
@@ -60,14 +106,13 @@ void ButtonToggle::update() {
       engine::Log::info(line.str());
     }
   }
-  const int count = static_cast<int>(buttons.size());
-  if (input->buttonWentDown(engine::NamedButton::Prev)) {
-    if (--m_selectedIndex < 0) m_selectedIndex = count - 1;
-    selectIndex(m_selectedIndex);
-  }
-  if (input->buttonWentDown(engine::NamedButton::Next)) {
-    if (++m_selectedIndex >= count) m_selectedIndex = 0;
-    selectIndex(m_selectedIndex);
+  if (input->buttonWentDown(engine::NamedButton::Prev)) step(-1);
+  if (input->buttonWentDown(engine::NamedButton::Next)) step(+1);
+  if (input->buttonWentDown(engine::NamedButton::Pause)) {
+    if (engine::Button* back = backButton.get(); back && back->isActiveAndEnabled()) {
+      input->consume(engine::NamedButton::Pause);
+      engine::UISystem::click(back->gameObject());
+    }
   }
 }
 
@@ -76,7 +121,8 @@ PUTT_COMPONENT(ButtonToggle) {
       .field("selectedButton", &ButtonToggle::selectedButton)
       .field("unselectedColor", &ButtonToggle::unselectedColor)
       .field("selectedColor", &ButtonToggle::selectedColor)
-      .field("useButtonToggle", &ButtonToggle::useButtonToggle);
+      .field("useButtonToggle", &ButtonToggle::useButtonToggle)
+      .field("backButton", &ButtonToggle::backButton);
   type.method("init", &ButtonToggle::init);
 }
 

@@ -8,15 +8,21 @@
 #include "engine/log/log.h"
 #include "engine/ui/ui_calls.h"
 #include "game/core/game_config.h"
+#include "game/core/game_script.h"
 #include "game/frontend/qelt_constants.h"
 #include "game/game_info.h"
+#include "game/presentation/hole_screens.h"
 
 namespace game {
 
 void GameMenu::update() {
-  const engine::Input* input = engine::currentInput();
+  engine::Input* input = engine::currentInput();
   if (!input || m_gameover || !input->buttonWentDown(engine::NamedButton::Pause)) return;
-  if (m_paused) {
+  if (const GameScript* hole = scene().findObjectOfType<GameScript>();
+      hole && hole->m_state != State::PLAY && hole->m_state != State::PAUSE)
+    return;
+  input->consume(engine::NamedButton::Pause);
+  if (m_paused || GameConfig::getPaused()) {
     resume();
   } else {
     pause();
@@ -25,13 +31,21 @@ void GameMenu::update() {
 
 void GameMenu::pause() {
   m_paused = true;
-  GameConfig::setPaused(true);
-  Qelt::Constants::fadeInFadeOut(pauseMenu.get(), gameMenu.get());
+  if (PlayState* play = scene().findObjectOfType<PlayState>()) {
+    play->PauseGame();
+  } else {
+    GameConfig::setPaused(true);
+    Qelt::Constants::fadeInFadeOut(pauseMenu.get(), gameMenu.get());
+  }
   if (engine::GameObject* panel = pauseMenu.get()) panel->setActive(true);
 }
 
 void GameMenu::resume() {
   m_paused = false;
+  if (PauseState* panel = scene().findObjectOfType<PauseState>()) {
+    panel->resume();
+    return;
+  }
   GameConfig::setPaused(false);
   Qelt::Constants::fadeInFadeOut(gameMenu.get(), pauseMenu.get());
 }

@@ -1,8 +1,15 @@
 // GameMenu: a hole scene's own pause and result menu, driven by commands and the pause key.
 //
-// In play the `gameMenu` panel is shown. The "PauseGame" input button pauses the game (the pause
-// flag: time scale 0) and brings `pauseMenu` in over `gameMenu`; pressed again while paused it
-// resumes, as "Unapuse" does. Once the result panel is up ("unlock") the pause key does nothing.
+// In play the `gameMenu` panel is shown. The "PauseGame" input button (Escape, P, Android Back,
+// pad Start or B) pauses the game (the pause flag: time scale 0) and brings `pauseMenu` in over
+// `gameMenu`; pressed again while paused it resumes, as "Unapuse" does. Once the result panel is
+// up ("unlock") the pause key does nothing.
+//
+// In a hole scene with the hole's own panels the key works through them: the play panel's pause
+// (PlayState: the hole state "PAUSE" is announced) and the pause panel's resume (PauseState), so
+// the key and the on-screen buttons always agree on whether the game is paused; the pause flag
+// itself tells which way the key goes. The key does nothing while the hole controller is not in
+// play: before the start button was pressed and once the hole is over.
 //
 // Commands (exact strings, tested in this order; anything else does nothing). Every command that
 // leaves the pause sets time back to normal before it loads a scene:

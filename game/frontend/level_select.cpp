@@ -67,7 +67,7 @@ engine::GameObject* LevelSelect::spawnButtons(int indexoffset) {
 void LevelSelect::changePage(engine::GameObject* page) {
   ButtonToggle* toggle = m_buttonToggle.get();
   if (!toggle || !page) return;
-  std::vector<engine::Ref<engine::Button>> list;
+  std::vector<engine::Ref<engine::Selectable>> list;
   for (engine::Transform* child : page->transform().children()) {
     engine::GameObject& object = child->gameObject();
     if (!object.activeInHierarchy()) continue;

@@ -35,6 +35,7 @@
 
 namespace engine {
 class Button;
+class Selectable;
 class Text;
 }  // namespace engine
 
@@ -55,7 +56,7 @@ class LevelSelect : public engine::Component {
   int m_nomPages = 0;
   std::vector<engine::Ref<engine::GameObject>> m_pages;
   engine::Ref<ButtonToggle> m_buttonToggle;
-  std::vector<engine::Ref<engine::Button>> m_orgButtons;
+  std::vector<engine::Ref<engine::Selectable>> m_orgButtons;
 
   // Builds the pages (on creation: the levels are known from the build list by then).
   void awake() override;

@@ -1,6 +1,8 @@
 // The main menu's panels, nickname, avatar and points; see main_menu.h.
 #include "game/frontend/main_menu.h"
 
+#include <random>
+
 #include "engine/core/game_object.h"
 #include "engine/core/registry.h"
 #include "engine/core/runtime.h"
@@ -52,6 +54,7 @@ void MainMenu::start() {
   if (engine::InputField* field = nickNametext.get(); field && SavedData::hasPlayerName()) {
     field->setText(SavedData::playerName());
   }
+  offerSuggestedNickname();
   advertising::showInterstitial();
 }
 
@@ -66,6 +69,14 @@ void MainMenu::onDataDeleted() {
   EditAvatar();
   showNickname();
   if (engine::InputField* field = nickNametext.get()) field->setText(std::string());
+  offerSuggestedNickname();
+}
+
+void MainMenu::offerSuggestedNickname() {
+  engine::InputField* field = nickNametext.get();
+  if (!field || SavedData::hasPlayerName() || !trimmed(field->text).empty()) return;
+  std::random_device seed;
+  field->setText("Golfer " + std::to_string(100 + seed() % 900));
 }
 
 void MainMenu::keepNavigationOnShownPanels() {

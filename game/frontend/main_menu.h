@@ -39,6 +39,9 @@
 // otherwise take its starting place off screen for its rest place and answer the keys while
 // hidden; this way only the panel the player sees takes the keys.
 //
+// A player without a nickname finds one suggested in the field ("Golfer" and a number), so a
+// player with only a game pad, who cannot type, can accept it with OK.
+//
 // Deleting every saved value (the options' "DeleteData") refreshes the menu at once: the
 // points, the avatar, the nickname label and field show their defaults.
 //
@@ -108,6 +111,7 @@ class MainMenu : public engine::Component {
   void showNickname();
   void keepNavigationOnShownPanels();
   void onDataDeleted();
+  void offerSuggestedNickname();
 };
 
 }  // namespace game

@@ -20,6 +20,7 @@ void OptionsMenu::awake() {
 void OptionsMenu::onCommand(const std::string& str) {
   if (str == "DeleteData") {
     SavedData::deleteAll();
+    engine::Log::info("OptionsMenu: every saved value deleted");
     closeConfirmation();
     Qelt::AudioVolume::updateAll();
     updateAudioText();

@@ -49,10 +49,15 @@ def call(target, component, method):
     return {"target": target, "component": component, "method": method}
 
 
+def navigation(paths):
+    """Key and pad navigation over a panel's buttons; the focus is drawn as a ring."""
+    return {"type": "ButtonToggle", "buttons": paths, "selectedColor": WHITE, "unselectedColor": WHITE}
+
+
 def canvas(hole):
     base = "Match/Canvas"
     intro = node("Intro Panel", stretch(), [
-        {"type": "Animator", "startShown": True},
+        {"type": "Animator", "startShown": True}, navigation([base + "/Intro Panel/Card/Start"]),
         {"type": "InitState", "startButtonGO": base + "/Intro Panel/Card/Start",
          "introState": base + "/Intro Panel", "playState": base + "/Play Panel"}], [
         card("Card", (0.5, 1.0), (440, 170), (0, -26)),
@@ -82,6 +87,7 @@ def canvas(hole):
 
     pause = node("Pause Panel", stretch(), [
         {"type": "Animator", "startShown": False},
+        navigation([base + "/Pause Panel/Card/Resume", base + "/Pause Panel/Card/Menu"]),
         {"type": "PauseState", "playPanel": base + "/Play Panel", "pausePanel": base + "/Pause Panel"}], [
         node("Card", rect((0.5, 0.5), (360, 250)), [{"type": "Image", "color": CARD, "cornerRadius": 18}], [
             label("Title", "Paused", (0.5, 0.0), (340, 50), (0, 16), 34, True),
@@ -92,7 +98,9 @@ def canvas(hole):
         ]),
     ])
 
-    score = node("Score Panel", stretch(), [{"type": "Animator", "startShown": True}], [
+    score = node("Score Panel", stretch(), [
+        {"type": "Animator", "startShown": True},
+        navigation([base + "/Score Panel/Card/Next", base + "/Score Panel/Card/Menu"])], [
         node("Card", rect((0.5, 0.5), (440, 270)), [{"type": "Image", "color": CARD, "cornerRadius": 18}], [
             label("Title", "Hole %d complete" % hole.number, (0.5, 0.0), (420, 50), (0, 14), 32, True),
             label("Total", "", (0.5, 0.0), (420, 70), (0, 66), 20),
@@ -112,5 +120,8 @@ def canvas(hole):
                  "startButtonGO": base + "/Score Panel/Card/Next", "scorePanel": base + "/Score Panel",
                  "playState": base + "/Play Panel", "titleGT": base + "/Score Panel/Card/Title",
                  "givenUpTitle": "Hole %d: out of strokes" % hole.number},
-                {"type": "AudioSource"}, {"type": "Qelt.AudioVolume"}],
+                {"type": "AudioSource"}, {"type": "Qelt.AudioVolume"},
+                # The pause key (Escape, P, Android Back, pad Start or B) over the hole's panels.
+                {"type": "GameMenu", "pauseMenu": base + "/Pause Panel", "gameMenu": base + "/Play Panel",
+                 "resultMenu": base + "/Score Panel"}],
             "children": [intro, play, pause, score]}

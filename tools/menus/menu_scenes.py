@@ -23,7 +23,6 @@ GREEN = [0.22, 0.68, 0.36, 1]
 ORANGE = [0.96, 0.55, 0.18, 1]
 GREY = [0.45, 0.5, 0.56, 1]
 RED = [0.86, 0.27, 0.24, 1]
-FOCUS = [0.78, 1.0, 0.78, 1]  # key-navigation highlight: a light green tint of the face
 
 HOLES = 23
 PRIVACY_URL = "https://putt.example/privacy"
@@ -97,8 +96,13 @@ def panel(name, children, components, shown):
     return obj(name, [stretch(), {"type": "Animator", "startShown": shown}] + components, children)
 
 
-def navigation(paths):
-    return {"type": "ButtonToggle", "buttons": paths, "selectedColor": FOCUS, "unselectedColor": WHITE}
+def navigation(paths, back=None):
+    """Key and pad navigation over `paths` (buttons, toggles, fields) in order; `back` is the
+    button Escape / pad B presses. The focus is drawn as a ring, so the face keeps its colour."""
+    nav = {"type": "ButtonToggle", "buttons": paths, "selectedColor": WHITE, "unselectedColor": WHITE}
+    if back:
+        nav["backButton"] = back
+    return nav
 
 
 def clicks():
@@ -141,7 +145,8 @@ def consent_scene():
                [call(c, "GDPRConsent", "SetGdprConsentValue", 1)], position=(138, -24), face=BLUE, font_size=18,
                pivot=(0.5, 1)),
     ])
-    consent_panel = obj("Consent Panel", [stretch()], [question], active=False)
+    answers = [c + "/Consent Panel/Card/" + n for n in ("Yes", "No")]
+    consent_panel = obj("Consent Panel", [stretch(), navigation(answers)], [question], active=False)
     canvas = obj(c, [{"type": "Canvas", "referenceResolution": [800, 480], "matchWidthOrHeight": 0.5},
                      {"type": "GDPRConsent", "adsManager": "Ads/AdsManager",
                       "gdprMenu": c + "/Consent Panel", "resetAll": False}],
@@ -183,6 +188,7 @@ def main_panel(c):
         profile,
     ] + buttons
     nav = [main + "/" + n for n in ("Play", "Online", "Shop Button", "Options", "Credits", "Exit")]
+    nav.append(main + "/Profile/Profile Button")
     return panel("Main Panel", children, [navigation(nav), clicks()], True)
 
 
@@ -208,7 +214,8 @@ def nickname_panel(c):
         button("OK", "OK", (0.5, 1), (220, 50), [call(c, "MainMenu", "EnterNickName")], position=(0, -16),
                face=GREEN, font_size=22, pivot=(0.5, 1)),
     ], position=(0, 44))
-    return panel("Nickname Panel", [body], [navigation([path + "/Card/OK"]), clicks()], False)
+    nav = [path + "/Card/NickName", path + "/Card/OK"] + [path + "/Card/Avatars/Avatar %d" % i for i in range(AVATARS)]
+    return panel("Nickname Panel", [body], [navigation(nav), clicks()], False)
 
 
 def levels_panel(c):
@@ -229,7 +236,7 @@ def levels_panel(c):
     ], position=(0, 4))
     nav = [path + "/Card/Level List/Hole %d" % (i + 1) for i in range(HOLES)] + [path + "/Back"]
     return panel("Levels Panel", [title("Choose a hole", 20), body, back_button(c, "LevelsBack", path)],
-                 [navigation(nav), clicks()], False)
+                 [navigation(nav, path + "/Back"), clicks()], False)
 
 
 def options_panel(c):
@@ -252,7 +259,7 @@ def options_panel(c):
     # (Cancel first, the safe answer) and click sounds.
     dialog = path + "/Delete Confirm/Card/"
     confirm = obj("Delete Confirm", [stretch(), {"type": "Image", "color": [0, 0, 0, 0.7]},
-                                     navigation([dialog + "Cancel", dialog + "Delete"]), clicks()], [
+                                     navigation([dialog + "Cancel", dialog + "Delete"], dialog + "Cancel"), clicks()], [
         card("Card", (460, 220), [
             label("Question", "Delete every saved value? Points, balls, unlocked holes and your profile "
                   "will be gone.", (0.5, 0), (420, 90), (0, 20), 19, INK, pivot=(0.5, 0)),
@@ -264,7 +271,7 @@ def options_panel(c):
         ], color=OPAQUE_CARD)], active=False)
     nav = [path + "/Card/" + n for n in ("Quality Down", "Quality Up", "Sound", "Delete Data")] + [path + "/Back"]
     comps = [{"type": "OptionsMenu", "graphicsText": path + "/Card/Graphics", "audioText": path + "/Card/Audio",
-              "deleteConfirm": path + "/Delete Confirm"}, navigation(nav), clicks()]
+              "deleteConfirm": path + "/Delete Confirm"}, navigation(nav, path + "/Back"), clicks()]
     return panel("Options Panel", [title("Options", 20), body, back_button(c, "OptionsBack", path), confirm],
                  comps, False)
 
@@ -285,7 +292,7 @@ def credits_panel(c):
     ], position=(0, 4))
     link = [{"type": "poli", "url": PRIVACY_URL}] if WITH_PRIVACY_LINK else []
     return panel("Credits Panel", [title("Credits", 20), body, back_button(c, "CreditsBack", path)],
-                 link + [navigation([path + "/Card/Privacy", path + "/Back"]), clicks()], False)
+                 link + [navigation([path + "/Card/Privacy", path + "/Back"], path + "/Back"), clicks()], False)
 
 
 def shop_panel(c):
@@ -314,9 +321,14 @@ def shop_panel(c):
     hint = image("Hint", (0.5, 0), (440, 32), (0, 76), color=DARK_CARD, radius=16, pivot=(0.5, 0), children=[
         label("Text", "Points buy balls. Tick a ball to play with it.", (0.5, 0.5), (420, 28), (0, 0), 16, WHITE,
               True)])
-    nav = [path + "/Balls/Cell %d/Price/Buy %s" % (i + 1, n) for i, (n, _) in enumerate(BALLS)] + [path + "/Back"]
+    # Per ball: its buy button (while locked), then its tick (once owned).
+    nav = []
+    for i, (n, _) in enumerate(BALLS):
+        cell = path + "/Balls/Cell %d" % (i + 1)
+        nav += [cell + "/Price/Buy " + n, cell + "/" + n]
+    nav.append(path + "/Back")
     return panel("Shop Panel", [title("Ball shop", 20), hint, balls, back_button(c, "ShopBack", path)],
-                 [{"type": "Shop"}, navigation(nav), clicks()], False)
+                 [{"type": "Shop"}, navigation(nav, path + "/Back"), clicks()], False)
 
 
 def lobby_panel(c):
@@ -327,7 +339,7 @@ def lobby_panel(c):
         image("Loading", (0.5, 1), (48, 48), (0, -24), texture="Textures/Avatar0", pivot=(0.5, 1), active=False),
     ], position=(0, 0))
     return panel("Lobby Panel", [title("Online match", 20), body, back_button(c, "LobbyBack", path)],
-                 [navigation([path + "/Back"]), clicks()], False)
+                 [navigation([path + "/Back"], path + "/Back"), clicks()], False)
 
 
 def no_internet_panel(c):
@@ -337,7 +349,7 @@ def no_internet_panel(c):
               (470, 110), (0, 0), 20, INK),
     ])
     return panel("No Internet Panel", [title("No connection", 20), body, back_button(c, "NoInternetBack", path)],
-                 [navigation([path + "/Back"]), clicks()], False)
+                 [navigation([path + "/Back"], path + "/Back"), clicks()], False)
 
 
 def points_card():

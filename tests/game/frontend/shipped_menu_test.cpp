@@ -82,7 +82,8 @@ TEST_F(ShippedMenuKeys, TheKeysOpenTheDeleteQuestionCancelItAndThenDeleteAndTheM
   EXPECT_EQ(engine::labelOf(object("Canvas/Points/Score"))->text, "0");
   EXPECT_EQ(engine::labelOf(object("Canvas/Main Panel/Profile/Name"))->text, "");
   EXPECT_EQ(object("Canvas/Main Panel/Profile/Avatar").getComponent<engine::UiImage>()->texture, "Textures/Avatar0");
-  EXPECT_EQ(object("Canvas/Nickname Panel/Card/NickName").getComponent<engine::InputField>()->text, "");
+  EXPECT_EQ(object("Canvas/Nickname Panel/Card/NickName").getComponent<engine::InputField>()->text.rfind("Golfer ", 0), 0u)
+      << "the field offers a nickname again";
   EXPECT_TRUE(holeOpen(1));
   EXPECT_FALSE(holeOpen(2));
   EXPECT_FALSE(holeOpen(3));
