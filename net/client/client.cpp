@@ -280,6 +280,7 @@ bool Client::connect(const std::string& address, const std::string& gameVersion)
   m_impl->peer = enet_host_connect(m_impl->host, &enetAddress, proto::CHANNEL_COUNT, proto::CONNECT_MAGIC);
   if (m_impl->peer == nullptr) return false;
   enet_peer_timeout(m_impl->peer, 0, m_impl->config.timeoutMs / 2, m_impl->config.timeoutMs);
+  enet_peer_ping_interval(m_impl->peer, std::min<std::uint32_t>(1000, m_impl->config.timeoutMs / 2));
   m_impl->gameVersion = gameVersion;
   m_impl->link = Impl::Link::Connecting;
   enet_host_flush(m_impl->host);

@@ -297,6 +297,9 @@ void Server::Impl::handleEvent(HostSlot& slot, ENetEvent& event) {
       player->tokensAt = Clock::now();
       peer->data = player.get();
       enet_peer_timeout(peer, 0, config.dropTimeoutMs / 2, config.dropTimeoutMs);
+      // States travel on the stream port, so ENet's link idles between time pings (one a second):
+      // its keep-alive pings need not come at ENet's default of two a second.
+      enet_peer_ping_interval(peer, std::min<std::uint32_t>(1000, config.dropTimeoutMs / 2));
       // Never thin out state streams on a jittery round trip: deceleration 0.
       enet_peer_throttle_configure(peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_ACCELERATION, 0);
       players.emplace(player->serial, std::move(player));

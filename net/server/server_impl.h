@@ -72,6 +72,12 @@ struct HostSlot {
 // whether relays may go there (it has shown it hears the port).
 struct StreamLink {
   protocol::StreamCredentials credentials;  // index 0: streams over ENet only
+  // The answer of the last ownership check, good while the room's views and master are as they
+  // were (Room::viewsEpoch): a stream names the same view state after state.
+  const Room* ownedRoom = nullptr;
+  std::uint64_t ownedEpoch = 0;
+  std::uint32_t ownedView = 0;
+  bool owned = false;
   sockaddr_in address{};
   bool heard = false;      // a datagram with its credentials came in
   bool confirmed = false;  // it heard the server's answer: relays go by datagram
@@ -115,6 +121,7 @@ struct Room {
   bool isVisible = true;
   std::uint32_t nextPlayerId = 1;
   std::uint32_t masterId = 0;
+  std::uint64_t viewsEpoch = 0;  // changes whenever views, their owners or the master change
   std::int32_t sceneIndex = -1;
   std::vector<Session*> players;                          // join order
   std::unordered_map<std::uint32_t, std::uint32_t> views;  // instantiated view id -> owner id
@@ -186,6 +193,8 @@ struct Server::Impl {
   void fail(Session& player, protocol::Op op, std::int16_t code, std::string message);
   void broadcast(Room& room, const protocol::ServerMessage& message, const Session* except);
   bool ownsView(const Room& room, const Session& player, std::uint32_t viewId) const;
+  bool ownsStreamedView(const Room& room, Session& player, std::uint32_t viewId);  // ownsView, remembered
+  void viewsChanged(Room& room) { room.viewsEpoch = ++viewsEpochs; }
 
   ServerConfig config;
   std::vector<HostSlot> slots;
@@ -205,6 +214,7 @@ struct Server::Impl {
   std::uint64_t nextRoomSerial = 1;
   std::vector<std::uint64_t> pendingDrops;  // players whose queue overflowed while sending
   StreamPort streams;
+  std::uint64_t viewsEpochs = 0;  // server-wide, so that no two room states share an epoch
   std::mt19937_64 tokenSource{(std::uint64_t{std::random_device{}()} << 32) | std::random_device{}()};
 
   // Figures for stats(), written by the server thread only.

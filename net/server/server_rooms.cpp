@@ -184,6 +184,7 @@ void Server::Impl::enterRoom(Session& player, Room& room) {
   player.properties.clear();
   if (room.players.empty()) room.masterId = player.id;
   room.players.push_back(&player);
+  viewsChanged(room);
 
   protocol::RoomJoined joined;
   joined.name = room.name;
@@ -216,6 +217,7 @@ void Server::Impl::leaveRoom(Session& player) {
   player.id = 0;
   player.properties.clear();
   room.players.erase(std::remove(room.players.begin(), room.players.end(), &player), room.players.end());
+  viewsChanged(room);
   if (room.players.empty()) {
     rooms.erase(room.key);
     statRooms = rooms.size();
@@ -239,6 +241,7 @@ void Server::Impl::leaveRoom(Session& player) {
     std::uint32_t lowest = room.players.front()->id;
     for (const Session* p : room.players) lowest = std::min(lowest, p->id);
     room.masterId = lowest;
+    viewsChanged(room);
   }
   broadcast(room, protocol::PlayerLeft{id, room.masterId}, nullptr);
 }
@@ -300,6 +303,17 @@ void Server::Impl::onSetRoomFlags(Session& player, const protocol::SetRoomFlags&
 // ---------------------------------------------------------------------------------------------
 // [SECTION] views, calls, streams, scenes
 
+bool Server::Impl::ownsStreamedView(const Room& room, Session& player, std::uint32_t viewId) {
+  StreamLink& s = player.stream;
+  if (s.ownedRoom != &room || s.ownedEpoch != room.viewsEpoch || s.ownedView != viewId) {
+    s.ownedRoom = &room;
+    s.ownedEpoch = room.viewsEpoch;
+    s.ownedView = viewId;
+    s.owned = ownsView(room, player, viewId);
+  }
+  return s.owned;
+}
+
 bool Server::Impl::ownsView(const Room& room, const Session& player, std::uint32_t viewId) const {
   if ((viewId >> VIEW_ID_SHIFT) == 0) return room.masterId == player.id;  // scene view
   auto it = room.views.find(viewId);
@@ -329,6 +343,7 @@ void Server::Impl::onInstantiate(Session& player, const protocol::Instantiate& m
     return;
   }
   room.views.emplace(m.viewId, player.id);
+  viewsChanged(room);
   CacheEntry entry;
   entry.sender = player.id;
   entry.viewId = m.viewId;
@@ -350,6 +365,7 @@ void Server::Impl::onDestroy(Session& player, const protocol::Destroy& m) {
     return;
   }
   room.views.erase(it);
+  viewsChanged(room);
   room.cache.remove_if([&](const CacheEntry& e) {
     const bool remove = e.viewId == m.viewId;
     if (remove && !e.isInstantiation) {

@@ -174,7 +174,7 @@ void Server::Impl::relayStream(Session& from, std::uint32_t viewId, std::span<co
   if (from.room == nullptr) return;
   Room& room = *from.room;
   // Only the owner's stream goes on; anything else is ignored (it may be a stale view).
-  if (!ownsView(room, from, viewId)) return;
+  if (!ownsStreamedView(room, from, viewId)) return;
   for (Session* to : room.players) {
     if (to == &from) continue;
     if (to->stream.confirmed && state.size() + protocol::RELAY_HEADER_MAX <= protocol::MAX_DATAGRAM_BYTES) {

@@ -324,3 +324,24 @@ TEST_F(NetBadDatagrams, FloodsAndOversizedDatagramsCutOffTheirSender) {
     expectOnlyTheOffenderCutOff(c.cause, c.reasonHas);
   }
 }
+
+TEST_F(NetBadDatagrams, AStreamRefusedOnceIsRelayedWhenItsSenderBecomesTheOwner) {
+  // Mallory streams a scene view while Ann is the master: ignored. Once Ann and Bob have left,
+  // Mallory (the lowest id left) is the master, and the same view's states reach Cy.
+  TestClient& cy = inRoom("Cy", "r");
+  ASSERT_TRUE(pumpRaw([&] { return m_raw->got<proto::PlayerEntered>(); }));
+  std::vector<std::uint8_t> seen;
+  cy->setStreamReader(1, [&](net::StreamReader& r, const net::StreamInfo&) { seen.push_back(r.bytes()[0]); });
+  std::uint16_t seq = 1;
+  m_socket->sendState(m_credentials, seq++, 1, {66});
+  pumpRaw([] { return false; }, 0.2);
+  EXPECT_TRUE(seen.empty()) << "a scene view's stream from a player who is not the master";
+  (*m_a)->leaveRoom();
+  (*m_b)->leaveRoom();
+  ASSERT_TRUE(pumpRaw([&] { return cy.recorder.has("masterSwitched 3"); })) << "Mallory did not become the master";
+  ASSERT_TRUE(pumpRaw([&] {
+    m_socket->sendState(m_credentials, seq++, 1, {67});
+    return !seen.empty();
+  }));
+  EXPECT_EQ(seen.front(), 67);
+}
