@@ -104,7 +104,7 @@ class Selectable : public Widget {
   bool hovered() const { return m_hovered; }
   bool pressed() const { return m_pressed; }
   // The control the keys and pad buttons act on (key navigation sets it): drawn a little larger
-  // with a white ring and a dark ring around it, which reads at a glance on every face colour.
+  // with a dark ring and an amber ring around it, which reads at a glance on every face colour.
   bool keyFocus() const { return m_keyFocus; }
   void setKeyFocus(bool focused) { m_keyFocus = focused; }
 

@@ -17,6 +17,9 @@ const Color FOCUS{0.23f, 0.51f, 0.96f, 1.0f};
 
 PixelRect inset(const PixelRect& r, float by) { return {r.x + by, r.y + by, r.width - 2.0f * by, r.height - 2.0f * by}; }
 
+const Color FOCUS_DARK{0.06f, 0.07f, 0.1f, 0.95f};
+const Color FOCUS_RING{1.0f, 0.78f, 0.12f, 1.0f};
+
 // How much larger a control with the key focus is drawn.
 constexpr float FOCUS_GROWTH = 1.06f;
 
@@ -26,13 +29,14 @@ PixelRect grown(const PixelRect& r, float factor) {
   return {r.x - dx, r.y - dy, r.width + 2.0f * dx, r.height + 2.0f * dy};
 }
 
-// The key focus: a dark ring hugging the control and a wide white ring outside it, so the
-// focus stands out on light and dark faces and backgrounds alike.
+// The key focus: a dark ring hugging the control and a wide amber ring outside it, so the
+// focus stands out on light cards (the dark ring), on the sky, the lawn and dark cards (the
+// amber one) and on every face colour.
 void focusRing(UiPainter& painter, const PixelRect& r, float radius, float unit) {
-  const float dark = std::max(1.5f, 2.0f * unit);
-  const float white = std::max(2.5f, 3.5f * unit);
-  painter.outline(inset(r, -0.5f * dark), Color(0.06f, 0.07f, 0.1f, 0.9f), radius + 0.5f * dark, dark);
-  painter.outline(inset(r, -(dark + 0.5f * white)), Color(1.0f), radius + dark + 0.5f * white, white);
+  const float dark = std::max(2.0f, 2.5f * unit);
+  const float bright = std::max(3.0f, 4.0f * unit);
+  painter.outline(inset(r, -0.5f * dark), FOCUS_DARK, radius + 0.5f * dark, dark);
+  painter.outline(inset(r, -(dark + 0.5f * bright)), FOCUS_RING, radius + dark + 0.5f * bright, bright);
 }
 
 }  // namespace

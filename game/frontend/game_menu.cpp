@@ -22,7 +22,8 @@ void GameMenu::update() {
       hole && hole->m_state != State::PLAY && hole->m_state != State::PAUSE)
     return;
   input->consume(engine::NamedButton::Pause);
-  if (m_paused || GameConfig::getPaused()) {
+  // The pause flag, not a flag of this menu's own: the pause panel's buttons resume too.
+  if (GameConfig::getPaused()) {
     resume();
   } else {
     pause();

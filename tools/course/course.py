@@ -309,6 +309,8 @@ class Hole:
              "components": [{"type": "Light", "color": [1.0, 0.96, 0.88, 1.0], "intensity": 1.05}]},
             {"name": "Course", "children": self.course + [self.floor_cells(), self.route_points()]},
             {"name": "Flag Creator", "components": [{"type": "FlagCreator", "flagPrefab": "Course/Flag"}]},
+            # Space writes a picture of the screen into the data folder.
+            {"name": "Screenshots", "components": [{"type": "TakeScreenshot"}]},
             {"name": "Match",
              "components": [{"type": "NetworkManager", "spawnPoints": ["Match/Spawn 0", "Match/Spawn 1"]}],
              "children": [

@@ -378,7 +378,8 @@ def main_menu_scene():
     canvas = obj(c, [{"type": "Canvas", "referenceResolution": [800, 480], "matchWidthOrHeight": 0.5}, menu,
                      {"type": "Qelt.Music", "musicClip": "synth:music_menu"}],
                  [backdrop] + panels + [points_card()])
-    return {"objects": [camera(), canvas]}
+    screenshots = {"name": "Screenshots", "components": [{"type": "TakeScreenshot"}]}
+    return {"objects": [camera(), canvas, screenshots]}
 
 
 def write(relative, document):

@@ -219,5 +219,26 @@ TEST(InputScriptScenes, AnAfterSceneOutsideTheBuildListNamesItsLine) {
   EXPECT_EQ(error.rfind("t.txt:2: after_scene 2", 0), 0u) << error;
 }
 
+TEST(InputScriptParse, PadButtonsSticksAndTypedText) {
+  InputScript script;
+  std::string error;
+  ASSERT_TRUE(InputScript::parse("0.1 pad_down A\n0.2 pad_up dpaddown\n0.3 pad_axis LeftX -0.75\n0.4 text \"Ann Lee\"\n",
+                                 "pad.txt", script, error))
+      << error;
+  ASSERT_EQ(script.events.size(), 4u);
+  EXPECT_EQ(script.events[0].kind, ScriptEvent::Kind::PadDown);
+  EXPECT_EQ(script.events[0].pad, PadButton::A);
+  EXPECT_EQ(script.events[1].pad, PadButton::DpadDown) << "pad names ignore case";
+  EXPECT_EQ(script.events[2].axis, PadAxis::LeftX);
+  EXPECT_FLOAT_EQ(script.events[2].value.x, -0.75f);
+  EXPECT_EQ(script.events[3].text, "Ann Lee");
+  for (const char* bad : {"0.1 pad_down Z\n", "0.1 pad_axis Trigger 0.5\n", "0.1 pad_axis LeftX 1.5\n", "0.1 text\n"}) {
+    SCOPED_TRACE(bad);
+    InputScript rejected;
+    EXPECT_FALSE(InputScript::parse(bad, "bad.txt", rejected, error));
+    EXPECT_EQ(error.rfind("bad.txt:1:", 0), 0u) << error;
+  }
+}
+
 }  // namespace
 }  // namespace engine

@@ -333,5 +333,43 @@ TEST(Text, CollectsTheFramesTextAndClearsIt) {
   EXPECT_EQ(input.textThisFrame(), "");
 }
 
+TEST(PadSticks, ReadWithADeadZoneAndClearWhenThePadGoes) {
+  Input input;
+  input.padAxisMoved(PadAxis::LeftX, 0.1f);
+  EXPECT_EQ(input.padAxis(PadAxis::LeftX), 0.0f) << "inside the dead zone";
+  input.padAxisMoved(PadAxis::LeftX, -3.0f);
+  EXPECT_EQ(input.padAxis(PadAxis::LeftX), -1.0f) << "clamped";
+  input.releasePads();
+  EXPECT_EQ(input.padAxis(PadAxis::LeftX), 0.0f) << "an unplugged pad leaves the stick centred";
+}
+
+TEST(Capture, HidesEveryKeyUntilTheFrameAfterItEnds) {
+  Input input;
+  input.setCaptured(true);
+  input.keyDown(Key::Return);
+  input.padButtonDown(PadButton::B);
+  input.textEntered("x");
+  EXPECT_FALSE(input.keyWentDown(Key::Return));
+  EXPECT_FALSE(input.keyHeld(Key::Return));
+  EXPECT_FALSE(input.buttonWentDown(NamedButton::Select));
+  EXPECT_FALSE(input.padHeld(PadButton::B));
+  EXPECT_TRUE(input.textThisFrame().empty());
+  EXPECT_TRUE(input.capturedButtonWentDown(NamedButton::Select)) << "the capturing layer still reads it";
+  EXPECT_TRUE(input.capturedButtonWentDown(NamedButton::Pause));
+  input.setCaptured(false);
+  EXPECT_FALSE(input.buttonWentDown(NamedButton::Select)) << "the press that ended the capture stays hidden";
+  input.beginFrame();
+  EXPECT_TRUE(input.keyHeld(Key::Return)) << "next frame the game reads the keys again";
+}
+
+TEST(Consume, APressAControlTookIsGoneForLaterReadersOfTheFrame) {
+  Input input;
+  input.keyDown(Key::Return);
+  EXPECT_TRUE(input.buttonWentDown(NamedButton::Select));
+  input.consume(NamedButton::Select);
+  EXPECT_FALSE(input.buttonWentDown(NamedButton::Select));
+  EXPECT_TRUE(input.buttonHeld(NamedButton::Select)) << "still held";
+}
+
 }  // namespace
 }  // namespace engine

@@ -193,6 +193,74 @@ TEST(UiPictureOrder, TheGuiPassDrawsOverTheCanvasAndLegacyTextsOverWidgets) {
   EXPECT_TRUE(button.hovered());
 }
 
+// A row of buttons in every face colour the game uses, over the menu's sky blue and over a
+// dark card, with the key focus on each in turn: the amber ring just outside the focused
+// button's face, which no unfocused button shows. Saved as
+// ui_focus_<colour>_<size>.png beside the build.
+TEST_P(UiPicture, TheKeyFocusRingStandsOutOnEveryButtonColour) {
+  const glm::ivec2 size = GetParam();
+  UiWorld world(size.x, size.y, DisplayMode::Offscreen);
+  const struct {
+    const char* name;
+    Color face;
+  } faces[] = {{"green", {0.22f, 0.68f, 0.36f, 1}}, {"blue", {0.23f, 0.51f, 0.96f, 1}},
+               {"orange", {0.96f, 0.55f, 0.18f, 1}}, {"grey", {0.45f, 0.5f, 0.56f, 1}},
+               {"red", {0.86f, 0.27f, 0.24f, 1}},   {"slate", {0.36f, 0.42f, 0.5f, 1}}};
+  GameObject& sky = world.object("Sky");
+  world.rect(sky, {0.5f, 0.5f}, {800, 480});
+  sky.addComponent<UiImage>().color = Color(0.42f, 0.7f, 0.98f, 1);
+  GameObject& card = world.object("Card");
+  world.rect(card, {0.5f, 0.75f}, {760, 120});
+  card.addComponent<UiImage>().color = Color(0.05f, 0.08f, 0.12f, 1);
+  std::vector<Button*> buttons;
+  for (int row = 0; row < 2; ++row) {
+    for (int i = 0; i < 6; ++i) {
+      Button& b = world.button("Button " + std::to_string(row) + std::to_string(i), {0.5f, row == 0 ? 0.3f : 0.75f},
+                               {100, 50}, nullptr, faces[i].name);
+      b.gameObject().getComponent<UIRect>()->place({0.5f, row == 0 ? 0.3f : 0.75f}, {100, 50},
+                                                   {(static_cast<float>(i) - 2.5f) * 124.0f, 0.0f});
+      b.faceColor = faces[i].face;
+      buttons.push_back(&b);
+    }
+  }
+  GraphicsDevice& device = world.renderer->device();
+  for (std::size_t f = 0; f < buttons.size(); ++f) {
+    for (Button* b : buttons) b->setKeyFocus(b == buttons[f]);
+    world.frames(2);
+    const std::size_t colour = f % 6;
+    if (f < 6 || colour == 0) {
+      std::string error;
+      const std::string shot = std::string(PUTT_BINARY_DIR) + "/ui_focus_" + faces[colour].name + (f < 6 ? "_sky_" : "_card_") +
+                               std::to_string(size.x) + "x" + std::to_string(size.y) + ".png";
+      ASSERT_TRUE(device.captureScreenshot(shot, error)) << error;
+    }
+    for (Button* b : buttons) {
+      SCOPED_TRACE(b->gameObject().name() + (b->keyFocus() ? " focused" : ""));
+      const PixelRect r = b->screenRect();
+      const float unit = r.height / 50.0f;
+      // Amber pixels in a band around the face, up to 12 units out; the face itself excluded.
+      int amber = 0;
+      const float band = 12.0f * unit;
+      // Every second pixel of every second row is enough to find a ring that wide.
+      for (int y = static_cast<int>(r.y - band); y < static_cast<int>(r.y + r.height + band); y += 2) {
+        for (int x = static_cast<int>(r.x - band); x < static_cast<int>(r.x + r.width + band); x += 2) {
+          const float fx = static_cast<float>(x);
+          const float fy = static_cast<float>(y);
+          if (fx >= r.x && fx < r.x + r.width && fy >= r.y && fy < r.y + r.height) continue;
+          const glm::u8vec4 p = device.readPixel(x, y);
+          amber += p.r > 225 && p.g > 160 && p.g < 225 && p.b < 90 ? 1 : 0;
+        }
+      }
+      // The ring runs all round the face, at least 2 units thick (a quarter of its pixels read).
+      const float perimeter = 2.0f * (r.width + r.height);
+      if (b->keyFocus())
+        EXPECT_GT(amber, static_cast<int>(perimeter * 2.0f * unit / 4.0f));
+      else
+        EXPECT_EQ(amber, 0);
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Screens, UiPicture, ::testing::Values(glm::ivec2(800, 480), glm::ivec2(1920, 1080)),
                          [](const auto& testCase) {
                            return std::to_string(testCase.param.x) + "x" + std::to_string(testCase.param.y);

@@ -1,7 +1,8 @@
 // Every panel of every shipped scene (the consent question, the main menu with its question,
 // every hole's intro, pause and score panels), each brought to rest in view: every control on
 // it that a player can use is reached by NextButton from the panel's first focus, and again by
-// PrevButton, so no control needs a pointer.
+// PrevButton, so no control needs a pointer. The menu and every hole also offer Space for a
+// screenshot.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "engine/ui/ui.h"
 #include "game/frontend/button_toggle.h"
 #include "game/frontend/saved_data.h"
+#include "game/presentation/screen_tools.h"
 #include "tests/game/frontend/menu_fixture.h"
 
 namespace game::test {
@@ -88,6 +90,9 @@ TEST_P(PanelNavigation, EveryUsableControlIsReachedByNextAndByPrevFromThePanelsF
     }
   }
   EXPECT_GT(checked, 0);
+  if (sceneIndex >= 1) {
+    EXPECT_NE(menu.scene().findObjectOfType<TakeScreenshot>(), nullptr) << "Space takes a screenshot here";
+  }
 }
 
 std::vector<int> shippedScenes() {
