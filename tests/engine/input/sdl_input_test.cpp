@@ -1,4 +1,5 @@
-// The SDL bridge: events built by hand (no SDL_Init needed) reach Input as the header says.
+// The SDL bridge: events built by hand (no SDL_Init needed) reach Input as the header says,
+// and a virtual pad plugged in and pulled out through SDL itself.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -143,6 +144,39 @@ TEST(SdlBridge, LosingFocusReleasesHeldKeys) {
   bridge.handleEvent(input, &down);
   bridge.handleEvent(input, &focus);
   EXPECT_TRUE(input.keyHeld(Key::Space));
+}
+
+// A pad plugged in while the game runs: SDL's virtual joystick stands in for it. The bridge
+// starts the controller subsystem itself, opens the pad when it is added, and its buttons and
+// sticks reach Input; pulled out, everything it held is let go.
+TEST(SdlBridge, AGamePadPluggedInWhileRunningIsOpenedAndLetGoWhenPulledOut) {
+  SdlInputBridge bridge;
+  Input input;
+  const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                              SDL_CONTROLLER_BUTTON_MAX, 0);
+  ASSERT_GE(index, 0) << SDL_GetError();
+  auto pump = [&] {
+    SDL_PumpEvents();
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) bridge.handleEvent(input, &e);
+  };
+  pump();
+  SDL_Joystick* stick = SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(index));
+  ASSERT_NE(stick, nullptr) << "the bridge opened the pad it was told of";
+
+  input.beginFrame();
+  SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_A, 1);
+  SDL_JoystickSetVirtualAxis(stick, SDL_CONTROLLER_AXIS_LEFTX, SDL_JOYSTICK_AXIS_MAX);
+  SDL_JoystickUpdate();
+  pump();
+  EXPECT_TRUE(input.buttonWentDown(NamedButton::Select));
+  EXPECT_TRUE(input.padHeld(PadButton::A));
+  EXPECT_FLOAT_EQ(input.padAxis(PadAxis::LeftX), 1.0f);
+
+  SDL_JoystickDetachVirtual(index);
+  pump();
+  EXPECT_FALSE(input.buttonHeld(NamedButton::Select));
+  EXPECT_EQ(input.padAxis(PadAxis::LeftX), 0.0f);
 }
 
 }  // namespace
