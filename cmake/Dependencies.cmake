@@ -13,6 +13,14 @@ pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
 pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
 pkg_check_modules(ENET REQUIRED IMPORTED_TARGET libenet)
 pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
+# civetweb serves the room server's /metrics. Debian's CMake package for it names a program
+# the package does not ship, so the library is found directly.
+find_path(CIVETWEB_INCLUDE_DIR civetweb.h REQUIRED)
+find_library(CIVETWEB_LIBRARY civetweb REQUIRED)
+add_library(putt_civetweb INTERFACE)
+add_library(putt::civetweb ALIAS putt_civetweb)
+target_include_directories(putt_civetweb SYSTEM INTERFACE ${CIVETWEB_INCLUDE_DIR})
+target_link_libraries(putt_civetweb INTERFACE ${CIVETWEB_LIBRARY})
 
 if(PUTT_BUILD_TESTS)
   find_package(GTest REQUIRED)

@@ -2,6 +2,7 @@
 // operation (join, create, property change, ...) was refused.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace net {
@@ -22,6 +23,7 @@ enum class DisconnectCause : std::uint32_t {
   ConnectFailed = 10,    // client side only: the server could not be reached
   ServerProtocolError = 11,  // client side only: the server sent bytes this client cannot read
 };
+inline constexpr std::size_t DISCONNECT_CAUSE_COUNT = 12;  // one past the last cause
 
 const char* causeName(DisconnectCause cause);
 

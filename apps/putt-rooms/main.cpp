@@ -1,6 +1,8 @@
 // putt-rooms: the room server as a program. Reads its limits from the command line, runs the
 // server thread (one per worker), prints a status line on SIGUSR1 (and every --stats-every
-// seconds), and shuts down cleanly on SIGTERM or SIGINT, telling every client.
+// seconds), and shuts down cleanly on SIGTERM or SIGINT, telling every client. With --metrics
+// it also serves the figures of all workers together over HTTP for Prometheus (see
+// metrics_endpoint.h).
 //
 // --workers N runs N servers that share nothing, each on a thread and port of its own (the
 // --listen port plus k, and the stream port plus k when it is fixed): a room lives on one
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "engine/log/log.h"
+#include "metrics_endpoint.h"
 #include "net/server/server.h"
 
 namespace {
@@ -45,6 +48,7 @@ int main(int argc, char** argv) {
   int workers = 1;
 
   CLI::App app{"putt-rooms: the room server for online matches"};
+  app.set_version_flag("--version", std::string("putt-rooms ") + PUTT_VERSION);
   app.add_option("--listen", listen, "HOST:PORT to listen on (IPv4; port 0 picks a free one)")->capture_default_str();
   app.add_option("--stream-port", config.streamPort,
                  "UDP port for state streams (-1: streams over ENet; 0: any free port, told to each client)")
@@ -84,10 +88,17 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(1, 256))
       ->capture_default_str();
   app.add_option("--log", logFile, "also write the log to FILE");
+  std::string metrics;
+  app.add_option("--metrics", metrics, "HOST:PORT to serve Prometheus metrics on at /metrics (off by default)");
   CLI11_PARSE(app, argc, argv);
 
   if (!parseListen(listen, config)) {
     std::fprintf(stderr, "putt-rooms: --listen wants HOST:PORT, got \"%s\"\n", listen.c_str());
+    return 2;
+  }
+  net::ServerConfig metricsAt;
+  if (!metrics.empty() && !parseListen(metrics, metricsAt)) {
+    std::fprintf(stderr, "putt-rooms: --metrics wants HOST:PORT, got \"%s\"\n", metrics.c_str());
     return 2;
   }
   if (!logFile.empty()) {
@@ -124,6 +135,19 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  std::vector<const net::Server*> measured;
+  for (const auto& server : servers) measured.push_back(server.get());
+  MetricsEndpoint endpoint(std::move(measured));
+  if (!metrics.empty()) {
+    std::string error;
+    if (!endpoint.start(metricsAt.host, metricsAt.port, error)) {
+      engine::Log::error("putt-rooms: " + error);
+      for (auto& server : servers) server->stop();
+      return 1;
+    }
+    engine::Log::info("putt-rooms: metrics on http://" + metricsAt.host + ":" + std::to_string(endpoint.port()) +
+                      "/metrics");
+  }
 
   for (;;) {
     timespec wait{};
@@ -138,6 +162,7 @@ int main(int argc, char** argv) {
                           servers[k]->statusLine());
   }
   engine::Log::info("putt-rooms: shutting down");
+  endpoint.stop();
   for (auto& server : servers) server->stop();
   return 0;
 }

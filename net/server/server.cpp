@@ -114,6 +114,8 @@ ServerStats Server::stats() const {
   s.streamDatagrams = m_impl->statStreamDatagrams;
   s.strayDatagrams = m_impl->statStrayDatagrams;
   s.lostRelays = m_impl->statLostRelays;
+  for (std::size_t i = 0; i < DISCONNECT_CAUSE_COUNT; ++i) s.droppedByCause[i] = m_impl->statDroppedBy[i];
+  s.relayLatency = m_impl->statRelayLatency.snapshot();
   return s;
 }
 
@@ -284,6 +286,7 @@ void Server::Impl::handleEvent(HostSlot& slot, ENetEvent& event) {
         return;
       }
       if (players.size() >= static_cast<std::size_t>(config.maxPlayers)) {
+        ++statDroppedBy[static_cast<std::size_t>(DisconnectCause::ServerFull)];
         enet_peer_disconnect_now(peer, static_cast<std::uint32_t>(DisconnectCause::ServerFull));
         return;
       }
@@ -317,8 +320,10 @@ void Server::Impl::handleEvent(HostSlot& slot, ENetEvent& event) {
     }
     case ENET_EVENT_TYPE_DISCONNECT: {
       if (auto* player = static_cast<Session*>(peer->data)) {
-        if (event.data == 0 && player->welcomed)
+        if (event.data == 0 && player->welcomed) {
           note("putt-rooms: " + describe(*player) + " timed out");
+          ++statDroppedBy[static_cast<std::size_t>(DisconnectCause::Timeout)];
+        }
         removePlayer(*player);
       }
       peer->data = nullptr;
@@ -341,6 +346,7 @@ bool Server::Impl::spendToken(Session& player, Clock::time_point now) {
 }
 
 void Server::Impl::handlePacket(Session& player, ENetPacket* packet, std::uint8_t channel) {
+  const auto began = Clock::now();
   ++statIn;
   statBytesIn += packet->dataLength;
   if (packet->dataLength > config.maxMessageBytes) {
@@ -349,7 +355,7 @@ void Server::Impl::handlePacket(Session& player, ENetPacket* packet, std::uint8_
              std::to_string(config.maxMessageBytes));
     return;
   }
-  if (!spendToken(player, Clock::now())) {
+  if (!spendToken(player, began)) {
     drop(player, DisconnectCause::RateLimit,
          "more than " + std::to_string(config.messagesPerSecond) + " messages per second");
     return;
@@ -365,6 +371,7 @@ void Server::Impl::handlePacket(Session& player, ENetPacket* packet, std::uint8_
       return;
     }
     relayStream(player, viewId, bytes.subspan(payloadOffset), packet);
+    statRelayLatency.observe(Clock::now() - began);
     return;
   }
   auto decoded = protocol::decodeClientMessage(bytes);
@@ -377,6 +384,7 @@ void Server::Impl::handlePacket(Session& player, ENetPacket* packet, std::uint8_
     return;
   }
   onMessage(player, decoded.message, packet);
+  statRelayLatency.observe(Clock::now() - began);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -436,6 +444,7 @@ std::string Server::Impl::describe(const Session& player) const {
 void Server::Impl::drop(Session& player, DisconnectCause cause, const std::string& reason) {
   note("putt-rooms: dropped " + describe(player) + ": " + reason);
   ++statDropped;
+  ++statDroppedBy[static_cast<std::size_t>(cause)];
   ENetPeer* peer = player.peer;
   removePlayer(player);
   enet_peer_disconnect_now(peer, static_cast<std::uint32_t>(cause));

@@ -6,10 +6,14 @@
 // `ServerConfig`, with the defaults a public server should run with.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+
+#include "net/codes.h"
+#include "net/server/relay_latency.h"
 
 namespace net {
 
@@ -59,6 +63,9 @@ struct ServerStats {
   std::uint64_t streamDatagrams = 0;  // states that came in by the stream port
   std::uint64_t strayDatagrams = 0;  // on the stream port, malformed or with wrong credentials
   std::uint64_t lostRelays = 0;      // stream datagrams the socket refused (full buffer)
+  // Connections the server ended (or refused, ServerFull), by DisconnectCause.
+  std::array<std::uint64_t, DISCONNECT_CAUSE_COUNT> droppedByCause{};
+  LatencySnapshot relayLatency;      // from taking a message in to having queued what it causes
 };
 
 class Server {

@@ -220,6 +220,8 @@ struct Server::Impl {
   // Figures for stats(), written by the server thread only.
   std::atomic<std::uint64_t> statRooms{0}, statPlayers{0}, statIn{0}, statOut{0}, statBytesIn{0},
       statBytesOut{0}, statDropped{0}, statStrayDatagrams{0}, statLostRelays{0}, statStreamDatagrams{0};
+  std::array<std::atomic<std::uint64_t>, DISCONNECT_CAUSE_COUNT> statDroppedBy{};
+  RelayLatency statRelayLatency;
   std::atomic<double> rateIn{0.0}, rateOut{0.0};
   std::uint64_t rateLastIn = 0, rateLastOut = 0;
   std::chrono::steady_clock::time_point rateAt = std::chrono::steady_clock::now();

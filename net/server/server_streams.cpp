@@ -117,6 +117,7 @@ int Server::Impl::serviceStreamPort() {
     if (received <= 0) break;
     total += received;
     streams.now = Clock::now();
+    const std::uint64_t statesBefore = statStreamDatagrams;
     for (int k = 0; k < received; ++k) {
       const msghdr& header = in.headers[k].msg_hdr;
       const bool truncated = (header.msg_flags & MSG_TRUNC) != 0;
@@ -124,6 +125,8 @@ int Server::Impl::serviceStreamPort() {
       processPendingDrops();
     }
     flushRelays();
+    // Every state of the batch waited from the batch's arrival until the relays went out.
+    statRelayLatency.observe(Clock::now() - streams.now, statStreamDatagrams - statesBefore);
     if (received < static_cast<int>(DatagramBatch::BATCH)) break;
   }
   return total;

@@ -6,6 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <civetweb.h>
+#include <gmock/gmock.h>
+
 #include <regex>
 
 #include "net_test_support.h"
@@ -124,4 +127,79 @@ TEST(NetProcess, TheServerBinaryRefusesABadListenAddress) {
   Child server({std::string(PUTT_BINARY_DIR) + "/apps/putt-rooms/putt-rooms", "--listen", "nowhere"});
   EXPECT_EQ(server.wait(5.0), 2);
   EXPECT_NE(server.output().find("HOST:PORT"), std::string::npos);
+}
+
+// GET http://127.0.0.1:PORT/PATH with civetweb's client; the status and the body.
+std::pair<int, std::string> httpGet(int port, const std::string& path) {
+  struct Library {
+    Library() { mg_init_library(0); }
+    ~Library() { mg_exit_library(); }
+  };
+  static Library library;
+  char error[256] = {};
+  const std::string request = "GET " + path + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
+  mg_connection* connection = mg_download("127.0.0.1", port, 0, error, sizeof error, "%s", request.c_str());
+  if (connection == nullptr) return {0, error};
+  const int status = mg_get_response_info(connection)->status_code;
+  std::string body;
+  char buffer[4096];
+  for (int got; (got = mg_read(connection, buffer, sizeof buffer)) > 0;) body.append(buffer, static_cast<std::size_t>(got));
+  mg_close_connection(connection);
+  return {status, body};
+}
+
+TEST_F(NetTest, TheServerBinaryServesItsFiguresForPrometheus) {
+  Child server({std::string(PUTT_BINARY_DIR) + "/apps/putt-rooms/putt-rooms", "--listen", "127.0.0.1:0",
+                "--metrics", "127.0.0.1:0"});
+  std::smatch listen, metrics;
+  const std::regex listening("listening on 127\\.0\\.0\\.1:([0-9]+)");
+  const std::regex serving("metrics on http://127\\.0\\.0\\.1:([0-9]+)/metrics");
+  ASSERT_TRUE(pumpUntil([&] {
+    const std::string& out = server.output();
+    return std::regex_search(out, listen, listening) && std::regex_search(out, metrics, serving);
+  }, 5.0)) << server.output();
+  const std::string where = "127.0.0.1:" + listen[1].str();
+  const int metricsPort = std::stoi(metrics[1].str());
+
+  TestClient& a = newClient();
+  a->setNickname("Ann");
+  a->connect(where, "v1.0");
+  ASSERT_TRUE(pumpUntil([&] { return a->isConnected(); }));
+  a->createRoom("Ann", {2, true, true});
+  ASSERT_TRUE(pumpUntil([&] { return a->inRoom(); }));
+  TestClient& b = newClient();
+  b->connect(where, "v1.0");
+  ASSERT_TRUE(pumpUntil([&] { return b->isConnected(); }));
+  b->joinRandomRoom();
+  ASSERT_TRUE(pumpUntil([&] { return b->inRoom() && a.recorder.has("playerEntered 2"); }));
+
+  auto [status, body] = httpGet(metricsPort, "/metrics");
+  ASSERT_EQ(status, 200) << body;
+  EXPECT_THAT(body, ::testing::HasSubstr("\nputt_rooms_rooms 1\n"));
+  EXPECT_THAT(body, ::testing::HasSubstr("\nputt_rooms_players 2\n"));
+  EXPECT_THAT(body, ::testing::HasSubstr("# TYPE putt_rooms_relay_latency_seconds histogram\n"));
+  // Every message the two players sent so far was relayed and timed.
+  std::smatch in, timed;
+  ASSERT_TRUE(std::regex_search(body, in, std::regex("\nputt_rooms_messages_received_total ([0-9]+)\n")));
+  ASSERT_TRUE(std::regex_search(body, timed, std::regex("\nputt_rooms_relay_latency_seconds_count ([0-9]+)\n")));
+  EXPECT_GE(std::stoi(in[1].str()), 4);
+  EXPECT_EQ(timed[1].str(), in[1].str());
+
+  // The second player leaves: the next scrape says so. Nothing but /metrics is served.
+  b->disconnect();
+  ASSERT_TRUE(pumpUntil([&] { return a.recorder.has("playerLeft 2"); }));
+  EXPECT_THAT(httpGet(metricsPort, "/metrics").second, ::testing::HasSubstr("\nputt_rooms_players 1\n"));
+  EXPECT_EQ(httpGet(metricsPort, "/").first, 404);
+  EXPECT_EQ(httpGet(metricsPort, "/metrics/../etc/passwd").first, 404);
+
+  server.signal(SIGTERM);
+  EXPECT_EQ(server.wait(5.0), 0) << server.output();
+}
+
+TEST(NetProcess, TheServerBinaryRefusesABadMetricsAddress) {
+  for (const char* bad : {"nowhere", "localhost:9100"}) {
+    Child server({std::string(PUTT_BINARY_DIR) + "/apps/putt-rooms/putt-rooms", "--listen", "127.0.0.1:0", "--metrics", bad});
+    EXPECT_NE(server.wait(5.0), 0) << bad;
+    EXPECT_NE(server.output().find("--metrics"), std::string::npos) << server.output();
+  }
 }
