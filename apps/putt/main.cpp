@@ -39,6 +39,7 @@ bool parseScreenshot(const std::string& text, engine::ScreenshotRequest& out, st
 
 int main(int argc, char** argv) {
   CLI::App cli{"Putt: mini-golf in 3D"};
+  cli.set_version_flag("--version", std::string("putt ") + PUTT_VERSION);
   engine::AppOptions options;
   options.dataDir = engine::defaultDataDir();
 

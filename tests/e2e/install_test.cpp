@@ -1,0 +1,204 @@
+// The game as a user gets it: installed into a prefix of its own (then moved elsewhere, so
+// nothing can lean on the build tree), and as the two Debian packages, unpacked into a scratch
+// root. Each must find its content, play, and carry valid desktop and AppStream files.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "engine/store/store.h"
+#include "run_binary.h"
+
+namespace putt::test {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::Contains;
+using ::testing::HasSubstr;
+
+const std::string APP_ID = "org.puttstudio.Putt";
+
+class Scratch {
+ public:
+  Scratch() {
+    std::string pattern = (fs::temp_directory_path() / "putt-install-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) path = pattern;
+  }
+  ~Scratch() {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+  }
+  fs::path path;
+};
+
+std::string readFile(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> readLines(const fs::path& file) {
+  std::ifstream in(file);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The files every installed tree holds, relative to its prefix (`etc` is where the prefix
+// keeps its settings: PREFIX/etc, or /etc for /usr).
+std::vector<fs::path> expectedFiles(const fs::path& etc) {
+  std::vector<fs::path> files = {"bin/putt",
+                                 "bin/putt-rooms",
+                                 "share/putt/build.json",
+                                 "share/putt/scenes/hole_01.json",
+                                 "share/putt/input/hole_01.txt",
+                                 "share/applications/" + APP_ID + ".desktop",
+                                 "share/metainfo/" + APP_ID + ".metainfo.xml",
+                                 "share/man/man6/putt.6",
+                                 "share/man/man8/putt-rooms.8",
+                                 "lib/systemd/system/putt-rooms.service",
+                                 etc / "default" / "putt-rooms"};
+  for (const int size : {16, 24, 32, 48, 64, 128, 256, 512})
+    files.push_back("share/icons/hicolor/" + std::to_string(size) + "x" + std::to_string(size) + "/apps/" + APP_ID + ".png");
+  return files;
+}
+
+// Plays hole 1 with its shipped replay from an installed `putt`; returns the log's lines.
+std::vector<std::string> playFirstHole(const fs::path& putt, const fs::path& replay, const fs::path& dataDir,
+                                       std::string& output) {
+  fs::create_directories(dataDir);
+  {
+    engine::Store store;
+    EXPECT_EQ(store.open(dataDir).status, engine::StoreOpenResult::Status::Opened);
+    store.setString("Mode", "SinglePlayer");
+    store.setInt("SelectedLevel", 2);
+    store.setInt("LevelManager", 1);
+  }
+  const fs::path log = dataDir / "log.txt";
+  RunResult run = runProgram(putt.string(), {"--headless", "--scene", "2", "--fixed-dt", "0.0166667", "--seconds",
+                                             "24", "--input", replay.string(), "--log", log.string(),
+                                             "--data-dir", dataDir.string()});
+  output = run.output;
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  return readLines(log);
+}
+
+TEST(Install, AnInstalledTreeMovedElsewherePlaysTheFirstHoleIntoTheCup) {
+  unsetenv("PUTT_CONTENT_DIR");
+  Scratch scratch;
+  ASSERT_FALSE(scratch.path.empty());
+  const fs::path prefix = scratch.path / "prefix";
+  RunResult install = runProgram(PUTT_CMAKE_COMMAND, {"--install", PUTT_BINARY_DIR, "--prefix", prefix.string()});
+  ASSERT_EQ(install.exitCode, 0) << install.output;
+  for (const fs::path& file : expectedFiles("etc")) EXPECT_TRUE(fs::is_regular_file(prefix / file)) << file;
+  EXPECT_THAT(readFile(prefix / "lib/systemd/system/putt-rooms.service"),
+              HasSubstr("ExecStart=" + (prefix / "bin/putt-rooms").string() + " $PUTT_ROOMS_OPTIONS"));
+
+  // Moved as a whole, the tree still finds its own content, and the program names no folder
+  // of the source tree.
+  const fs::path moved = scratch.path / "elsewhere";
+  fs::rename(prefix, moved);
+  EXPECT_THAT(readFile(moved / "bin/putt"), ::testing::Not(HasSubstr(PUTT_CONTENT_DIR)));
+  std::string output;
+  const auto lines = playFirstHole(moved / "bin/putt", moved / "share/putt/input/hole_01.txt",
+                                   scratch.path / "data", output);
+  EXPECT_THAT(lines, Contains("Adding Force")) << output;
+  EXPECT_THAT(lines, Contains("LevelComplete")) << output;
+}
+
+#if PUTT_PACKAGE_TESTS
+// Runs a tool found at configure time; an empty path means it was not found.
+RunResult tool(const std::string& path, const std::vector<std::string>& arguments) {
+  if (path.empty()) return {127, "tool not found at configure time"};
+  return runProgram(path, arguments);
+}
+
+fs::path onlyPackage(const fs::path& dir, const std::string& prefix) {
+  fs::path found;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(prefix, 0) == 0 && entry.path().extension() == ".deb") {
+      EXPECT_TRUE(found.empty()) << "two packages named " << prefix << "*.deb";
+      found = entry.path();
+    }
+  }
+  return found;
+}
+
+TEST(Package, TheDebianPackagesCarryTheirFilesAndDependenciesAndRunUnpacked) {
+  if (std::string(PUTT_DPKG_DEB).empty()) GTEST_SKIP() << "dpkg-deb is not installed";
+  unsetenv("PUTT_CONTENT_DIR");
+  Scratch scratch;
+  ASSERT_FALSE(scratch.path.empty());
+  RunResult pack = runProgram(PUTT_CPACK_COMMAND, {"-G", "DEB", "--config", std::string(PUTT_BINARY_DIR) + "/CPackConfig.cmake",
+                                                   "-B", (scratch.path / "out").string()});
+  ASSERT_EQ(pack.exitCode, 0) << pack.output;
+  const fs::path game = onlyPackage(scratch.path / "out", "putt_");
+  const fs::path rooms = onlyPackage(scratch.path / "out", "putt-rooms_");
+  ASSERT_FALSE(game.empty()) << pack.output;
+  ASSERT_FALSE(rooms.empty()) << pack.output;
+
+  // File lists: each package holds its own half of the tree, under /usr and /etc.
+  const std::string gameFiles = tool(PUTT_DPKG_DEB, {"-c", game.string()}).output;
+  const std::string roomsFiles = tool(PUTT_DPKG_DEB, {"-c", rooms.string()}).output;
+  for (const fs::path& file : expectedFiles("../etc")) {
+    const std::string entry = " ./" + (fs::path("usr") / file).lexically_normal().string() + "\n";
+    const bool server = file.string().find("rooms") != std::string::npos;
+    EXPECT_THAT(server ? roomsFiles : gameFiles, HasSubstr(entry)) << file;
+    EXPECT_THAT(server ? gameFiles : roomsFiles, ::testing::Not(HasSubstr(entry))) << file;
+  }
+
+  // Dependencies come from the libraries the programs link, plus the font the game draws with.
+  const std::string gameDepends = tool(PUTT_DPKG_DEB, {"-f", game.string(), "Depends"}).output;
+  const std::string roomsDepends = tool(PUTT_DPKG_DEB, {"-f", rooms.string(), "Depends"}).output;
+  for (const char* package : {"libsdl2-2.0-0", "libsdl2-mixer-2.0-0", "libbullet", "libenet7", "libsqlite3-0",
+                              "libc6", "fonts-dejavu-core"})
+    EXPECT_THAT(gameDepends, HasSubstr(package));
+  for (const char* package : {"libenet7", "libcivetweb1", "libc6"}) EXPECT_THAT(roomsDepends, HasSubstr(package));
+  EXPECT_THAT(roomsDepends, ::testing::Not(HasSubstr("libsdl2")));
+
+  // Unpacked into a scratch root, the programs run and the game finds its content there.
+  const fs::path root = scratch.path / "root";
+  ASSERT_EQ(tool(PUTT_DPKG, {"-x", game.string(), root.string()}).exitCode, 0);
+  ASSERT_EQ(tool(PUTT_DPKG, {"-x", rooms.string(), root.string()}).exitCode, 0);
+  RunResult version = runProgram((root / "usr/bin/putt").string(), {"--version"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_THAT(version.output, HasSubstr(std::string("putt ") + PUTT_VERSION));
+  version = runProgram((root / "usr/bin/putt-rooms").string(), {"--version"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_THAT(version.output, HasSubstr(std::string("putt-rooms ") + PUTT_VERSION));
+  RunResult frame = runProgram((root / "usr/bin/putt").string(),
+                               {"--headless", "--scene", "2", "--frames", "1", "--data-dir", (scratch.path / "data").string()});
+  EXPECT_EQ(frame.exitCode, 0) << frame.output;
+  EXPECT_THAT(readFile(root / "usr/lib/systemd/system/putt-rooms.service"),
+              HasSubstr("ExecStart=/usr/bin/putt-rooms $PUTT_ROOMS_OPTIONS"));
+  EXPECT_THAT(readFile(root / "usr/lib/systemd/system/putt-rooms.service"),
+              HasSubstr("EnvironmentFile=-/etc/default/putt-rooms"));
+
+  // The service keeps to the hardening systemd rates well (its scale runs from 0 to 10, shown
+  // as tenths by --threshold).
+  if (!std::string(PUTT_SYSTEMD_ANALYZE).empty()) {
+    RunResult security = tool(PUTT_SYSTEMD_ANALYZE, {"security", "--offline=yes", "--root=" + root.string(),
+                                                     "--threshold=20", "putt-rooms.service"});
+    EXPECT_EQ(security.exitCode, 0) << security.output;
+  }
+
+  // The desktop entry and the AppStream data pass the validators.
+  RunResult desktop = tool(PUTT_DESKTOP_FILE_VALIDATE, {(root / "usr/share/applications" / (APP_ID + ".desktop")).string()});
+  EXPECT_EQ(desktop.exitCode, 0) << desktop.output;
+  RunResult appstream = tool(PUTT_APPSTREAMCLI, {"validate", "--no-net", "--pedantic",
+                                                 (root / "usr/share/metainfo" / (APP_ID + ".metainfo.xml")).string()});
+  EXPECT_EQ(appstream.exitCode, 0) << appstream.output;
+}
+#else
+TEST(Package, TheDebianPackagesCarryTheirFilesAndDependenciesAndRunUnpacked) {
+  GTEST_SKIP() << "packages are made from the optimised build only; a sanitizer build is not shipped";
+}
+#endif
+
+}  // namespace
+}  // namespace putt::test
