@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <algorithm>
 #include <cstring>
 #include <set>
 
@@ -113,9 +114,12 @@ TEST(MetricsText, TheWorkersOfOneProcessAddUp) {
                                "putt_rooms_dropped_players_total{reason=\"timeout\"} 3",
                                "putt_rooms_relay_latency_seconds_bucket{le=\"5e-06\"} 3",
                                "putt_rooms_relay_latency_seconds_bucket{le=\"0.005\"} 3",
-                               "putt_rooms_relay_latency_seconds_bucket{le=\"+Inf\"} 4",
-                               "putt_rooms_relay_latency_seconds_sum 0.010006"})
+                               "putt_rooms_relay_latency_seconds_bucket{le=\"+Inf\"} 4"})
     EXPECT_THAT(text, Contains(std::string(expected)));
+  const std::string sumName = "putt_rooms_relay_latency_seconds_sum ";
+  const auto sum = std::find_if(text.begin(), text.end(), [&](const std::string& line) { return line.rfind(sumName, 0) == 0; });
+  ASSERT_NE(sum, text.end());
+  EXPECT_NEAR(std::stod(sum->substr(sumName.size())), 0.010006, 1e-12);
 }
 
 }  // namespace
