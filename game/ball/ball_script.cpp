@@ -17,6 +17,9 @@
 #include "game/core/game_script.h"
 #include "game/core/hubs.h"
 #include "game/frontend/saved_data.h"
+#include "game/online/network_player.h"
+#include "game/online/room_service.h"
+#include "net/client/client.h"
 #include "game/presentation/aim_camera.h"
 
 namespace game {
@@ -447,6 +450,9 @@ void BallScript::respawn() {
   m_currentPower = 0.0f;
   lookAtHole();
   m_fallTime = 0.0f;
+  // Online the ball goes back to its spawn point, on every client.
+  if (NetworkPlayer* synchroniser = getComponent<NetworkPlayer>(); synchroniser && synchroniser->isMine())
+    synchroniser->Respawn();
 }
 
 // [SECTION] The win and the results
@@ -457,10 +463,13 @@ void BallScript::victory() {
   GameScript* controller = m_gameScript.get();
   if (controller) controller->onStrokeEnd();
   if (controller) {
-    if (SavedData::isSinglePlayer())
+    NetworkPlayer* synchroniser = getComponent<NetworkPlayer>();
+    if (SavedData::isSinglePlayer() || !synchroniser) {
       controller->victory();
-    else
-      engine::Log::error("CallVictoryRPC: online matches are not available in this build");
+    } else if (synchroniser->isMine()) {
+      if (RoomService* rooms = RoomService::current())
+        rooms->client().rpc(synchroniser->m_netView, "CallVictoryRPC");
+    }
   }
   m_ballMode = BallMode::WIN;
 }
@@ -472,8 +481,9 @@ void BallScript::CallVictoryRPC() {
 void BallScript::AddScore() {
   // The cup record carries the play time of the ball's network synchroniser, which exists on
   // online balls only; the cup calls this only for those.
-  if (GameScript* controller = m_gameScript.get())
-    SavedData::writeHoleResult(controller->GetHole(), controller->getNomStrokes(), 0.0);
+  const NetworkPlayer* synchroniser = getComponent<NetworkPlayer>();
+  if (GameScript* controller = m_gameScript.get(); controller && synchroniser)
+    SavedData::writeHoleResult(controller->GetHole(), controller->getNomStrokes(), synchroniser->playTime);
 }
 
 void BallScript::timeUp() {

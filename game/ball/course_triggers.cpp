@@ -8,6 +8,7 @@
 #include "game/ball/ball_script.h"
 #include "game/core/game_script.h"
 #include "game/core/hubs.h"
+#include "game/online/network_player.h"
 
 namespace game {
 
@@ -43,6 +44,10 @@ void VictoryTrigger::onTriggerEnter(engine::Collider& other) {
   // The proof that a hole was played into the cup rather than given up at the stroke limit.
   engine::Log::info(CUP_LOG_LINE);
   ball->victory();
+  if (NetworkPlayer* synchroniser = object.getComponent<NetworkPlayer>()) {
+    synchroniser->GameFinished = true;
+    ball->AddScore();
+  }
   BaseGameManager::gameover(true);
   GameManager::enterState(stateName(State::SHOWSCORE));
 }

@@ -48,6 +48,8 @@ void MainMenu::awake() {
 }
 
 void MainMenu::start() {
+  // A connection left from a match (or from a lobby left by quitting a hole) ends here.
+  leaveService();
   updateScore();
   EditAvatar();
   showNickname();
@@ -58,7 +60,10 @@ void MainMenu::start() {
   advertising::showInterstitial();
 }
 
-void MainMenu::update() { keepNavigationOnShownPanels(); }
+void MainMenu::update() {
+  keepNavigationOnShownPanels();
+  updateLobby();
+}
 
 void MainMenu::onEnable() { OptionsMenu::onDataDeleted.subscribe(*this, &MainMenu::onDataDeleted); }
 void MainMenu::onDisable() { OptionsMenu::onDataDeleted.unsubscribe(*this, &MainMenu::onDataDeleted); }
@@ -107,10 +112,13 @@ void MainMenu::onCommand(const std::string& str) {
     Constants::fadeInFadeOut(nickNamePanel.get(), mainMenu.get());
   } else if (str == "LobbyBack") {
     Constants::fadeInFadeOut(mainMenu.get(), lobbyState.get());
+    leaveService();
     if (engine::GameObject* loading = loadingImg.get(); loading && loading->activeInHierarchy()) {
       loading->setActive(false);
     }
+    ClearPlayersGUI();
     inRoom = false;
+    countDown = false;
   } else if (str == "LevelsBack") {
     Constants::fadeInFadeOut(mainMenu.get(), levelsPanel.get());
   } else if (str == "NoInternet") {
@@ -164,9 +172,6 @@ void MainMenu::updateScore() {
   if (engine::Text* label = PlayerScore.get()) label->text = std::to_string(SavedData::totalScore());
 }
 
-void MainMenu::JoinNetwork() {
-  Qelt::Constants::fadeInFadeOut(lobbyState.get(), mainMenu.get());
-}
 
 void MainMenu::showNickname() {
   if (engine::Text* label = nickNameLabel.get()) {
@@ -192,6 +197,9 @@ PUTT_COMPONENT(MainMenu) {
   type.field("ClearPlayerPrefs", &MainMenu::ClearPlayerPrefs);
   type.field("editAvatar", &MainMenu::editAvatar);
   type.field("nickNameLabel", &MainMenu::nickNameLabel);
+  type.field("Players", &MainMenu::Players);
+  type.field("messageGUI", &MainMenu::messageGUI);
+  type.field("lobbyStatus", &MainMenu::lobbyStatus);
   type.method("EnterNickName", &MainMenu::EnterNickName);
   type.method("EditAvatar", &MainMenu::EditAvatar);
   type.method("updateScore", &MainMenu::updateScore);

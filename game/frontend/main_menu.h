@@ -15,7 +15,8 @@
 //   Start          "Mode" = "SinglePlayer"; level panel over main; interstitial
 //   Lobby          nickname panel over main
 //   EnterNickName  nickname panel over main
-//   LobbyBack      main over lobby; loading picture off; inRoom = false
+//   LobbyBack      main over lobby; leaves the room server; loading picture off; rows
+//                  cleared; inRoom = false
 //   LevelsBack     main over level panel
 //   NoInternet     no-internet panel over lobby
 //   NoInternetBack main over no-internet panel
@@ -45,6 +46,13 @@
 // Deleting every saved value (the options' "DeleteData") refreshes the menu at once: the
 // points, the avatar, the nickname label and field show their defaults.
 //
+// Lobby (main_menu_lobby.cpp): JoinNetwork stores "MultiPlayer", connects to the room server
+// with game version "v1.0", joins a random room or creates one for two named after the
+// nickname (a taken name gets "-2" appended, again on every clash), publishes "spawn", "ball"
+// and "avatar", lists the players, and with two in the room runs a 10-second countdown on
+// network time, after which the master client takes both to the first hole. A server that
+// cannot be reached, or a connection lost in the lobby, is said in the lobby's status line.
+//
 // Avatar: OnAvatarChange(n) saves "avatars_<n>"; EditAvatar() shows the saved avatar's picture
 // (its last character indexes `avatars`, 0 when it is not a digit or out of range).
 #pragma once
@@ -54,6 +62,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/field_codecs.h"
+#include "net/client/client.h"
 
 namespace engine {
 class InputField;
@@ -63,7 +72,7 @@ class UiImage;
 
 namespace game {
 
-class MainMenu : public engine::Component {
+class MainMenu : public engine::Component, public net::ClientListener {
  public:
   // Text the nickname field shows after a refused name.
   static constexpr const char* INVALID_NICKNAME = "Invalid";
@@ -87,6 +96,14 @@ class MainMenu : public engine::Component {
   engine::Ref<engine::UiImage> editAvatar;
   engine::Ref<engine::Text> nickNameLabel;  // optional: shows the saved nickname
   bool inRoom = false;
+  // ---- lobby ----
+  engine::Ref<engine::GameObject> Players;  // child i: the row (RoomJoiner) of player i
+  bool countDown = false;
+  double startTimestamp = 0.0;
+  engine::Ref<engine::Text> messageGUI;   // the countdown's seconds
+  engine::Ref<engine::Text> lobbyStatus;  // what the lobby is waiting for, or what went wrong
+  static constexpr const char* GAME_VERSION = "v1.0";
+  static constexpr double COUNTDOWN_SECONDS = 10.0;
 
   void awake() override;
   void start() override;
@@ -102,6 +119,30 @@ class MainMenu : public engine::Component {
   // The online lobby's entry. Until online play exists the lobby panel is a placeholder that
   // says so; its back button sends "LobbyBack".
   void JoinNetwork();
+  void CreateGame();
+  void SetCustomProperties(std::uint32_t player, const std::string& ball, int position, const std::string& avatar);
+  void UpdatePlayerList();
+  void ClearPlayersGUI();
+  void MultiPlayer();
+  void StartCountdown(double timestamp);
+  void MultiPlayerStart();
+
+  // The countdown label: whole seconds left, truncated, plus one.
+  static std::string countdownLabel(double startTimestamp, double now);
+
+  void onEnable() override;
+  void onDisable() override;
+
+  // ---- room service events ----
+  void onConnected() override;
+  void onConnectFailed(net::DisconnectCause cause) override;
+  void onDisconnected(net::DisconnectCause cause) override;
+  void onJoinedLobby() override;
+  void onJoinRandomFailed(std::int16_t code, const std::string& message) override;
+  void onCreateRoomFailed(std::int16_t code, const std::string& message) override;
+  void onJoinedRoom() override;
+  void onPlayerLeft(const net::Player& player) override;
+  void onPlayerPropertiesChanged(const net::Player& player, const net::Properties& changed) override;
 
   // Whether `name` is accepted as a nickname (see the top of this file); `name` is trimmed.
   static bool acceptableNickname(const std::string& name);
@@ -112,6 +153,15 @@ class MainMenu : public engine::Component {
   void keepNavigationOnShownPanels();
   void onDataDeleted();
   void offerSuggestedNickname();
+  void updateLobby();
+  void leaveService();
+  void setLobbyStatus(const std::string& text);
+  net::Client* client() const;
+
+  bool m_listening = false;
+  std::string m_serverAddress;
+  static constexpr double START_REQUEST_INTERVAL = 0.05;  // seconds between start requests
+  double m_lastStartRequest = -1.0;
 };
 
 }  // namespace game

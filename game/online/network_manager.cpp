@@ -10,18 +10,49 @@
 #include "game/frontend/saved_data.h"
 #include "game/game_info.h"
 #include "game/presentation/hole_screens.h"
+#include "game/core/hubs.h"
+#include "game/frontend/level_up.h"
+#include "game/online/network_player.h"
+#include "game/online/online_ids.h"
+#include "game/online/player_scores.h"
+#include "game/online/return_to_home.h"
 #include "game/online/room_service.h"
 #include "game/presentation/widgets.h"
 #include "net/client/client.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace game {
+
+namespace {
+
+net::Client* roomClient() {
+  RoomService* rooms = RoomService::current();
+  return rooms && rooms->client().inRoom() ? &rooms->client() : nullptr;
+}
+
+}  // namespace
 
 void NetworkManager::start() {
   initState = engine::Ref<InitState>(gameObject().getComponentInChildren<InitState>(true));
   gameScript = engine::Ref<GameScript>(gameObject().getComponentInChildren<GameScript>(true));
+  if (net::Client* client = roomClient()) client->setSendRate(60);
   if (!SavedData::isSinglePlayer()) {
-    engine::Log::error("Online matches are not available in this build");
-    return;
+    if (roomClient()) {
+      m_online = true;
+      OnlineMode();
+      timer = TimeToWaitForPlayer;
+      if (InitState* intro = initState.get())
+        if (engine::GameObject* button = intro->startButtonGO.get()) button->setActive(false);
+      if (GameScript* controller = gameScript.get(); controller && onlineNextLevelText)
+        controller->NextLevelText = onlineNextLevelText;
+      invoke("AutoStart", 2.0f);
+      UpdateInfoText("Waiting For Player...");
+      invokeRepeating("FindPlayers", 1.0f, 1.0f);
+      return;
+    }
+    engine::Log::error("Not in an online room: the hole is played alone");
   }
   OfflineMode();
   if (GameScript* controller = gameScript.get()) {
@@ -57,8 +88,153 @@ void NetworkManager::OfflineMode() {
   findBall(*ball);
 }
 
+void NetworkManager::onEnable() {
+  net::Client* client = roomClient();
+  if (!client) return;
+  const engine::Ref<NetworkManager> self(this);
+  client->bindRpc(MATCH_VIEW_ID, "StartCountdown", [self](const net::RpcCall& call) {
+    if (NetworkManager* manager = self.get())
+      manager->StartCountdown(net::arg<double>(call.args, 0, 0.0), net::arg<bool>(call.args, 1, false));
+  });
+  m_rpcBound = true;
+}
+
+void NetworkManager::onDisable() {
+  if (!m_rpcBound) return;
+  m_rpcBound = false;
+  if (RoomService* rooms = RoomService::current()) rooms->client().unbindView(MATCH_VIEW_ID);
+}
+
+void NetworkManager::OnlineMode() {
+  net::Client* client = roomClient();
+  const net::Player* local = client ? client->localPlayer() : nullptr;
+  if (!local) return;
+  const int spawn = net::get<std::int32_t>(local->properties, "spawn", std::int32_t{0});
+  const std::string ballName = net::get<std::string>(local->properties, "ball", SavedData::selectedPlayer());
+  if (spawn < 0 || static_cast<std::size_t>(spawn) >= spawnPoints.size() || !spawnPoints[static_cast<std::size_t>(spawn)]) {
+    engine::Log::error("NetworkManager: the hole has no spawn point " + std::to_string(spawn));
+    return;
+  }
+  const engine::Transform& at = spawnPoints[static_cast<std::size_t>(spawn)]->transform();
+  const std::uint32_t view =
+      client->instantiate(ONLINE_TEMPLATE_FOLDER + ballName, at.position(), at.rotation(), 0);
+  NetworkPlayer* player = NetworkPlayer::forView(view);
+  BallScript* ball = player ? player->getComponent<BallScript>() : nullptr;
+  if (!ball) return;  // logged where the copy was made
+  player->gameObject().setName(net::get<std::string>(local->properties, "avatar", std::string("avatars_0")));
+  ball->setEnabled(true);
+  m_ball = engine::Ref<BallScript>(ball);
+  findBall(*ball);
+}
+
+void NetworkManager::AutoStart() {
+  if (InitState* intro = initState.get()) intro->onStart();
+}
+
+void NetworkManager::FindPlayers() {
+  if (networkPlayers.size() > 1) return;
+  networkPlayers.clear();
+  for (engine::GameObject* object : scene().findObjectsWithTag("Player"))
+    if (NetworkPlayer* player = object->getComponent<NetworkPlayer>())
+      networkPlayers.emplace_back(*player);
+}
+
+void NetworkManager::SortCars() {
+  std::erase_if(networkPlayers, [](const engine::Ref<NetworkPlayer>& p) { return !p; });
+  std::stable_sort(networkPlayers.begin(), networkPlayers.end(),
+                   [](const engine::Ref<NetworkPlayer>& a, const engine::Ref<NetworkPlayer>& b) {
+                     return a->CompareTo(*b) < 0;
+                   });
+  int position = 1;
+  for (const auto& player : networkPlayers) player->currentPosition = position++;
+}
+
+void NetworkManager::UpdatePlayerPanel(const std::vector<engine::Ref<LevelUp>>& guis) {
+  for (const auto& player : networkPlayers) {
+    const auto row = static_cast<std::size_t>(player->currentPosition - 1);
+    if (row >= guis.size() || !guis[row]) continue;
+    guis[row]->gameObject().setActive(true);
+    guis[row]->networkPlayer = player;
+  }
+}
+
+void NetworkManager::update() {
+  if (!m_online) return;
+  if (!networkPlayers.empty()) {
+    SortCars();
+    UpdatePlayerPanel(endRaceGUIs);
+  }
+  if (!startCounter) return;
+  timer -= scene().time().deltaTime();
+  GameScript* controller = gameScript.get();
+  engine::GameObject* label = controller ? controller->CountDown.get() : nullptr;
+  if (label) label->setActive(true);
+  if (timer > 0.0f) {
+    widgets::setText(label, std::to_string(static_cast<int>(timer)));
+  } else if (!m_timedOut) {
+    m_timedOut = true;
+    runTimeOut();
+  }
+}
+
+void NetworkManager::runTimeOut() {
+  startRoutine(StartCounterForNectLevel());
+  BaseGameManager::timeout();
+  if (GameScript* controller = gameScript.get()) widgets::setText(controller->CountDown.get(), "Times Up");
+  BaseGameManager::gameover(false);
+  GameManager::enterState(stateName(State::SHOWSCORE));
+}
+
+void NetworkManager::CountDown() {
+  net::Client* client = roomClient();
+  if (!client || !client->isMine(MATCH_VIEW_ID)) return;
+  client->rpc(MATCH_VIEW_ID, "StartCountdown", {net::Value(client->time() + 10.0), net::Value(true)});
+}
+
+void NetworkManager::StartCountdown(double /*startTimestamp*/, bool /*startCounter1*/) {
+  engine::Log::info("Countdown");
+  if (GameScript* controller = gameScript.get())
+    if (engine::GameObject* label = controller->CountDown.get()) label->setActive(true);
+  startCounter = true;
+}
+
+std::string NetworkManager::nextLevelText(float v) {
+  const char* label = v < 2.0f ? "LET'S GO                " : v <= 4.0f ? "GET READY                " : "Loading Next Level in    ";
+  return label + std::to_string(static_cast<int>(v));
+}
+
+engine::Routine NetworkManager::StartCounterForNectLevel() {
+  if (timerstarted) co_return;
+  loadNextTimer = 10.0f;
+  timerstarted = true;
+  while (loadNextTimer > 0.0f) {
+    loadNextTimer -= 1.0f;
+    UpdateInfoText(nextLevelText(loadNextTimer));
+    co_await engine::waitForSeconds(1.0f);
+  }
+  if (!IsLoading) {
+    IsLoading = true;
+    if (GameScript* controller = gameScript.get()) controller->NextLevel();
+  }
+}
+
 void NetworkManager::LoadNextLevel() {
-  if (!SavedData::isSinglePlayer()) return;
+  if (m_online) {
+    engine::Runtime& runtime = scene().runtime();
+    const int current = runtime.currentSceneIndex();
+    if (current >= SCENE_LAST_HOLE) {
+      const PlayerScores* board = PlayerScores::ins();
+      if (ReturnToHomeOnDisconnect* home = scene().findObjectOfType<ReturnToHomeOnDisconnect>(true))
+        home->AnounceWinner(board ? board->GetWinner() : std::string("DRAW"));
+      return;
+    }
+    net::Client* client = roomClient();
+    if (client && client->isMasterClient()) {
+      client->setAutomaticallySyncScene(true);
+      client->loadSceneForAll(current + 1);
+    }
+    return;
+  }
   // One request per hole: a second press before the next scene is in place must not raise
   // the selected hole a second time.
   if (m_nextHoleRequested) return;
@@ -94,8 +270,13 @@ void NetworkManager::disconnectIfConnected() {
 PUTT_COMPONENT(NetworkManager) {
   type.field("gameScript", &NetworkManager::gameScript)
       .field("spawnPoints", &NetworkManager::spawnPoints)
-      .field("initState", &NetworkManager::initState);
-  type.method("LoadNewLevel", &NetworkManager::LoadNewLevel)
+      .field("initState", &NetworkManager::initState)
+      .field("TimeToWaitForPlayer", &NetworkManager::TimeToWaitForPlayer)
+      .field("endRaceGUIs", &NetworkManager::endRaceGUIs)
+      .field("onlineNextLevelText", &NetworkManager::onlineNextLevelText);
+  type.method("AutoStart", &NetworkManager::AutoStart)
+      .method("FindPlayers", &NetworkManager::FindPlayers)
+      .method("LoadNewLevel", &NetworkManager::LoadNewLevel)
       .method("LoadNextLevel", &NetworkManager::LoadNextLevel);
 }
 

@@ -3,13 +3,22 @@
 //
 // Single player: the selected ball is copied from its local template ("Offline/<name>") onto
 // spawn point 0; the next-hole request loads the next scene and raises the selected hole by
-// one, and after the last hole goes back to the menu. The online half (networked balls, the
-// automatic start, the waiting count and the countdown for all) comes with online play; until
-// then an online mode only logs that it is not available.
+// one, and after the last hole goes back to the menu.
+//
+// Online (the saved mode is not "SinglePlayer" and the game is in a room): a networked copy
+// of the selected ball ("Online/<name>") on the spawn point of the player's "spawn" slot; the
+// hole starts by itself 2 s after the scene; the balls are kept ordered by play time for the
+// end-of-hole rows. The first finish report has the master client start the waiting count on
+// every client ("StartCountdown"); when it runs out a player still putting gives up, and a
+// 10 s next-hole countdown ends with the master client loading the next hole for both, or,
+// after the last hole, with the winner on every client. With the mode online but no room
+// (a hole started directly), the hole is played as in single player.
 #pragma once
 
 #include <string>
 #include <vector>
+
+#include "engine/core/routine.h"
 
 #include "engine/core/component.h"
 #include "game/online/network_manager_hub.h"
@@ -18,6 +27,8 @@ namespace game {
 
 class GameScript;
 class InitState;
+class LevelUp;
+class NetworkPlayer;
 
 class NetworkManager : public engine::Component, public NetworkManagerHub {
  public:
@@ -25,6 +36,17 @@ class NetworkManager : public engine::Component, public NetworkManagerHub {
   std::vector<engine::Ref<engine::GameObject>> spawnPoints;
   engine::Ref<InitState> initState;
   bool IsLoading = false;
+
+  // ---- online ----
+  float TimeToWaitForPlayer = 10.0f;
+  std::vector<engine::Ref<LevelUp>> endRaceGUIs;
+  std::vector<engine::Ref<NetworkPlayer>> networkPlayers;
+  float timer = 0.0f;
+  float loadNextTimer = 0.0f;
+  bool timerstarted = false;
+  bool startCounter = false;
+  // The label the online countdown texts go to in place of the single-player NEXT button's.
+  engine::Ref<engine::GameObject> onlineNextLevelText;
 
   void findBall(BallScript& script) { onFindBall.raise(script); }
   void LoadNextLevel();
@@ -37,11 +59,34 @@ class NetworkManager : public engine::Component, public NetworkManagerHub {
   // The ball this manager placed, when it placed one.
   BallScript* placedBall() const { return m_ball.get(); }
 
+  // Online: on the master client, starts the waiting count on every client.
+  void CountDown();
+  // Receiver of "StartCountdown": this client's waiting count runs.
+  void StartCountdown(double startTimestamp, bool startCounter1);
+  bool isOnline() const { return m_online; }
+  // Called by name: the hole's automatic start, and the search for the balls of the hole.
+  void AutoStart();
+  void FindPlayers();
+
+  // The text of the next-hole countdown `v` seconds before the next hole.
+  static std::string nextLevelText(float v);
+
   void start() override;
+  void onEnable() override;
+  void onDisable() override;
+  void update() override;
 
  private:
   void OfflineMode();
+  void OnlineMode();
+  void SortCars();
+  void UpdatePlayerPanel(const std::vector<engine::Ref<LevelUp>>& guis);
+  void runTimeOut();
+  engine::Routine StartCounterForNectLevel();
 
+  bool m_online = false;
+  bool m_timedOut = false;
+  bool m_rpcBound = false;
   engine::Ref<BallScript> m_ball;
   bool m_nextHoleRequested = false;
 };

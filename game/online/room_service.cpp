@@ -1,18 +1,52 @@
 // The room service; see room_service.h.
 #include "game/online/room_service.h"
 
+#include "engine/core/game_object.h"
 #include "engine/log/log.h"
+#include "game/online/network_player.h"
 #include "net/client/client.h"
 #include "net/server/server.h"
 
 namespace game {
 
+class RoomService::SceneLink final : public net::ClientListener {
+ public:
+  void onLoadScene(int sceneIndex) override {
+    if (engine::Runtime* runtime = engine::Runtime::current()) runtime->loadScene(sceneIndex);
+  }
+
+  void onInstantiated(const net::View& view) override {
+    engine::Runtime* runtime = engine::Runtime::current();
+    if (!runtime) return;
+    engine::GameObject* copy = runtime->instantiate(view.templateName, view.position, view.rotation);
+    if (!copy) return;  // logged by the runtime: every ball name needs its networked template
+    NetworkPlayer* player = copy->getComponent<NetworkPlayer>();
+    if (!player) {
+      engine::Log::error("Networked template \"" + view.templateName + "\" has no NetworkPlayer");
+      runtime->scene().destroy(*copy);
+      return;
+    }
+    player->bind(view.id, view.ownerId);
+  }
+
+  void onViewDestroyed(const net::View& view) override {
+    if (NetworkPlayer* player = NetworkPlayer::forView(view.id)) {
+      player->m_netView = 0;  // the view is gone: nothing left to unbind or destroy
+      player->scene().destroy(player->gameObject());
+    }
+  }
+};
+
 RoomService::RoomService(std::string configuredServer, std::uint16_t embeddedPort)
     : m_configured(std::move(configuredServer)),
       m_embeddedPort(embeddedPort),
-      m_client(std::make_unique<net::Client>()) {}
+      m_client(std::make_unique<net::Client>()),
+      m_sceneLink(std::make_unique<SceneLink>()) {
+  m_client->addListener(m_sceneLink.get());
+}
 
 RoomService::~RoomService() {
+  m_client->removeListener(m_sceneLink.get());
   m_client.reset();  // leaves the room before the server it may be talking to stops
   if (m_server) m_server->stop();
 }
@@ -39,6 +73,8 @@ std::string RoomService::serverAddress() {
 bool RoomService::runsEmbeddedServer() const { return m_server && m_server->running(); }
 
 void RoomService::beginFrame(engine::Runtime& /*runtime*/) { m_client->service(); }
+
+void RoomService::afterSceneLoad(engine::Runtime& /*runtime*/, int sceneIndex) { m_client->sceneLoaded(sceneIndex); }
 
 RoomService* RoomService::current() {
   engine::Runtime* runtime = engine::Runtime::current();

@@ -4,6 +4,11 @@
 // the first time online play asks for an address. When another copy of the game on this
 // machine already holds the embedded port, this copy connects to that one's server instead, so
 // two copies on one machine can play each other with no set-up.
+//
+// It also stands between the client and the scenes: a scene load the service asks for (the
+// master client's scene for all) is performed and reported back once it is in place, and
+// every networked copy of a ball template ("Online/Ball 1") is copied into the scene and tied
+// to its view; a copy whose view goes (its owner left) leaves the scene.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +39,7 @@ class RoomService final : public engine::System {
   bool runsEmbeddedServer() const;
 
   void beginFrame(engine::Runtime& runtime) override;
+  void afterSceneLoad(engine::Runtime& runtime, int sceneIndex) override;
 
   // The current runtime's room service; null when there is none.
   static RoomService* current();
@@ -43,6 +49,8 @@ class RoomService final : public engine::System {
   std::uint16_t m_embeddedPort;
   std::unique_ptr<net::Server> m_server;
   std::unique_ptr<net::Client> m_client;
+  class SceneLink;
+  std::unique_ptr<SceneLink> m_sceneLink;
 };
 
 }  // namespace game

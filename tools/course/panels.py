@@ -110,6 +110,7 @@ def canvas(hole):
                    [call("Match/Game", "GameScript", "returnToMain")], face=NEUTRAL, font_size=18),
         ]),
     ], active=False)
+    online, home = online_panels(hole)
     # The controller sits on the canvas: it must hear the game-over event while the score
     # panel is still hidden.
     return {"name": "Canvas", "layer": "UI",
@@ -123,5 +124,71 @@ def canvas(hole):
                 {"type": "AudioSource"}, {"type": "Qelt.AudioVolume"},
                 # The pause key (Escape, P, Android Back, pad Start or B) over the hole's panels.
                 {"type": "GameMenu", "pauseMenu": base + "/Pause Panel", "gameMenu": base + "/Play Panel",
-                 "resultMenu": base + "/Score Panel"}],
-            "children": [intro, play, pause, score]}
+                 "resultMenu": base + "/Score Panel"}, home],
+            "children": [intro, play, pause, score] + online}
+
+
+# ---- online match ----------------------------------------------------------------------------
+
+HOLES = 23
+CELL = [1, 1, 1, 0.12]
+SOFT = [0.8, 0.86, 0.92, 1]
+
+
+def score_row(base, index):
+    """One player's row on the online score panel (a LevelUp): avatar and nickname on the left,
+    one cell per hole in two lines (holes 1-12 and 13-23)."""
+    row = "%s/Row %d" % (base, index + 1)
+    cells = []
+    for hole in range(HOLES):
+        line, column = divmod(hole, 12)
+        cells.append(node("Cell %d" % (hole + 1), rect((0.0, 0.0), (50, 46), (136 + column * 52, 4 + line * 48)),
+                          [{"type": "Image", "color": CELL, "cornerRadius": 6}], [
+            label("Number", str(hole + 1), (0.0, 0.0), (20, 12), (3, 1), 9, color=SOFT, align="UpperLeft"),
+            label("Result", "--", (0.5, 0.5), (50, 44), (0, 2), 10, True),
+        ]))
+    holes = ["%s/Cells/Cell %d/Result" % (row, h + 1) for h in range(HOLES)]
+    return node("Row %d" % (index + 1), rect((0.5, 0.0), (760, 100), (0, 44 + index * 104)),
+                [{"type": "Image", "color": [0.02, 0.04, 0.06, 0.45], "cornerRadius": 12},
+                 {"type": "LevelUp", "playerPosi": row + "/Name", "playerAvatar": row + "/Avatar",
+                  "Holes": holes, "avatars": ["Textures/Avatar%d" % i for i in range(6)]}], [
+        node("Avatar", rect((0.0, 0.0), (44, 44), (10, 10)),
+             [{"type": "Image", "texture": "Textures/Avatar0", "preserveAspect": True}]),
+        label("Name", "", (0.0, 0.0), (124, 30), (8, 60), 16, True, align="MiddleLeft"),
+        node("Cells", rect((0.0, 0.0), (760, 100)), [], cells),
+    ], active=False)
+
+
+def online_panels(hole):
+    """The panels of an online match: the score panel with both players' rows and the next-hole
+    countdown, the waiting count, the winner after the last hole and the message that the
+    other player has left."""
+    base = "Match/Canvas"
+    board = node("Board", stretch(), [], [
+        node("Card", rect((0.5, 0.5), (780, 300)), [{"type": "Image", "color": CARD, "cornerRadius": 18}], [
+            label("Title", "Hole %d" % hole.number, (0.5, 0.0), (400, 36), (0, 6), 24, True),
+            score_row(base + "/Board/Card", 0),
+            score_row(base + "/Board/Card", 1),
+            label("NextLevelText", "Waiting For Player...", (0.5, 1.0), (600, 40), (0, -6), 22, True),
+        ]),
+    ], active=False)
+    waiting = label("Waiting", "", (0.5, 0.0), (200, 60), (0, 12), 46, True, color=[1.0, 0.85, 0.3, 1])
+    waiting["active"] = False
+    winner = node("Winner", stretch(), [], [
+        node("Card", rect((0.5, 0.5), (520, 300)), [{"type": "Image", "color": [0.05, 0.08, 0.12, 0.9],
+                                                     "cornerRadius": 18}], [
+            label("Title", "Match over", (0.5, 0.0), (480, 44), (0, 12), 30, True),
+            label("Text", "", (0.5, 0.0), (480, 160), (0, 60), 22, True),
+            button("Menu", "Main Menu", (0.5, 1.0), (200, 48), (0, -20),
+                   [call("Match/Game", "GameScript", "returnToMain")], face=NEUTRAL),
+        ]),
+    ], active=False)
+    message = node("Message", stretch(), [], [
+        node("Card", rect((0.5, 0.5), (520, 160)), [{"type": "Image", "color": [0.35, 0.08, 0.08, 0.92],
+                                                     "cornerRadius": 18}], [
+            label("Text", "", (0.5, 0.5), (480, 120), (0, 0), 22, True),
+        ]),
+    ], active=False)
+    home = {"type": "ReturnToHomeOnDisconnect", "MessagePanel": base + "/Message", "WinnerPanel": base + "/Winner",
+            "WinnerText": base + "/Winner/Card/Text", "message": base + "/Message/Card/Text"}
+    return [board, waiting, winner, message], home

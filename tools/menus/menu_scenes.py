@@ -331,13 +331,33 @@ def shop_panel(c):
                  [{"type": "Shop"}, navigation(nav, path + "/Back"), clicks()], False)
 
 
+def lobby_row(path, i):
+    """One player's row in the lobby: number, avatar and nickname, drawn by its RoomJoiner."""
+    row = path + "/Row %d" % (i + 1)
+    joiner = {"type": "RoomJoiner", "PlayerIndexText": row + "/Index", "PlayerAvatar": row + "/Avatar",
+              "PlayerNameText": row + "/Name"}
+    return obj("Row %d" % (i + 1),
+               [rect((0.5, 0), (480, 62), (0.5, 0)), {"type": "Image", "color": [1, 1, 1, 0.6], "cornerRadius": 14},
+                joiner], [
+        label("Index", str(i + 1), (0, 0.5), (40, 50), (12, 0), 26, INK, True, pivot=(0, 0.5)),
+        image("Avatar", (0, 0.5), (50, 50), (58, 0), texture="Textures/Avatar0", pivot=(0, 0.5)),
+        label("Name", "", (0, 0.5), (330, 50), (122, 0), 22, INK, True, "MiddleLeft", pivot=(0, 0.5)),
+    ], position=(0, i * 70), active=False)
+
+
 def lobby_panel(c):
     path = c + "/Lobby Panel"
-    body = card("Card", (560, 180), [
-        label("Text", "Matches for two players start here. Online play is not open yet in this version; "
-              "play the course on your own in the meantime.", (0.5, 0.5), (500, 110), (0, 0), 19, INK),
-        image("Loading", (0.5, 1), (48, 48), (0, -24), texture="Textures/Avatar0", pivot=(0.5, 1), active=False),
-    ], position=(0, 0))
+    rows = path + "/Card/Players"
+    players = obj("Players", [rect((0.5, 0), (480, 140), (0.5, 0))], [lobby_row(rows, i) for i in range(2)],
+                  position=(0, 58))
+    loading = label("Loading", "Connecting ...", (0.5, 0), (300, 40), (0, 100), 22, SOFT_INK, True, pivot=(0.5, 0))
+    loading["active"] = False
+    countdown = label("Countdown", "", (0.5, 1), (200, 56), (0, -6), 44, BLUE, True, pivot=(0.5, 1))
+    countdown["active"] = False
+    body = card("Card", (560, 270), [
+        label("Status", "", (0.5, 0), (520, 46), (0, 8), 18, INK, True, pivot=(0.5, 0)),
+        players, loading, countdown,
+    ], position=(0, 6))
     return panel("Lobby Panel", [title("Online match", 20), body, back_button(c, "LobbyBack", path)],
                  [navigation([path + "/Back"], path + "/Back"), clicks()], False)
 
@@ -373,7 +393,9 @@ def main_menu_scene():
             "exitButton": c + "/Main Panel/Exit",
             "avatars": ["Textures/Avatar%d" % i for i in range(AVATARS)],
             "PlayerScore": c + "/Points/Score", "ClearPlayerPrefs": False,
-            "editAvatar": c + "/Main Panel/Profile/Avatar", "nickNameLabel": c + "/Main Panel/Profile/Name"}
+            "editAvatar": c + "/Main Panel/Profile/Avatar", "nickNameLabel": c + "/Main Panel/Profile/Name",
+            "Players": c + "/Lobby Panel/Card/Players", "messageGUI": c + "/Lobby Panel/Card/Countdown",
+            "lobbyStatus": c + "/Lobby Panel/Card/Status"}
     backdrop = obj("Backdrop", [stretch(), {"type": "Image", "texture": "Textures/MenuBackdrop"}])
     canvas = obj(c, [{"type": "Canvas", "referenceResolution": [800, 480], "matchWidthOrHeight": 0.5}, menu,
                      {"type": "Qelt.Music", "musicClip": "synth:music_menu"}],

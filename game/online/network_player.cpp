@@ -1,0 +1,217 @@
+// The ball synchroniser; see network_player.h.
+#include "game/online/network_player.h"
+
+#include "engine/components/physics_components.h"
+#include "engine/core/game_object.h"
+#include "engine/core/registry.h"
+#include "engine/core/runtime.h"
+#include "engine/log/log.h"
+#include "game/ball/ball_script.h"
+#include "game/core/game_script.h"
+#include "game/core/hubs.h"
+#include "game/online/ball_state.h"
+#include "game/online/network_manager.h"
+#include "game/online/room_service.h"
+#include "net/client/client.h"
+
+namespace game {
+namespace {
+
+net::Client* client() {
+  RoomService* rooms = RoomService::current();
+  return rooms ? &rooms->client() : nullptr;
+}
+
+}  // namespace
+
+void NetworkPlayer::bind(std::uint32_t viewId, std::uint32_t ownerId) {
+  net::Client* service = client();
+  if (!service || viewId == 0) return;
+  m_netView = viewId;
+  m_ownerId = ownerId;
+  const engine::Ref<NetworkPlayer> self(this);
+  service->bindRpc(viewId, "CorrectedTimeAndPosition", [self](const net::RpcCall& call) {
+    NetworkPlayer* player = self.get();
+    if (!player) return;
+    player->CorrectedTimeAndPosition(net::arg<float>(call.args, 0, 0.0f), net::arg<std::int32_t>(call.args, 1, 5),
+                                     net::arg<std::int32_t>(call.args, 2, 0), net::arg<bool>(call.args, 3, false));
+  });
+  service->bindRpc(viewId, "ResetPlayer", [self](const net::RpcCall&) {
+    if (NetworkPlayer* player = self.get()) player->ResetPlayer();
+  });
+  service->bindRpc(viewId, "timesUp", [self](const net::RpcCall&) {
+    if (NetworkPlayer* player = self.get()) player->timesUp();
+  });
+  service->bindRpc(viewId, "CallVictoryRPC", [self](const net::RpcCall&) {
+    NetworkPlayer* player = self.get();
+    if (!player) return;
+    if (BallScript* ball = player->getComponent<BallScript>()) ball->CallVictoryRPC();
+  });
+  if (service->isMine(viewId)) {
+    service->setStreamWriter(viewId, [self](net::StreamWriter& out) {
+      NetworkPlayer* player = self.get();
+      if (!player) return;
+      const engine::Transform& pose = player->transform();
+      writeBallState(out, {pose.position(), pose.rotation()});
+    });
+  } else {
+    service->setStreamReader(viewId, [self](net::StreamReader& in, const net::StreamInfo&) {
+      NetworkPlayer* player = self.get();
+      BallState state;
+      if (!player || !readBallState(in, state)) return;
+      player->correctPlayerPos = state.position;
+      player->correctPlayerRot = state.rotation;
+      player->m_path.push(player->scene().time().unscaledTime(), state);
+    });
+  }
+}
+
+bool NetworkPlayer::isMine() const {
+  net::Client* service = client();
+  return service && m_netView != 0 && service->isMine(m_netView);
+}
+
+NetworkPlayer* NetworkPlayer::forView(std::uint32_t viewId) {
+  engine::Runtime* runtime = engine::Runtime::current();
+  if (!runtime || viewId == 0) return nullptr;
+  for (NetworkPlayer* player : runtime->scene().findObjectsOfType<NetworkPlayer>(true))
+    if (player->m_netView == viewId) return player;
+  return nullptr;
+}
+
+void NetworkPlayer::start() {
+  rb = engine::Ref<engine::Rigidbody>(getComponent<engine::Rigidbody>());
+  if (isMine()) return;
+  // Another player's ball: only drawn. Its owner's physics is the one that counts, so the copy
+  // neither falls nor touches this client's ball.
+  if (transform().childCount() > 0) transform().child(0)->gameObject().setActive(false);
+  if (engine::Rigidbody* body = rb.get(); body && !body->isKinematic) body->setKinematic(true);
+  for (engine::Collider* collider : gameObject().getComponents<engine::Collider>()) collider->setEnabled(false);
+}
+
+void NetworkPlayer::onEnable() {
+  BaseGameManager::onTimeout.subscribe(*this, &NetworkPlayer::timeUp);
+  GolfManager::onFinishHole.subscribe(*this, &NetworkPlayer::onFinishHole);
+  m_timeUpSubscribed = true;
+}
+
+void NetworkPlayer::onDisable() {
+  if (!m_timeUpSubscribed) return;
+  BaseGameManager::onTimeout.unsubscribe(*this, &NetworkPlayer::timeUp);
+  GolfManager::onFinishHole.unsubscribe(*this, &NetworkPlayer::onFinishHole);
+  m_timeUpSubscribed = false;
+}
+
+NetworkManager* NetworkPlayer::manager() {
+  if (!x) x = engine::Ref<NetworkManager>(scene().findObjectOfType<NetworkManager>(true));
+  return x.get();
+}
+
+void NetworkPlayer::update() {
+  manager();
+  const float dt = scene().time().deltaTime();
+  if (!isMine()) followOwner(dt);
+  playTime += dt;
+  if (GameFinished && !notCompleted && isMine()) sendFinishReport();
+}
+
+void NetworkPlayer::followOwner(float /*dt*/) {
+  const std::optional<BallState> pose = m_path.sample(scene().time().unscaledTime());
+  if (!pose) return;
+  engine::Rigidbody* body = rb.get();
+  if (body && !body->isKinematic) body->setKinematic(true);
+  if (body) {
+    body->setPosition(pose->position);
+    body->setRotation(pose->rotation);
+  }
+  transform().setPositionAndRotation(pose->position, pose->rotation);
+}
+
+void NetworkPlayer::sendFinishReport() {
+  if (m_finishSent) return;
+  m_finishSent = true;
+  net::Client* service = client();
+  if (GameScript* controller = [&]() -> GameScript* {
+        BallScript* ball = getComponent<BallScript>();
+        return ball ? ball->gameScript() : nullptr;
+      }())
+    strokes = controller->getNomStrokes();
+  if (!service) return;
+  service->rpc(m_netView, "CorrectedTimeAndPosition",
+               {net::Value(playTime), net::Value(static_cast<std::int32_t>(currentPosition)),
+                net::Value(static_cast<std::int32_t>(strokes)), net::Value(GameFinished)});
+}
+
+void NetworkPlayer::CorrectedTimeAndPosition(float time, int position, int stroke, bool finish) {
+  strokes = stroke;
+  GameFinished = finish;
+  playTime = time;
+  notCompleted = !finish;
+  currentPosition = position;
+  m_finishSent = true;
+  if (NetworkManager* match = manager()) match->CountDown();
+  setEnabled(false);
+  gameObject().setActive(false);
+}
+
+void NetworkPlayer::Respawn() {
+  if (engine::Rigidbody* body = rb.get()) {
+    body->setFreezePosition(true, true, true);
+    body->setFreezeRotation(true, true, true);
+  }
+  if (net::Client* service = client()) service->rpc(m_netView, "ResetPlayer");
+}
+
+void NetworkPlayer::ResetPlayer() {
+  net::Client* service = client();
+  const net::Player* local = service ? service->localPlayer() : nullptr;
+  const int index = local ? net::get<std::int32_t>(local->properties, "spawn", std::int32_t{0}) : 0;
+  NetworkManager* match = manager();
+  if (match && index >= 0 && static_cast<std::size_t>(index) < match->spawnPoints.size() &&
+      match->spawnPoints[static_cast<std::size_t>(index)]) {
+    const glm::vec3 at = match->spawnPoints[static_cast<std::size_t>(index)]->transform().position() +
+                         glm::vec3(0.0f, 1.0f, 0.0f);
+    if (engine::Rigidbody* body = rb.get()) body->setPosition(at);
+    transform().setPosition(at);
+  }
+  if (engine::Rigidbody* body = rb.get()) {
+    body->setFreezePosition(false, false, false);
+    body->setFreezeRotation(false, false, false);
+  }
+}
+
+void NetworkPlayer::timeUp() {
+  if (net::Client* service = client(); service && m_netView != 0) service->rpc(m_netView, "timesUp");
+}
+
+void NetworkPlayer::onFinishHole() {
+  if (!isMine() || notCompleted) return;
+  BallScript* ball = getComponent<BallScript>();
+  if (!ball || !ball->enabled()) return;  // not the ball this client plays
+  GameFinished = true;
+}
+
+void NetworkPlayer::timesUp() {
+  notCompleted = true;
+  GameFinished = true;
+}
+
+int NetworkPlayer::CompareTo(const NetworkPlayer& other) const {
+  if (playTime > other.playTime) return 1;
+  if (playTime < other.playTime) return -1;
+  return 0;
+}
+
+void NetworkPlayer::onDestroy() {
+  net::Client* service = client();
+  if (!service || m_netView == 0) return;
+  service->unbindView(m_netView);
+  // The owner takes its copy out of the room with it, so the next hole starts clean.
+  if (service->isMine(m_netView)) service->destroy(m_netView);
+}
+
+PUTT_COMPONENT(NetworkPlayer) {
+  type.field("currentPosition", &NetworkPlayer::currentPosition);
+}
+
+}  // namespace game

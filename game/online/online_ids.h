@@ -1,0 +1,15 @@
+// Fixed view ids of the scene objects that online play sends remote calls through. Scene views
+// exist in every client's copy of a scene and belong to the room's master client.
+#pragma once
+
+#include <cstdint>
+
+namespace game {
+
+constexpr std::uint32_t MENU_VIEW_ID = 1;   // the main menu's lobby
+constexpr std::uint32_t MATCH_VIEW_ID = 2;  // a hole's match flow manager
+
+// Networked ball templates live beside the local ones: "Online/Ball 1".
+constexpr const char* ONLINE_TEMPLATE_FOLDER = "Online/";
+
+}  // namespace game

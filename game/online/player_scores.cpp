@@ -1,0 +1,120 @@
+// The match's score board; see player_scores.h.
+#include "game/online/player_scores.h"
+
+#include <numeric>
+
+#include "engine/core/game_object.h"
+#include "engine/core/registry.h"
+#include "engine/core/runtime.h"
+#include "engine/log/log.h"
+#include "game/frontend/saved_data.h"
+#include "game/game_info.h"
+#include "game/online/room_service.h"
+#include "net/client/client.h"
+
+namespace game {
+namespace {
+
+engine::Ref<PlayerScores>& board() {
+  static engine::Ref<PlayerScores> kept;
+  return kept;
+}
+
+const net::Player* playerAt(std::size_t i) {
+  RoomService* rooms = RoomService::current();
+  const net::RoomInfo* room = rooms ? rooms->client().room() : nullptr;
+  return room && i < room->players.size() ? &room->players[i] : nullptr;
+}
+
+}  // namespace
+
+PlayerScores* PlayerScores::ins() { return board().get(); }
+
+void PlayerScores::fillEmpty() {
+  Player1Scores.assign(HOLES, NOT_PLAYED);
+  Player2Scores.assign(HOLES, NOT_PLAYED);
+  Player_1_LevelScore.assign(HOLES, 0);
+  Player_2_LevelScore.assign(HOLES, 0);
+}
+
+void PlayerScores::awake() {
+  fillEmpty();
+  const int sceneIndex = scene().runtime().currentSceneIndex();
+  if (sceneIndex < SCENE_FIRST_HOLE || SavedData::isSinglePlayer()) {
+    scene().destroy(gameObject());
+    return;
+  }
+  PlayerScores* kept = board().get();
+  if (kept && sceneIndex != SCENE_FIRST_HOLE) {
+    scene().destroy(gameObject());
+    return;
+  }
+  // The first hole starts a match: its board replaces the one an earlier match left.
+  if (kept) scene().destroy(kept->gameObject());
+  board() = engine::Ref<PlayerScores>(this);
+  if (gameObject().transform().parent()) gameObject().transform().setParent(nullptr);
+  scene().keepAcrossLoads(gameObject());
+}
+
+void PlayerScores::start() {
+  if (board().get() != this) return;
+  playerID = {0, 0};
+  for (std::size_t i = 0; i < playerID.size(); ++i)
+    if (const net::Player* player = playerAt(i)) playerID[i] = player->id;
+  engine::Log::info("IDs Assign");
+}
+
+void PlayerScores::onDestroy() {
+  if (board().get() == this) board() = {};
+}
+
+void PlayerScores::addScores(std::uint32_t player, int index, const std::string& data, int levelScore) {
+  if (index < 1 || index > HOLES || player == 0) return;
+  const auto slot = static_cast<std::size_t>(index - 1);
+  if (player == playerID[0]) {
+    Player1Scores[slot] = data;
+    Player_1_LevelScore[slot] = levelScore;
+  } else if (player == playerID[1]) {
+    Player2Scores[slot] = data;
+    Player_2_LevelScore[slot] = levelScore;
+  }
+}
+
+std::vector<std::string> PlayerScores::getScores(std::uint32_t player) const {
+  if (player == 0) return {};
+  if (player == playerID[0]) return Player1Scores;
+  if (player == playerID[1]) return Player2Scores;
+  return {};
+}
+
+std::string PlayerScores::GetWinner() const {
+  const int a = std::accumulate(Player_1_LevelScore.begin(), Player_1_LevelScore.end(), 0);
+  const int b = std::accumulate(Player_2_LevelScore.begin(), Player_2_LevelScore.end(), 0);
+  const net::Player* first = playerAt(0);
+  const net::Player* second = playerAt(1);
+  const std::string firstName = first ? first->nickname : std::string();
+  const std::string secondName = second ? second->nickname : std::string();
+  engine::Log::info(firstName + " Scores " + std::to_string(a));
+  engine::Log::info(secondName + " Scores " + std::to_string(b));
+  // The room lists the remaining players in join order: when the first player has left, the
+  // one still here holds the second player's scores.
+  if (first && !second && first->id == playerID[1]) return winnerText(firstName, b, {}, a);
+  return winnerText(firstName, a, secondName, b);
+}
+
+std::string PlayerScores::winnerText(const std::string& firstName, int firstSum, const std::string& secondName,
+                                     int secondSum) {
+  auto line = [](const std::string& winner, int winnerSum, const std::string& loser, int loserSum) {
+    std::string text = winner + " WINS \n \n " + winner + " Score = " + std::to_string(winnerSum);
+    if (!loser.empty()) text += " \n " + loser + " Score = " + std::to_string(loserSum);
+    return text;
+  };
+  if (secondName.empty()) return line(firstName, firstSum, {}, 0);
+  if (firstSum > secondSum) return line(firstName, firstSum, secondName, secondSum);
+  if (secondSum > firstSum) return line(secondName, secondSum, firstName, firstSum);
+  return "DRAW";
+}
+
+PUTT_COMPONENT(PlayerScores) {}
+
+}  // namespace game

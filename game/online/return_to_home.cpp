@@ -1,0 +1,68 @@
+// The winner panel and the way home; see return_to_home.h.
+#include "game/online/return_to_home.h"
+
+#include "engine/core/game_object.h"
+#include "engine/core/registry.h"
+#include "engine/core/runtime.h"
+#include "engine/log/log.h"
+#include "engine/ui/ui.h"
+#include "game/game_info.h"
+#include "game/online/room_service.h"
+
+namespace game {
+
+void ReturnToHomeOnDisconnect::onEnable() {
+  if (RoomService* rooms = RoomService::current()) {
+    rooms->client().addListener(this);
+    m_listening = true;
+  }
+}
+
+void ReturnToHomeOnDisconnect::onDisable() {
+  if (!m_listening) return;
+  m_listening = false;
+  if (RoomService* rooms = RoomService::current()) rooms->client().removeListener(this);
+}
+
+void ReturnToHomeOnDisconnect::AnounceWinner(const std::string& txt) {
+  if (engine::GameObject* panel = WinnerPanel.get()) panel->setActive(true);
+  if (engine::Text* label = WinnerText.get()) label->text = txt;
+}
+
+void ReturnToHomeOnDisconnect::onPlayerLeft(const net::Player& player) {
+  RoomService* rooms = RoomService::current();
+  const net::RoomInfo* room = rooms ? rooms->client().room() : nullptr;
+  if (!room || room->players.size() != 1) return;
+  showAndReturn(player.nickname + " Disconnected from the game \nReturning to Mainmenu...");
+  engine::Log::info("Player disconnected, Returning home");
+}
+
+void ReturnToHomeOnDisconnect::onDisconnected(net::DisconnectCause cause) {
+  // Leaving on purpose (the pause menu's way home) is no break in the match.
+  if (cause == net::DisconnectCause::ClientRequest) return;
+  showAndReturn("Lost the connection to the room server \nReturning to Mainmenu...");
+  engine::Log::info("Server connection lost, Returning home");
+}
+
+void ReturnToHomeOnDisconnect::showAndReturn(const std::string& text) {
+  if (engine::GameObject* panel = MessagePanel.get()) panel->setActive(true);
+  if (engine::Text* label = message.get()) label->text = text;
+  if (m_returning) return;
+  m_returning = true;
+  startRoutine(returnToMainMenu());
+}
+
+engine::Routine ReturnToHomeOnDisconnect::returnToMainMenu() {
+  // Real seconds: a paused hole must not keep the player waiting for ever.
+  co_await engine::waitForSecondsRealtime(RETURN_SECONDS);
+  scene().runtime().loadScene(SCENE_CONSENT);
+}
+
+PUTT_COMPONENT(ReturnToHomeOnDisconnect) {
+  type.field("MessagePanel", &ReturnToHomeOnDisconnect::MessagePanel)
+      .field("WinnerPanel", &ReturnToHomeOnDisconnect::WinnerPanel)
+      .field("WinnerText", &ReturnToHomeOnDisconnect::WinnerText)
+      .field("message", &ReturnToHomeOnDisconnect::message);
+}
+
+}  // namespace game

@@ -1,0 +1,45 @@
+// The hole's answer to the end of a match: the winner panel after the last hole, and the way
+// home when the match breaks off. When the other player leaves (one player left in the room),
+// or this client loses the room server, the message panel says so and the game goes back to
+// the main menu 5 seconds later, with no further input.
+#pragma once
+
+#include <string>
+
+#include "engine/core/component.h"
+#include "engine/core/routine.h"
+#include "net/client/client.h"
+
+namespace engine {
+class Text;
+}
+
+namespace game {
+
+class ReturnToHomeOnDisconnect : public engine::Component, public net::ClientListener {
+ public:
+  static constexpr float RETURN_SECONDS = 5.0f;
+
+  engine::Ref<engine::GameObject> MessagePanel;
+  engine::Ref<engine::GameObject> WinnerPanel;
+  engine::Ref<engine::Text> WinnerText;
+  engine::Ref<engine::Text> message;
+
+  void AnounceWinner(const std::string& txt);
+  bool returning() const { return m_returning; }
+
+  void onEnable() override;
+  void onDisable() override;
+
+  void onPlayerLeft(const net::Player& player) override;
+  void onDisconnected(net::DisconnectCause cause) override;
+
+ private:
+  void showAndReturn(const std::string& text);
+  engine::Routine returnToMainMenu();
+
+  bool m_listening = false;
+  bool m_returning = false;
+};
+
+}  // namespace game
