@@ -65,8 +65,14 @@ void MainMenu::update() {
   updateLobby();
 }
 
-void MainMenu::onEnable() { OptionsMenu::onDataDeleted.subscribe(*this, &MainMenu::onDataDeleted); }
-void MainMenu::onDisable() { OptionsMenu::onDataDeleted.unsubscribe(*this, &MainMenu::onDataDeleted); }
+void MainMenu::onEnable() {
+  OptionsMenu::onDataDeleted.subscribe(*this, &MainMenu::onDataDeleted);
+  enableLobby();
+}
+void MainMenu::onDisable() {
+  OptionsMenu::onDataDeleted.unsubscribe(*this, &MainMenu::onDataDeleted);
+  disableLobby();
+}
 
 void MainMenu::onDataDeleted() {
   playerImage = SavedData::avatar();

@@ -130,9 +130,6 @@ class MainMenu : public engine::Component, public net::ClientListener {
   // The countdown label: whole seconds left, truncated, plus one.
   static std::string countdownLabel(double startTimestamp, double now);
 
-  void onEnable() override;
-  void onDisable() override;
-
   // ---- room service events ----
   void onConnected() override;
   void onConnectFailed(net::DisconnectCause cause) override;
@@ -154,6 +151,8 @@ class MainMenu : public engine::Component, public net::ClientListener {
   void onDataDeleted();
   void offerSuggestedNickname();
   void updateLobby();
+  void enableLobby();   // with the menu: hears the room service and binds the lobby's calls
+  void disableLobby();
   void leaveService();
   void setLobbyStatus(const std::string& text);
   net::Client* client() const;

@@ -30,7 +30,7 @@ std::string MainMenu::countdownLabel(double startTimestamp, double now) {
   return std::to_string(static_cast<long long>(std::trunc(startTimestamp - now)) + 1);
 }
 
-void MainMenu::onEnable() {
+void MainMenu::enableLobby() {
   net::Client* service = client();
   if (!service) return;
   service->addListener(this);
@@ -44,7 +44,7 @@ void MainMenu::onEnable() {
   });
 }
 
-void MainMenu::onDisable() {
+void MainMenu::disableLobby() {
   if (!m_listening) return;
   m_listening = false;
   if (net::Client* service = client()) {
