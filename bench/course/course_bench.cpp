@@ -4,7 +4,12 @@
 //     percentile frame time, frames per second, peak memory of the process;
 //   - all replays played headless as fast as possible: how many times faster than real time.
 // Run with LP_NUM_THREADS=2 and the process on two cores (bench/course/run.sh does both).
+//
+// With "--window SECONDS" it measures a real window instead (an X server must be running,
+// bench/course/window.sh starts one): start to the first presented frame, then the heaviest
+// hole's aim view with vsync off for SECONDS of wall time, frames per second.
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -36,12 +41,14 @@ double seconds(Clock::duration d) { return std::chrono::duration<double>(d).coun
 
 int g_quality = 1;  // the game's default level, "Medium"
 
-std::unique_ptr<engine::GameSession> session(const std::filesystem::path& content, bool headless,
+enum class Display { Headless, Offscreen, Window };
+
+std::unique_ptr<engine::GameSession> session(const std::filesystem::path& content, Display display,
                                              int scene, const std::filesystem::path& input) {
   engine::AppOptions options;
   options.contentDir = content;
-  options.headless = headless;
-  options.offscreen = !headless;
+  options.headless = display == Display::Headless;
+  options.offscreen = display == Display::Offscreen;
   options.scene = scene;
   std::string error;
   auto game = engine::GameSession::create(options, error);
@@ -51,6 +58,7 @@ std::unique_ptr<engine::GameSession> session(const std::filesystem::path& conten
   }
   game->store().setString("Mode", "SinglePlayer");
   game->renderer().device().setQualityLevel(g_quality);
+  game->renderer().device().setVsync(false);
   engine::InputScript script;
   if (!input.empty() && engine::InputScript::load(input.string(), script, error)) game->setScript(std::move(script));
   game->start(scene);
@@ -68,6 +76,44 @@ std::filesystem::path replay(const std::filesystem::path& content, int scene) {
   return content / name;
 }
 
+double peakMegabytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// The heaviest hole in a real window: the aim view (Start clicked, the fly-in over) drawn as
+// fast as the window takes frames.
+int measureWindow(const std::filesystem::path& content, int heaviest, double span) {
+  const auto startBegin = Clock::now();
+  const std::filesystem::path start = std::filesystem::temp_directory_path() / ("course_bench_start_" + std::to_string(getpid()) + ".txt");
+  std::ofstream(start) << "0.50 click \"Start\"\n";
+  auto game = session(content, Display::Window, heaviest, start);
+  std::filesystem::remove(start);
+  if (!game) return 1;
+  game->runtime().frame(FRAME);
+  const double startSeconds = seconds(Clock::now() - startBegin);
+  while (game->runtime().time().unscaledTime() < 3.0) game->runtime().frame(FRAME);
+
+  std::vector<double> frames;
+  const auto begin = Clock::now();
+  while (seconds(Clock::now() - begin) < span) {
+    const auto at = Clock::now();
+    game->runtime().frame(FRAME);
+    frames.push_back(seconds(Clock::now() - at) * 1000.0);
+  }
+  const double wall = seconds(Clock::now() - begin);
+  const auto& stats = game->renderer().device().lastFrameStats();
+  std::sort(frames.begin(), frames.end());
+  std::printf("heaviest hole: scene %d (hole %d), quality level %d, window %dx%d\n", heaviest, heaviest - 1, g_quality,
+              game->renderer().device().size().x, game->renderer().device().size().y);
+  std::printf("window start to first frame: %.3f s\n", startSeconds);
+  std::printf("window aim view: %zu frames in %.1f s: %.1f fps, median frame %.2f ms, %d draw calls\n", frames.size(),
+              wall, static_cast<double>(frames.size()) / wall, frames[frames.size() / 2], stats.drawCalls);
+  std::printf("window peak memory: %.1f MB\n", peakMegabytes());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -80,6 +126,7 @@ int main(int argc, char** argv) {
   }
   const std::filesystem::path content = *found;
   if (argc > 2) g_quality = std::atoi(argv[2]);  // quality level index: 0 Low, 1 Medium, 2 High
+  const double windowSeconds = argc > 4 && std::string(argv[3]) == "--window" ? std::atof(argv[4]) : 0.0;
   engine::Log::setConsoleEnabled(false);
   std::ifstream buildFile(content / "build.json");
   const int sceneCount = static_cast<int>(nlohmann::json::parse(buildFile)["scenes"].size());
@@ -94,16 +141,18 @@ int main(int argc, char** argv) {
     if (size > most) most = size, heaviest = scene;
   }
 
+  if (windowSeconds > 0.0) return measureWindow(content, heaviest, windowSeconds);
+
   // Start to the first frame.
   const auto startBegin = Clock::now();
-  auto first = session(content, false, heaviest, {});
+  auto first = session(content, Display::Offscreen, heaviest, {});
   if (!first) return 1;
   first->runtime().frame(FRAME);
   const double startSeconds = seconds(Clock::now() - startBegin);
   first.reset();
 
   // The heaviest hole drawn while its replay plays.
-  auto drawn = session(content, false, heaviest, replay(content, heaviest));
+  auto drawn = session(content, Display::Offscreen, heaviest, replay(content, heaviest));
   if (!drawn) return 1;
   std::vector<double> frames;
   for (int i = 0; i < 1200 && !won(drawn->runtime()); ++i) {
@@ -123,7 +172,7 @@ int main(int argc, char** argv) {
   const auto simBegin = Clock::now();
   int finished = 0;
   for (int scene = 2; scene < sceneCount; ++scene) {
-    auto game = session(content, true, scene, replay(content, scene));
+    auto game = session(content, Display::Headless, scene, replay(content, scene));
     if (!game) return 1;
     while (!won(game->runtime()) && game->runtime().time().unscaledTime() < 120.0) game->runtime().frame(FRAME);
     simulated += game->runtime().time().unscaledTime();

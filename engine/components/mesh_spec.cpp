@@ -11,7 +11,8 @@ const std::vector<std::pair<std::string, MeshSpec::Kind>> KIND_NAMES = {
     {"cylinder", MeshSpec::Kind::Cylinder}, {"wedge", MeshSpec::Kind::Wedge},
     {"ramp", MeshSpec::Kind::Ramp}, {"plate", MeshSpec::Kind::Plate},
     {"cup", MeshSpec::Kind::Cup},   {"flag", MeshSpec::Kind::Flag},
-    {"quad", MeshSpec::Kind::Quad}};
+    {"quad", MeshSpec::Kind::Quad}, {"arrow", MeshSpec::Kind::Arrow},
+    {"ring", MeshSpec::Kind::Ring}};
 
 }  // namespace
 
@@ -86,6 +87,10 @@ MeshData MeshSpec::build() const {
     }
     case Kind::Quad:
       return meshes::quad({size.x, size.z});
+    case Kind::Arrow:
+      return meshes::arrow({size.x, size.z});
+    case Kind::Ring:
+      return meshes::ring(radius, wall, segments);
   }
   return {};
 }

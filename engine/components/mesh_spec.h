@@ -7,6 +7,8 @@
 //   plate    size [x, z], thickness, hole [x, z], holeRadius, uvScale (fairway with a cup hole)
 //   cup      radius, depth, wall          flag     poleHeight, clothSize [x, y]
 //   quad     size [x, z]
+//   arrow    size (x: shaft width, z: length; a flat decal pointing +Z, as the aim arrow)
+//   ring     radius (inner), wall (width), segments (a flat ring, as the cup's rim)
 #pragma once
 
 #include <string>
@@ -19,7 +21,7 @@
 namespace engine {
 
 struct MeshSpec {
-  enum class Kind { None, Box, Sphere, Cylinder, Wedge, Ramp, Plate, Cup, Flag, Quad };
+  enum class Kind { None, Box, Sphere, Cylinder, Wedge, Ramp, Plate, Cup, Flag, Quad, Arrow, Ring };
   Kind kind = Kind::None;
   glm::vec3 size{1.0f};
   float radius = 0.5f;

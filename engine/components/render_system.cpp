@@ -77,6 +77,9 @@ TextureHandle RenderSystem::textureFor(const std::string& resourcePath,
 void RenderSystem::afterSceneLoad(Runtime& /*runtime*/, int /*sceneIndex*/) {
   m_lighting = {};
   m_frame = {};
+  // Distant ground fades into the horizon's colour, so the world has no visible edge.
+  m_frame.fogStart = 25.0f;
+  m_frame.fogEnd = 75.0f;
 }
 
 static glm::mat4 worldMatrix(const Transform& transform) { return transform.localToWorldMatrix(); }
@@ -174,6 +177,7 @@ void RenderSystem::render(Runtime& runtime) {
 
   scene.runGUI();
   if (m_overlay) m_overlay(*this);
+  if (!m_pendingShots.empty()) m_device->keepNextFrame();
   m_device->endFrame();
 
   for (const std::string& path : m_pendingShots) {

@@ -67,8 +67,14 @@ class ScenePass {
   GLuint m_emptyVao = 0;
   GLuint m_trailVao = 0, m_trailBuffer = 0;
   std::size_t m_trailCapacity = 0;
+  struct Batch {
+    std::size_t first;  // into m_order
+    std::size_t count;
+  };
   std::vector<Instance> m_instances;
   std::vector<std::size_t> m_order;
+  std::vector<float> m_depth;  // distance of each opaque item from the camera
+  std::vector<Batch> m_batches;
 };
 
 // The camera's post-processing passes.
@@ -122,6 +128,7 @@ struct GraphicsDevice::Impl {
   // The frame being built.
   bool inFrame = false;
   bool hasFrame = false;  // a finished frame is in `frame`
+  bool keepFrame = false;  // the frame being built is read back after it is presented
   FrameSettings settings;
   CameraView camera;
   Lighting lighting;

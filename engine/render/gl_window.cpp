@@ -75,13 +75,15 @@ bool initVideo(const char* driver, std::string& error) {
   return true;
 }
 
-void requestCoreContext() {
+// A window's own framebuffer has a depth buffer: at full scale the scene is drawn straight into
+// it. Offscreen frames always go through the device's targets.
+void requestCoreContext(bool withDepth) {
   SDL_GL_ResetAttributes();
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);  // the device renders into its own targets
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, withDepth ? 24 : 0);
   SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
   SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
   SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
@@ -100,7 +102,7 @@ std::unique_ptr<GlWindow> GlWindow::create(const DeviceConfig& config, std::stri
   auto open = [&](const char* driver, Uint32 extraFlags, std::string& why) -> bool {
     if (!initVideo(driver, why)) return false;
     w->m_ownsVideo = true;
-    requestCoreContext();
+    requestCoreContext(!offscreen);
     Uint32 flags = SDL_WINDOW_OPENGL | extraFlags;
     w->m_window = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    width, height, flags);

@@ -264,9 +264,13 @@ void GraphicsDevice::endFrame() {
       glm::ivec2(glm::round(glm::vec2(frameSize) * std::clamp(level.renderScale, 0.1f, 1.0f))), glm::ivec2(1));
   const bool anyEffect = std::any_of(d.effects.begin(), d.effects.end(), [](const PostEffect& e) { return e.enabled(); });
   const bool direct = sceneSize == frameSize && level.msaaSamples == 0 && !anyEffect;
+  // A window's frame that nobody reads back goes straight to the back buffer: the scene drawn
+  // into it (or its scaled or processed image copied there once) and the GUI over it.
+  const bool toBackBuffer = !d.window->offscreen() && !d.keepFrame;
+  d.keepFrame = false;
 
   std::string error;
-  bool ok = d.frame.ensure(frameSize, 0, true, error);
+  bool ok = toBackBuffer || d.frame.ensure(frameSize, 0, true, error);
   if (ok && !direct) ok = d.scene.ensure(sceneSize, 0, true, error);
   if (ok && !direct && level.msaaSamples > 0) {
     GLint maxSamples = 0;
@@ -279,28 +283,37 @@ void GraphicsDevice::endFrame() {
     return;
   }
 
-  const detail::RenderTarget& drawTarget =
-      direct ? d.frame : (level.msaaSamples > 0 ? d.sceneMultisampled : d.scene);
-  drawTarget.bind();
-  d.scenePass.draw(d, drawTarget.size(), d.stats);
+  // The frame's final image: the window's back buffer (framebuffer 0) or the frame target.
+  const GLuint finalFramebuffer = toBackBuffer ? 0 : d.frame.framebuffer();
+  auto bindFinal = [&] {
+    if (!toBackBuffer) return d.frame.bind();
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, frameSize.x, frameSize.y);
+  };
 
-  if (!direct) {
+  if (direct) {
+    bindFinal();
+    d.scenePass.draw(d, frameSize, d.stats);
+  } else {
+    const detail::RenderTarget& drawTarget = level.msaaSamples > 0 ? d.sceneMultisampled : d.scene;
+    drawTarget.bind();
+    d.scenePass.draw(d, drawTarget.size(), d.stats);
     if (level.msaaSamples > 0) detail::blitColour(d.sceneMultisampled.framebuffer(), sceneSize, d.scene.framebuffer(), sceneSize);
     const detail::RenderTarget* result = d.postPass.run(d.effects, d.scene, error);
     if (result == nullptr) result = &d.scene;
-    detail::blitColour(result->framebuffer(), result->size(), d.frame.framebuffer(), frameSize);
+    detail::blitColour(result->framebuffer(), result->size(), finalFramebuffer, frameSize);
   }
 
-  d.frame.bind();
+  bindFinal();
   d.guiImpl.endFrame();
-  d.hasFrame = true;
+  d.hasFrame = !toBackBuffer;
   // A GL error is a bug in this layer; report each kind once rather than every frame.
   for (GLenum code = glGetError(); code != GL_NO_ERROR; code = glGetError()) {
     if (d.reportedGlErrors.insert(code).second) Log::error("GL error " + std::to_string(code) + " while drawing a frame");
   }
 
   if (!d.window->offscreen()) {
-    detail::blitColour(d.frame.framebuffer(), frameSize, 0, frameSize);
+    if (!toBackBuffer) detail::blitColour(d.frame.framebuffer(), frameSize, 0, frameSize);
     d.window->present();
   } else {
     // Nothing presents an offscreen frame, so nothing would ever wait for the GPU: without a
@@ -310,6 +323,8 @@ void GraphicsDevice::endFrame() {
   }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
+
+void GraphicsDevice::keepNextFrame() { m_impl->keepFrame = true; }
 
 // [quality levels] ------------------------------------------------------------------------
 

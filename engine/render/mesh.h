@@ -99,5 +99,12 @@ MeshData flag(const FlagSpec& description = {});
 // shadow, and water surfaces.
 MeshData quad(glm::vec2 size = glm::vec2(1.0f));
 
+// A flat arrow in the XZ plane facing +Y, pointing +Z: a shaft `size.x` wide and a head
+// 2.8 times as wide over the last 30 % of its length `size.y`, centred on the origin.
+MeshData arrow(glm::vec2 size = glm::vec2(0.05f, 1.0f));
+
+// A flat ring in the XZ plane facing +Y, from `inner` to `inner + width` (the cup's rim).
+MeshData ring(float inner = 0.2f, float width = 0.03f, int segments = 48);
+
 }  // namespace meshes
 }  // namespace engine

@@ -221,5 +221,26 @@ MeshData quad(glm::vec2 size) {
   return std::move(b.mesh);
 }
 
+MeshData arrow(glm::vec2 size) {
+  const float half = size.x * 0.5f;
+  const float headHalf = half * 2.8f;
+  const float back = -size.y * 0.5f;
+  const float tip = size.y * 0.5f;
+  const float neck = tip - size.y * 0.3f;
+  MeshBuilder b;
+  const glm::vec3 n{0, 1, 0};
+  auto at = [&](float x, float z) { return b.vertex({x, 0, z}, n, {x / size.x + 0.5f, (z - back) / size.y}); };
+  b.quad(at(-half, back), at(-half, neck), at(half, neck), at(half, back));
+  b.triangle(at(-headHalf, neck), at(0.0f, tip), at(headHalf, neck));
+  return std::move(b.mesh);
+}
+
+MeshData ring(float inner, float width, int segments) {
+  MeshBuilder b;
+  detail::annulus(b, std::max(inner, 0.0f), std::max(inner, 0.0f) + std::max(width, 0.0005f), 0.0f,
+                  std::max(segments, 8), true);
+  return std::move(b.mesh);
+}
+
 }  // namespace meshes
 }  // namespace engine

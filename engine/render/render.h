@@ -290,8 +290,13 @@ class GraphicsDevice {
   void setQualityLevel(int index);
   const std::string& qualityName() const;
 
+  // A window draws its frames straight into its back buffer, which is gone once presented;
+  // call this before endFrame when the frame will be read (a screenshot), and it goes through
+  // a frame target that outlives the present. Offscreen frames can always be read.
+  void keepNextFrame();
+
   // The last finished frame, exactly as presented (3D scene, post-processing and GUI).
-  // Headless: an empty image.
+  // Headless, or a window's frame that was not kept: an empty image.
   Image readFrame() const;
   // One pixel of the last finished frame, origin top left; (0, 0, 0, 0) outside or headless.
   glm::u8vec4 readPixel(int x, int y) const;

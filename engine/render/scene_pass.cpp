@@ -128,18 +128,40 @@ void ScenePass::draw(GraphicsDevice::Impl& d, glm::ivec2 size, FrameStats& stats
   glFrontFace(GL_CW);
   glDisable(GL_BLEND);
 
-  // Gather every instance of the frame in draw order: opaque sorted by (mesh, texture), then
-  // shadows, then transparent back to front. One upload for the whole frame.
+  // Gather every instance of the frame in draw order: opaque batched by (mesh, texture) and
+  // drawn front to back (within a batch nearest first, batches by their nearest instance), so
+  // the depth test throws away hidden pixels before they are shaded; then shadows, then
+  // transparent back to front. One upload for the whole frame.
   m_instances.clear();
+  auto depthOf = [&](const DrawItem& item) { return glm::length(glm::vec3(item.world[3]) - camera.position); };
+  m_depth.resize(d.opaque.size());
+  for (std::size_t i = 0; i < m_depth.size(); ++i) m_depth[i] = depthOf(d.opaque[i]);
   m_order.resize(d.opaque.size());
   for (std::size_t i = 0; i < m_order.size(); ++i) m_order[i] = i;
   std::sort(m_order.begin(), m_order.end(), [&](std::size_t a, std::size_t b) {
     const DrawItem& x = d.opaque[a];
     const DrawItem& y = d.opaque[b];
     if (x.mesh.id != y.mesh.id) return x.mesh.id < y.mesh.id;
-    return x.material.texture.id < y.material.texture.id;
+    if (x.material.texture.id != y.material.texture.id) return x.material.texture.id < y.material.texture.id;
+    return m_depth[a] < m_depth[b];
   });
-  for (std::size_t i : m_order) m_instances.push_back(makeInstance(d.opaque[i]));
+  // The batches, each as (first, count) in m_order, nearest batch first.
+  m_batches.clear();
+  for (std::size_t start = 0; start < m_order.size();) {
+    const DrawItem& head = d.opaque[m_order[start]];
+    std::size_t end = start + 1;
+    while (end < m_order.size() && d.opaque[m_order[end]].mesh == head.mesh &&
+           d.opaque[m_order[end]].material.texture == head.material.texture) {
+      ++end;
+    }
+    m_batches.push_back({start, end - start});
+    start = end;
+  }
+  std::stable_sort(m_batches.begin(), m_batches.end(), [&](const Batch& a, const Batch& b) {
+    return m_depth[m_order[a.first]] < m_depth[m_order[b.first]];
+  });
+  for (const Batch& batch : m_batches)
+    for (std::size_t k = 0; k < batch.count; ++k) m_instances.push_back(makeInstance(d.opaque[m_order[batch.first + k]]));
   const std::size_t shadowStart = m_instances.size();
   for (const BlobShadow& s : d.shadows) {
     DrawItem item;
@@ -154,7 +176,6 @@ void ScenePass::draw(GraphicsDevice::Impl& d, glm::ivec2 size, FrameStats& stats
   const std::size_t transparentStart = m_instances.size();
   std::vector<std::size_t> backToFront(d.transparent.size());
   for (std::size_t i = 0; i < backToFront.size(); ++i) backToFront[i] = i;
-  auto depthOf = [&](const DrawItem& item) { return glm::length(glm::vec3(item.world[3]) - camera.position); };
   std::sort(backToFront.begin(), backToFront.end(),
             [&](std::size_t a, std::size_t b) { return depthOf(d.transparent[a]) > depthOf(d.transparent[b]); });
   for (std::size_t i : backToFront) m_instances.push_back(makeInstance(d.transparent[i]));
@@ -186,9 +207,12 @@ void ScenePass::draw(GraphicsDevice::Impl& d, glm::ivec2 size, FrameStats& stats
   auto drawRun = [&](MeshHandle meshHandle, TextureHandle texture, std::size_t first, std::size_t count) {
     const GpuMesh* mesh = d.meshes.get(meshHandle.id);
     if (mesh == nullptr || mesh->vao == 0 || count == 0) return;
-    GLuint name = d.textureName(texture);
-    if (name == 0) name = d.textureName(d.whiteTexture);
-    glBindTexture(GL_TEXTURE_2D, name);
+    const GLuint name = d.textureName(texture);
+    // Plain colours skip the texture fetch; textured lit surfaces are lawns (the course's
+    // only textured pieces) and get their mowing stripes.
+    m_surface.set("u_textured", name != 0 ? 1.0f : 0.0f);
+    m_surface.set("u_stripes", name != 0 && texture != d.shadowTexture ? 1.0f : 0.0f);
+    glBindTexture(GL_TEXTURE_2D, name != 0 ? name : d.textureName(d.whiteTexture));
     glBindVertexArray(mesh->vao);
     pointInstances(first);
     glDrawElementsInstanced(GL_TRIANGLES, mesh->indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(count));
@@ -197,16 +221,12 @@ void ScenePass::draw(GraphicsDevice::Impl& d, glm::ivec2 size, FrameStats& stats
     stats.triangles += static_cast<int>(count) * mesh->indexCount / 3;
   };
 
-  // Opaque batches.
-  for (std::size_t start = 0; start < m_order.size();) {
-    const DrawItem& head = d.opaque[m_order[start]];
-    std::size_t end = start + 1;
-    while (end < m_order.size() && d.opaque[m_order[end]].mesh == head.mesh &&
-           d.opaque[m_order[end]].material.texture == head.material.texture) {
-      ++end;
-    }
-    drawRun(head.mesh, head.material.texture, start, end - start);
-    start = end;
+  // Opaque batches, in the order their instances were gathered.
+  std::size_t drawn = 0;
+  for (const Batch& batch : m_batches) {
+    const DrawItem& head = d.opaque[m_order[batch.first]];
+    drawRun(head.mesh, head.material.texture, drawn, batch.count);
+    drawn += batch.count;
   }
 
   // Sky, only where nothing opaque was drawn (depth still at the far plane).

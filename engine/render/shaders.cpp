@@ -35,6 +35,7 @@ out vec2 v_uv;
 out vec4 v_color;
 out vec3 v_light;
 flat out vec2 v_specular;  // strength, shininess
+flat out float v_level;    // 1 on a lit face that looks up (where a lawn shows its stripes)
 const float WRAP = 0.2;
 void main() {
   mat4 model = mat4(i_model0, i_model1, i_model2, i_model3);
@@ -44,6 +45,7 @@ void main() {
   v_normal = n;
   v_uv = a_uv;
   v_color = i_color;
+  v_level = (i_params.x > 0.5 && n.y > 0.9) ? 1.0 : 0.0;
   if (i_params.x > 0.5) {
     float diffuse = clamp((dot(n, u_toLight) + WRAP) / (1.0 + WRAP), 0.0, 1.0);
     // Ambient light comes a little more from the sky than from the ground.
@@ -71,10 +73,17 @@ uniform vec3 u_cameraPos;
 uniform float u_specularOn;  // 0 on quality levels without highlights
 uniform vec2 u_fog;          // start and end distance; no fog when end <= start
 uniform vec3 u_fogColor;
+uniform float u_textured;    // 0: plain colour, no texture fetch
+uniform float u_stripes;     // 1: a lawn, mown in stripes along Z on its level faces
+flat in float v_level;       // 1 on a lit face that looks up
 layout(location = 0) out vec4 o_color;
 void main() {
-  vec4 base = texture(u_texture, v_uv) * v_color;
+  vec4 base = u_textured > 0.5 ? texture(u_texture, v_uv) * v_color : v_color;
   vec3 colour = base.rgb * v_light;
+  if (u_stripes > 0.5 && v_level > 0.5) {
+    float band = fract(v_worldPos.x * 0.8 + 0.25);
+    colour *= band < 0.5 ? 1.06 : 0.94;
+  }
   float strength = v_specular.x * u_specularOn;
   if (strength > 0.0) {
     vec3 n = normalize(v_normal);

@@ -179,7 +179,10 @@ void BallScript::updateInputForBall() {
 void BallScript::updateBallMode(float dt) {
   switch (m_ballMode) {
     case BallMode::ON_TEE: handleOnTee(dt); break;
-    case BallMode::AIM: handleAim(dt); break;
+    case BallMode::AIM:
+      handleAim(dt);
+      showAimPower();
+      break;
     case BallMode::ACTION: handleAction(dt); break;
     case BallMode::FALL: handleFall(dt); break;
     case BallMode::BIRDS_EYE: handleBirdsEye(dt); break;
@@ -286,6 +289,29 @@ float BallScript::keyTurnDegrees(const engine::Input& input, float dt) {
   if (input.keyHeld(engine::Key::Right)) axis += 1.0f;
   if (input.keyHeld(engine::Key::Left)) axis -= 1.0f;
   return std::clamp(axis, -1.0f, 1.0f) * KEY_TURN_DEGREES_PER_SECOND * dt;
+}
+
+// The aim arrow on the ground grows with the power meter: from under half its built length at
+// no power to nearly twice it at full power, its tail staying just ahead of the ball.
+void BallScript::showAimPower() {
+  engine::GameObject* trail = m_trail.get();
+  if (!trail) return;
+  engine::Transform& t = trail->transform();
+  if (!m_aimLine) {
+    const auto* line = trail->getComponent<engine::MeshRenderer>();
+    m_aimLine = AimLine{t.localScale().z, t.localPosition().z, line ? line->mesh.size.z : 1.0f};
+  }
+  constexpr float SHORTEST = 0.45f;
+  constexpr float LONGEST = 1.9f;
+  const float grow = SHORTEST + (LONGEST - SHORTEST) * std::clamp(m_currentPower, 0.0f, 1.0f);
+  glm::vec3 scale = t.localScale();
+  scale.z = m_aimLine->scale * grow;
+  glm::vec3 position = t.localPosition();
+  // The line is centred on its position: it moves on by half its growth to keep its tail put.
+  const float built = m_aimLine->length * m_aimLine->scale;
+  position.z = m_aimLine->centre - built * 0.5f + built * grow * 0.5f;
+  t.setLocalScale(scale);
+  t.setLocalPosition(position);
 }
 
 void BallScript::changePower(float dt) {
@@ -528,6 +554,14 @@ void BallScript::drawPowerBar() {
   const engine::TextureHandle red = renderer->textureFor(redTex, contentDir);
   const glm::vec2 screen = renderer->screenSize();
   const engine::PixelRect bar{0.025f * screen.x, 0.25f * screen.y, 0.045f * screen.x, 0.5f * screen.y};
+  // A frame that reads over any ground, water included: a dark backing with a light edge.
+  const float edge = std::max(2.0f, std::round(screen.y * 0.004f));
+  const float pad = edge * 2.0f;
+  const engine::PixelRect outer{bar.x - pad - edge, bar.y - pad - edge, bar.width + 2 * (pad + edge),
+                                bar.height + 2 * (pad + edge)};
+  renderer->gui().drawRect(outer, {0.96f, 0.96f, 0.92f, 0.9f});
+  renderer->gui().drawRect({outer.x + edge, outer.y + edge, outer.width - 2 * edge, outer.height - 2 * edge},
+                           {0.06f, 0.08f, 0.07f, 0.82f});
   const float power = std::clamp(m_currentPower, 0.0f, 1.0f);
   const float greenHeight = (1.0f - power) * bar.height;
   if (greenHeight > 0.0f) renderer->gui().drawTexture(green, {bar.x, bar.y, bar.width, greenHeight});

@@ -8,6 +8,8 @@
 // the rigid body's velocity is already the rebound).
 #pragma once
 
+#include <optional>
+
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
@@ -64,6 +66,7 @@ class BallScript : public engine::Component {
   // Lowest value of the power meter; it swings between this and 1.
   static constexpr float MIN_POWER = 0.001f;
   void changePower(float dt);
+  void showAimPower();
   void stopBall();
   void victory();
   void CallVictoryRPC();
@@ -135,6 +138,13 @@ class BallScript : public engine::Component {
   float m_initalAngularDrag = 0.05f;
   float m_currentMaxRollTime = 0.0f;
   engine::Ref<engine::GameObject> m_trail;
+  // The aim line as the ball was built, along its length: it grows from this with the power.
+  struct AimLine {
+    float scale;
+    float centre;
+    float length;  // of its mesh
+  };
+  std::optional<AimLine> m_aimLine;
   engine::Ref<engine::GameObject> m_trailNode;
   engine::Ref<engine::GameObject> m_hole;
   engine::PhysicMaterial m_initalMaterial;

@@ -18,13 +18,15 @@ import os
 
 CONTENT = os.path.join(os.path.dirname(__file__), "..", "..", "content")
 
-WOOD = "#9c6b3c"
-WOOD_DARK = "#7a4f2a"
-GRASS = "#5fbf4a"
-GREEN = "#6fd35a"
+WOOD = "#8a5a32"
+WOOD_DARK = "#5e3c20"
+WOOD_CAP = "#a9794a"   # the rail along the top of a wall
+GRASS = "#3a7a30"
+GREEN = "#44893a"
 SAND = "#e8d49a"
 WATER = [0.18, 0.5, 0.85, 0.72]
-ROUGH = "#6b8f4e"
+ROUGH = "#5d7f45"
+CUP_INSIDE = "#3b3f38"  # the cup's inside reads as a shadowed hole; its rim ring is white
 
 BALL_RADIUS = 0.1
 CUP_RADIUS = 0.2
@@ -37,7 +39,7 @@ def _material(friction=0.5, bounce=0.0, combine="Average"):
 
 
 class Hole:
-    def __init__(self, number, strokes, title="", ambient=(0.45, 0.47, 0.52, 1.0),
+    def __init__(self, number, strokes, title="", ambient=(0.33, 0.35, 0.42, 1.0),
                  sky=None, tee=(0.0, 0.0), tee_yaw=0.0):
         self.number = number          # hole number; the scene index is number + 1
         self.strokes = strokes        # stroke limit
@@ -96,9 +98,13 @@ class Hole:
             "name": "Cup", "tag": "Hole", "position": [cx, y - 0.02, cz],
             "components": [
                 {"type": "MeshRenderer", "mesh": {"kind": "cup", "radius": CUP_RADIUS + 0.01, "depth": 0.25},
-                 "color": "#f2f2f2"},
+                 "color": CUP_INSIDE},
                 {"type": "MeshCollider", "material": _material(0.6, 0.1)}],
             "children": [
+                {"name": "Cup Rim", "position": [0, 0.021, 0],
+                 "components": [{"type": "MeshRenderer", "mesh": {"kind": "ring", "radius": CUP_RADIUS + 0.005,
+                                                                  "wall": 0.035},
+                                 "color": "#f4f4f0"}]},
                 {"name": "Cup Trigger", "layer": "Trigger", "position": [0, -0.17, 0],
                  "components": [{"type": "BoxCollider", "isTrigger": True, "size": [0.3, 0.1, 0.3]},
                                 {"type": "VictoryTrigger"}]}]})
@@ -116,7 +122,15 @@ class Hole:
                 {"type": "MeshRenderer", "mesh": {"kind": "box", "size": [thick, height, length]},
                  "color": color, "specular": 0.15},
                 {"type": "BoxCollider", "size": [thick, height, length],
-                 "material": _material(0.2, bounce, "Maximum")}]})
+                 "material": _material(0.2, bounce, "Maximum")}],
+            # A rail along the top and a dark trim at the foot, drawn only: one unit box scaled,
+            # so every wall's rail and trim share one batch.
+            "children": [
+                {"name": "Rail", "position": [0, height / 2 + 0.01, 0], "scale": [thick + 0.03, 0.035, length + 0.03],
+                 "components": [{"type": "MeshRenderer", "mesh": {"kind": "box"}, "color": WOOD_CAP,
+                                 "specular": 0.25}]},
+                {"name": "Trim", "position": [0, -height / 2 + 0.02, 0], "scale": [thick + 0.03, 0.04, length + 0.03],
+                 "components": [{"type": "MeshRenderer", "mesh": {"kind": "box"}, "color": WOOD_DARK}]}]})
 
     def border(self, points, closed=True, **kwargs):
         """Walls along a polyline of (x, z) points. The wall behind the tee (the lowest z) keeps
@@ -150,7 +164,7 @@ class Hole:
                 {"type": "BoxCollider", "size": list(size), "material": _material(0.2, 0.5, "Maximum")}]})
 
     def hill(self, x, z, width, length, height, yaw=0.0, y=0.0, friction=0.9, bounce=0.0,
-             color="#8fd16e"):
+             color="#5f9c4a"):
         """A ramp rising along its length, with a hill area over it that gives the ball its own
         friction and bounce."""
         self._add({
@@ -269,7 +283,7 @@ class Hole:
                                                       "material": _material(0.5)}]})
         return {"name": "Floor", "layer": "Ground", "children": cells}
 
-    def ramp(self, x, z, width, length, height, yaw=0.0, y=0.0, color="#7cc95f"):
+    def ramp(self, x, z, width, length, height, yaw=0.0, y=0.0, color="#57934a"):
         """A slope from height y up to y + height along its length (yaw 0: rising towards +z),
         joining two floor levels."""
         return self._add({
@@ -306,7 +320,7 @@ class Hole:
                  {"type": "WaterCamera", "cameraOffset": [2, 2, 2]}]},
             {"name": "Music", "components": [{"type": "Qelt.Music", "musicClip": "synth:music_course"}]},
             {"name": "Sun", "rotation": [52, -35, 0],
-             "components": [{"type": "Light", "color": [1.0, 0.96, 0.88, 1.0], "intensity": 1.05}]},
+             "components": [{"type": "Light", "color": [1.0, 0.95, 0.85, 1.0], "intensity": 1.25}]},
             {"name": "Course", "children": self.course + [self.floor_cells(), self.route_points()]},
             {"name": "Score Board", "components": [{"type": "PlayerScores"}]},
             {"name": "Flag Creator", "components": [{"type": "FlagCreator", "flagPrefab": "Course/Flag"}]},

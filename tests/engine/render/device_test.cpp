@@ -127,6 +127,40 @@ TEST_F(OffscreenScene, NearerOpaqueSurfaceHidesTheFartherOne) {
   EXPECT_LT(c.b, 10);
 }
 
+TEST_F(OffscreenScene, BatchesDrawnNearestFirstKeepEachItemsColourAndPlace) {
+  // Two meshes, items of each in a row across the view at mixed depths and submitted out of
+  // order: batched by mesh and ordered by distance, every item must still land where it is
+  // with its own colour (a wrong instance offset would swap or lose them).
+  const MeshHandle ball = device->createMesh(meshes::sphere(0.5f, 16, 8));
+  lighting.sun.enabled = false;
+  lighting.ambient = glm::vec3(1.0f);
+  camera = CameraView::lookAt({0, 0, -6}, {0, 0, 0});
+  struct Case {
+    float x, z;
+    bool sphere;
+    glm::vec3 colour;
+  };
+  const Case cases[] = {
+      {-2.4f, 3.0f, false, {1, 0, 0}}, {-1.2f, 0.5f, true, {0, 1, 0}}, {0.0f, 2.0f, false, {0, 0, 1}},
+      {1.2f, 0.0f, true, {1, 1, 0}},   {2.4f, 1.0f, false, {0, 1, 1}},
+  };
+  begin();
+  for (int i : {3, 0, 4, 1, 2}) {
+    DrawItem item = boxItem(cases[i].colour, {cases[i].x, 0.0f, cases[i].z});
+    item.material.lit = false;
+    if (cases[i].sphere) item.mesh = ball;
+    device->submit(item);
+  }
+  device->endFrame();
+  EXPECT_EQ(device->lastFrameStats().drawCalls, 2);
+  const glm::vec2 screen(device->size());
+  for (const Case& c : cases) {
+    const glm::vec3 p = camera.worldToScreen({c.x, 0.0f, c.z - 0.5f}, screen);
+    EXPECT_TRUE(colourNear(device->readPixel(static_cast<int>(p.x), static_cast<int>(p.y)), toBytes(c.colour), 2))
+        << "item at x " << c.x;
+  }
+}
+
 TEST_F(OffscreenScene, SkyFillsTheBackgroundWithAGradient) {
   settings.drawSky = true;
   camera = CameraView::lookAt({0, 0, 0}, {0, 0, 10});

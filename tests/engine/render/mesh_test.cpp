@@ -219,6 +219,41 @@ TEST(MeshBuilders, QuadFacesUpAndSpansItsSize) {
   EXPECT_NEAR(q.bounds().size().z, 3.0f, 1e-6f);
 }
 
+TEST(MeshBuilders, ArrowAndRingAreFlatDecalsFacingUp) {
+  struct Case {
+    const char* name;
+    MeshData mesh;
+    glm::vec3 size;
+    float area;
+  };
+  // The arrow: a shaft 0.1 wide over 70 % of 2.0, a head 0.28 wide over the last 30 %.
+  const float arrowArea = 0.1f * 1.4f + 0.5f * 0.28f * 0.6f;
+  const float ringArea = PI * (0.25f * 0.25f - 0.2f * 0.2f);
+  const Case cases[] = {
+      {"arrow", meshes::arrow({0.1f, 2.0f}), {0.28f, 0.0f, 2.0f}, arrowArea},
+      {"ring", meshes::ring(0.2f, 0.05f, 64), {0.5f, 0.0f, 0.5f}, ringArea},
+  };
+  for (const Case& c : cases) {
+    const MeshData& m = c.mesh;
+    ASSERT_FALSE(m.indices.empty()) << c.name;
+    float area = 0.0f;
+    for (std::size_t t = 0; t + 2 < m.indices.size(); t += 3) {
+      const glm::vec3 a = m.vertices[m.indices[t]].position;
+      const glm::vec3 b = m.vertices[m.indices[t + 1]].position;
+      const glm::vec3 d = m.vertices[m.indices[t + 2]].position;
+      const glm::vec3 n = glm::cross(b - a, d - a);
+      EXPECT_GT(n.y, 0.0f) << c.name << " triangle " << t / 3 << " faces down";
+      area += 0.5f * glm::length(n);
+    }
+    for (const Vertex& v : m.vertices) EXPECT_NEAR(v.normal.y, 1.0f, 1e-6f) << c.name;
+    EXPECT_NEAR(area, c.area, c.area * 0.01f) << c.name;
+    EXPECT_NEAR(m.bounds().size().x, c.size.x, 1e-3f) << c.name;
+    EXPECT_NEAR(m.bounds().size().y, 0.0f, 1e-6f) << c.name;
+    EXPECT_NEAR(m.bounds().size().z, c.size.z, 1e-3f) << c.name;
+  }
+  EXPECT_NEAR(meshes::arrow({0.1f, 2.0f}).bounds().centre().z, 0.0f, 1e-6f) << "the arrow is centred";
+}
+
 TEST(MeshData, AppendShiftsIndicesAndTranslateMoves) {
   MeshData a = meshes::box();
   const MeshData b = meshes::box();
