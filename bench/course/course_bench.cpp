@@ -168,13 +168,17 @@ int main(int argc, char** argv) {
   getrusage(RUSAGE_SELF, &usage);
 
   // Every replay headless, as fast as it goes.
+  // Reported with and without the start of each hole (session, content, scene load).
   double simulated = 0.0;
+  double playing = 0.0;
   const auto simBegin = Clock::now();
   int finished = 0;
   for (int scene = 2; scene < sceneCount; ++scene) {
     auto game = session(content, Display::Headless, scene, replay(content, scene));
     if (!game) return 1;
+    const auto playBegin = Clock::now();
     while (!won(game->runtime()) && game->runtime().time().unscaledTime() < 120.0) game->runtime().frame(FRAME);
+    playing += seconds(Clock::now() - playBegin);
     simulated += game->runtime().time().unscaledTime();
     finished += won(game->runtime()) ? 1 : 0;
   }
@@ -187,5 +191,6 @@ int main(int argc, char** argv) {
   std::printf("peak memory: %.1f MB\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
   std::printf("all replays headless: %d of %d holes in the cup, %.1f s of play in %.2f s: %.0fx real time\n",
               finished, sceneCount - 2, simulated, wall, simulated / wall);
+  std::printf("headless in play (without each hole's start): %.2f s: %.0fx real time\n", playing, simulated / playing);
   return 0;
 }
