@@ -58,8 +58,8 @@ std::vector<fs::path> expectedFiles(const fs::path& etc) {
                                  "share/putt/input/hole_01.txt",
                                  "share/applications/" + APP_ID + ".desktop",
                                  "share/metainfo/" + APP_ID + ".metainfo.xml",
-                                 "share/man/man6/putt.6",
-                                 "share/man/man8/putt-rooms.8",
+                                 "share/man/man6/putt.6.gz",
+                                 "share/man/man8/putt-rooms.8.gz",
                                  "lib/systemd/system/putt-rooms.service",
                                  etc / "default" / "putt-rooms"};
   for (const int size : {16, 24, 32, 48, 64, 128, 256, 512})
