@@ -8,6 +8,9 @@
 // --listen port plus k, and the stream port plus k when it is fixed): a room lives on one
 // worker, and whoever places rooms (the lobby directory, or a load generator) sends both players
 // of a room to the same port. The limits apply to each worker.
+//
+// With --directory it is one of many processes (or workers) sharing a lobby directory; each
+// worker registers as its own address (the --advertise port plus k).
 #include <signal.h>
 
 #include <CLI/CLI.hpp>
@@ -82,6 +85,11 @@ int main(int argc, char** argv) {
   app.add_option("--service-interval-us", config.serviceIntervalUs,
                  "shortest time between rounds of network work (-1: auto, players/8 us up to 500; 0: none)")
       ->check(CLI::Range(-1, 20000))->capture_default_str();
+  app.add_option("--directory", config.directory,
+                 "redis://HOST:PORT of the lobby directory shared with other putt-rooms processes (default: none, this "
+                 "process alone)");
+  app.add_option("--advertise", config.advertise,
+                 "HOST:PORT other processes send players to for this process's rooms (default: the listen address)");
   app.add_option("--stats-every", statsEvery, "print the status line every S seconds (0: only on SIGUSR1)")
       ->check(CLI::NonNegativeNumber);
   app.add_option("--workers", workers, "servers sharing nothing, on consecutive ports (one per core)")
@@ -128,6 +136,21 @@ int main(int argc, char** argv) {
     net::ServerConfig own = config;
     own.port = static_cast<std::uint16_t>(config.port + (config.port != 0 ? k : 0));
     if (config.streamPort > 0) own.streamPort = config.streamPort + k;
+    if (!config.advertise.empty() && k > 0) {
+      // Worker k is reached on the advertised port plus k, as it listens on the listen port plus k.
+      const auto colon = config.advertise.rfind(':');
+      int port = 0;
+      try {
+        port = colon == std::string::npos ? 0 : std::stoi(config.advertise.substr(colon + 1));
+      } catch (...) {
+        port = 0;
+      }
+      if (port <= 0 || port + k > 65535) {
+        std::fprintf(stderr, "putt-rooms: --advertise wants HOST:PORT with room for %d consecutive ports\n", workers);
+        return 2;
+      }
+      own.advertise = config.advertise.substr(0, colon + 1) + std::to_string(port + k);
+    }
     servers.push_back(std::make_unique<net::Server>(own));
     std::string error;
     if (!servers.back()->start(error)) {

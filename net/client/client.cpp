@@ -107,6 +107,22 @@ struct Client::Impl {
   std::string gameVersion;
   bool lobbyJoined = false;
   bool joining = false;  // a join or create is on its way
+  std::string address;   // of the server `peer` leads to
+
+  // A join answered with a redirect: a second connection, to the process that holds the room,
+  // made while the first stays up. It replaces the first once the room is joined there; if it
+  // fails, the join fails and the client stays where it was.
+  struct Redirect {
+    ENetPeer* peer = nullptr;
+    bool greeted = false;
+    proto::Op op = proto::Op::JoinRandom;
+    std::string address;
+    std::string room;
+    std::string ticket;
+    proto::Welcome welcome;  // that server's greeting: its clock and stream port
+    Clock::time_point deadline{};
+  };
+  std::optional<Redirect> redirect;
 
   std::deque<Event> inbox;
   std::uint32_t recvEpoch = 0;      // room of messages as they are read
@@ -164,9 +180,12 @@ struct Client::Impl {
 
   void sendReliable(const proto::ClientMessage& message) {
     if (peer == nullptr || link == Link::Idle || link == Link::Connecting) return;
+    sendTo(peer, message);
+  }
+  static void sendTo(ENetPeer* to, const proto::ClientMessage& message) {
     const auto bytes = proto::encode(message);
     ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
-    if (packet != nullptr && enet_peer_send(peer, proto::CHANNEL_RELIABLE, packet) != 0) enet_packet_destroy(packet);
+    if (packet != nullptr && enet_peer_send(to, proto::CHANNEL_RELIABLE, packet) != 0) enet_packet_destroy(packet);
   }
 
   bool online() const { return !self.m_offline && link == Link::Connected; }
@@ -180,9 +199,11 @@ struct Client::Impl {
   }
 
   void connectionLost(DisconnectCause cause, bool wasConnected) {
+    dropRedirect();
     peer = nullptr;
     streamPort = {};
     if (host != nullptr) host->intercept = nullptr;
+    address.clear();
     link = Link::Idle;
     lobbyJoined = false;
     samples.clear();
@@ -194,6 +215,11 @@ struct Client::Impl {
     });
   }
 
+  void startRedirect(const proto::Redirect& m);
+  void redirectEvent(ENetEvent& event);
+  void failRedirect(std::int16_t code, const std::string& message);
+  void dropRedirect();
+  void received(proto::ServerMessage& message);
   void joinedLocalRoom(const std::string& name, std::uint8_t maxPlayers);
   void apply(proto::ServerMessage& message);
   void requestLoad(int sceneIndex);
@@ -226,6 +252,7 @@ int ENET_CALLBACK Client::Impl::interceptDatagram(ENetHost* host, ENetEvent* /*e
 Client::Client(ClientConfig config) : m_impl(std::make_unique<Impl>(*this, config)) {}
 
 Client::~Client() {
+  m_impl->dropRedirect();
   if (m_impl->peer != nullptr) {
     enet_peer_disconnect_now(m_impl->peer, static_cast<std::uint32_t>(DisconnectCause::ClientRequest));
     enet_host_flush(m_impl->host);
@@ -249,29 +276,35 @@ void Client::removeListener(ClientListener* listener) {
 // ---------------------------------------------------------------------------------------------
 // [SECTION] connection
 
-bool Client::connect(const std::string& address, const std::string& gameVersion) {
-  static std::once_flag once;
-  std::call_once(once, [] { enet_initialize(); });
-  if (m_offline || m_impl->link != Impl::Link::Idle) return false;
+namespace {
+bool parseAddress(const std::string& address, ENetAddress& out) {
   const auto colon = address.rfind(':');
-  if (colon == std::string::npos || colon == 0) {
-    engine::Log::error("net: server address \"" + address + "\" is not HOST:PORT");
-    return false;
-  }
+  if (colon == std::string::npos || colon == 0) return false;
   int port = 0;
   try {
     port = std::stoi(address.substr(colon + 1));
   } catch (...) {
     port = 0;
   }
+  out = ENetAddress{};
+  if (port <= 0 || port > 65535 || enet_address_set_host(&out, address.substr(0, colon).c_str()) != 0) return false;
+  out.port = static_cast<enet_uint16>(port);
+  return true;
+}
+}  // namespace
+
+bool Client::connect(const std::string& address, const std::string& gameVersion) {
+  static std::once_flag once;
+  std::call_once(once, [] { enet_initialize(); });
+  if (m_offline || m_impl->link != Impl::Link::Idle) return false;
   ENetAddress enetAddress{};
-  if (port <= 0 || port > 65535 || enet_address_set_host(&enetAddress, address.substr(0, colon).c_str()) != 0) {
+  if (!parseAddress(address, enetAddress)) {
     engine::Log::error("net: server address \"" + address + "\" is not HOST:PORT");
     return false;
   }
-  enetAddress.port = static_cast<enet_uint16>(port);
   if (m_impl->host == nullptr) {
-    m_impl->host = enet_host_create(nullptr, 1, proto::CHANNEL_COUNT, 0, 0);
+    // Two peers: the connection in use, and one to another process while a join is redirected.
+    m_impl->host = enet_host_create(nullptr, 2, proto::CHANNEL_COUNT, 0, 0);
     if (m_impl->host == nullptr) {
       engine::Log::error("net: cannot create a network host");
       return false;
@@ -282,6 +315,7 @@ bool Client::connect(const std::string& address, const std::string& gameVersion)
   enet_peer_timeout(m_impl->peer, 0, m_impl->config.timeoutMs / 2, m_impl->config.timeoutMs);
   enet_peer_ping_interval(m_impl->peer, std::min<std::uint32_t>(1000, m_impl->config.timeoutMs / 2));
   m_impl->gameVersion = gameVersion;
+  m_impl->address = address;
   m_impl->link = Impl::Link::Connecting;
   enet_host_flush(m_impl->host);
   return true;
@@ -300,6 +334,8 @@ void Client::disconnect() {
   enet_host_flush(m_impl->host);
   m_impl->connectionLost(DisconnectCause::ClientRequest, wasConnected);
 }
+
+const std::string& Client::serverAddress() const { return m_impl->address; }
 
 bool Client::isConnected() const { return m_offline || m_impl->link == Impl::Link::Connected; }
 
@@ -603,6 +639,8 @@ void Client::sceneLoaded(int sceneIndex) {
 void Client::service() {
   if (m_impl->host != nullptr) {
     m_impl->readNetwork();
+    if (m_impl->redirect && Clock::now() > m_impl->redirect->deadline)
+      m_impl->failRedirect(error::NOT_CONNECTED, "the room's server at " + m_impl->redirect->address + " did not answer in time");
     if (m_impl->online()) {
       m_impl->sendPings();
       m_impl->sendStreamHello();
@@ -623,6 +661,15 @@ void Client::Impl::readNetwork() {
     Impl* previous;
   } scope(this);
   while (host != nullptr && enet_host_service(host, &event, 0) > 0) {
+    if (redirect && event.peer == redirect->peer) {
+      redirectEvent(event);
+      continue;
+    }
+    if (event.peer != peer) {
+      // The last words of a connection this client has left (after a redirect).
+      if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
+      continue;
+    }
     switch (event.type) {
       case ENET_EVENT_TYPE_CONNECT: {
         link = Link::Greeting;
@@ -647,50 +694,144 @@ void Client::Impl::readNetwork() {
           connectionLost(DisconnectCause::ServerProtocolError, wasConnected);
           return;
         }
-        auto& message = decoded.message;
-        if (auto* pong = std::get_if<proto::Pong>(&message)) {
-          const double now = localSeconds();
-          const double rtt = now - pong->clientTime;
-          if (rtt >= 0.0 && rtt < 10.0 && std::isfinite(pong->serverTime)) {
-            samples.push_back({rtt, pong->serverTime + rtt / 2.0 - now});
-            if (samples.size() > 8) samples.pop_front();
-            auto best = std::min_element(samples.begin(), samples.end(),
-                                         [](const TimeSample& a, const TimeSample& b) { return a.rtt < b.rtt; });
-            offset = best->offset;
-            self.m_rttMs = rtt * 1000.0;
-          }
-          break;
-        }
-        if (auto* welcome = std::get_if<proto::Welcome>(&message)) {
-          link = Link::Connected;
-          // Rough until the first reply.
-          offset = std::isfinite(welcome->serverTime) ? welcome->serverTime - localSeconds() : 0.0;
-          pingsSent = 0;
-          nextPingAt = Clock::now();
-          startStreamPort(*welcome);
-          post([this] { notify([](ClientListener& l) { l.onConnected(); }); });
-          break;
-        }
-        const bool roomScoped = !std::holds_alternative<proto::OperationFailed>(message) &&
-                                !std::holds_alternative<proto::RoomJoined>(message) &&
-                                !std::holds_alternative<proto::LeftRoom>(message);
-        if (std::holds_alternative<proto::RoomJoined>(message)) ++recvEpoch;
-        const bool isStream = std::holds_alternative<proto::Stream>(message);
-        if (isStream && !self.m_queueRunning && inbox.size() >= config.maxHeldMessages) break;
-        if (std::holds_alternative<proto::RoomJoined>(message)) {
-          // Delivered whatever room the client was in; it starts the epoch of the new room.
-          inbox.push_back({false, false, 0, [this, epoch = recvEpoch, m = std::move(message)]() mutable {
-                             dispatchEpoch = epoch;
-                             apply(m);
-                           }});
-        } else {
-          post([this, m = std::move(message)]() mutable { apply(m); }, roomScoped, isStream);
-        }
+        received(decoded.message);
         break;
       }
       case ENET_EVENT_TYPE_NONE: break;
     }
   }
+}
+
+void Client::Impl::received(proto::ServerMessage& message) {
+  if (auto* pong = std::get_if<proto::Pong>(&message)) {
+    const double now = localSeconds();
+    const double rtt = now - pong->clientTime;
+    if (rtt >= 0.0 && rtt < 10.0 && std::isfinite(pong->serverTime)) {
+      samples.push_back({rtt, pong->serverTime + rtt / 2.0 - now});
+      if (samples.size() > 8) samples.pop_front();
+      auto best = std::min_element(samples.begin(), samples.end(),
+                                   [](const TimeSample& a, const TimeSample& b) { return a.rtt < b.rtt; });
+      offset = best->offset;
+      self.m_rttMs = rtt * 1000.0;
+    }
+    return;
+  }
+  if (auto* welcome = std::get_if<proto::Welcome>(&message)) {
+    link = Link::Connected;
+    // Rough until the first reply.
+    offset = std::isfinite(welcome->serverTime) ? welcome->serverTime - localSeconds() : 0.0;
+    pingsSent = 0;
+    nextPingAt = Clock::now();
+    startStreamPort(*welcome);
+    post([this] { notify([](ClientListener& l) { l.onConnected(); }); });
+    return;
+  }
+  if (auto* moved = std::get_if<proto::Redirect>(&message)) {
+    startRedirect(*moved);
+    return;
+  }
+  const bool roomScoped = !std::holds_alternative<proto::OperationFailed>(message) &&
+                          !std::holds_alternative<proto::RoomJoined>(message) &&
+                          !std::holds_alternative<proto::LeftRoom>(message);
+  if (std::holds_alternative<proto::RoomJoined>(message)) ++recvEpoch;
+  const bool isStream = std::holds_alternative<proto::Stream>(message);
+  if (isStream && !self.m_queueRunning && inbox.size() >= config.maxHeldMessages) return;
+  if (std::holds_alternative<proto::RoomJoined>(message)) {
+    // Delivered whatever room the client was in; it starts the epoch of the new room.
+    inbox.push_back({false, false, 0, [this, epoch = recvEpoch, m = std::move(message)]() mutable {
+                       dispatchEpoch = epoch;
+                       apply(m);
+                     }});
+  } else {
+    post([this, m = std::move(message)]() mutable { apply(m); }, roomScoped, isStream);
+  }
+}
+
+// ---- following a redirect ----
+
+void Client::Impl::startRedirect(const proto::Redirect& m) {
+  dropRedirect();
+  Redirect r;
+  r.op = m.op;
+  r.address = m.address;
+  r.room = m.room;
+  r.ticket = m.ticket;
+  r.deadline = Clock::now() + std::chrono::milliseconds(config.timeoutMs);
+  ENetAddress target{};
+  if (!parseAddress(m.address, target)) {
+    redirect = std::move(r);
+    failRedirect(error::NOT_CONNECTED, "the server sent an unusable address \"" + m.address + "\" for the room");
+    return;
+  }
+  r.peer = enet_host_connect(host, &target, proto::CHANNEL_COUNT, proto::CONNECT_MAGIC);
+  redirect = std::move(r);
+  if (redirect->peer == nullptr) {
+    failRedirect(error::NOT_CONNECTED, "cannot open a connection to the room's server at " + m.address);
+    return;
+  }
+  enet_peer_timeout(redirect->peer, 0, config.timeoutMs / 2, config.timeoutMs);
+}
+
+void Client::Impl::redirectEvent(ENetEvent& event) {
+  Redirect& r = *redirect;
+  switch (event.type) {
+    case ENET_EVENT_TYPE_CONNECT:
+      enet_peer_throttle_configure(r.peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_ACCELERATION, 0);
+      sendTo(r.peer, proto::Hello{proto::PROTOCOL_VERSION, gameVersion, self.m_nickname});
+      return;
+    case ENET_EVENT_TYPE_DISCONNECT:
+      r.peer = nullptr;  // already gone on ENet's side
+      failRedirect(error::NOT_CONNECTED, std::string("the room's server at ") + r.address + " closed the connection (" +
+                                             causeName(static_cast<DisconnectCause>(event.data)) + ")");
+      return;
+    case ENET_EVENT_TYPE_RECEIVE: {
+      auto decoded = proto::decodeServerMessage(std::span<const std::uint8_t>(event.packet->data, event.packet->dataLength));
+      enet_packet_destroy(event.packet);
+      if (!decoded.ok) {
+        failRedirect(error::NOT_CONNECTED, "unreadable message from the room's server: " + decoded.error);
+        return;
+      }
+      auto& message = decoded.message;
+      if (auto* welcome = std::get_if<proto::Welcome>(&message)) {
+        r.greeted = true;
+        r.welcome = *welcome;
+        sendTo(r.peer, proto::ClaimSeat{r.room, r.ticket});
+      } else if (auto* failed = std::get_if<proto::OperationFailed>(&message)) {
+        failRedirect(failed->code, failed->message);
+      } else if (std::holds_alternative<proto::RoomJoined>(message)) {
+        // In: this connection becomes the client's, and the first one is let go.
+        ENetPeer* old = peer;
+        const proto::Welcome welcome = r.welcome;
+        peer = r.peer;
+        address = r.address;
+        offset = std::isfinite(welcome.serverTime) ? welcome.serverTime - localSeconds() : 0.0;
+        samples.clear();
+        pingsSent = 0;
+        nextPingAt = Clock::now();
+        redirect.reset();
+        startStreamPort(welcome);
+        if (old != nullptr) enet_peer_disconnect_now(old, static_cast<std::uint32_t>(DisconnectCause::ClientRequest));
+        received(message);
+      }
+      return;
+    }
+    case ENET_EVENT_TYPE_NONE: return;
+  }
+}
+
+void Client::Impl::failRedirect(std::int16_t code, const std::string& message) {
+  const proto::Op op = redirect ? redirect->op : proto::Op::JoinRandom;
+  dropRedirect();
+  // Reported as the refusal of the join the game asked for; the client stays where it was.
+  proto::ServerMessage failure = proto::OperationFailed{op, code, message};
+  post([this, m = std::move(failure)]() mutable { apply(m); });
+}
+
+void Client::Impl::dropRedirect() {
+  if (!redirect) return;
+  if (redirect->peer != nullptr)
+    enet_peer_disconnect_now(redirect->peer, static_cast<std::uint32_t>(DisconnectCause::ClientRequest));
+  redirect.reset();
 }
 
 void Client::Impl::sendPings() {

@@ -167,6 +167,9 @@ class Client {
   void disconnect();  // at once; onDisconnected(ClientRequest) follows on the next service()
   bool isConnected() const;   // connected and greeted (or offline mode)
   bool isConnecting() const;
+  // "HOST:PORT" of the server this client is connected to (or connecting to); empty when idle.
+  // A join answered by another process of a shared lobby moves the client there.
+  const std::string& serverAddress() const;
   void setNickname(const std::string& nickname);  // sent to the server (and the room) when connected
   const std::string& nickname() const { return m_nickname; }
   bool joinLobby();   // onJoinedLobby follows

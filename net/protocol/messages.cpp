@@ -28,6 +28,8 @@ template <> constexpr Op OP_OF<Rpc> = Op::Rpc;
 template <> constexpr Op OP_OF<LoadScene> = Op::LoadScene;
 template <> constexpr Op OP_OF<Ping> = Op::Ping;
 template <> constexpr Op OP_OF<Stream> = Op::Stream;
+template <> constexpr Op OP_OF<ClaimSeat> = Op::ClaimSeat;
+template <> constexpr Op OP_OF<Redirect> = Op::Redirect;
 template <> constexpr Op OP_OF<Welcome> = Op::Welcome;
 template <> constexpr Op OP_OF<OperationFailed> = Op::OperationFailed;
 template <> constexpr Op OP_OF<RoomJoined> = Op::RoomJoined;
@@ -125,6 +127,8 @@ PUTT_NET_FIELDS(RpcCalled, { io.id(m.sender); io.id(m.viewId); io(m.name); io(m.
 PUTT_NET_FIELDS(SceneChanged, { io(m.sceneIndex); io.id(m.sender); })
 PUTT_NET_FIELDS(Pong, { io(m.clientTime); io(m.serverTime); })
 PUTT_NET_FIELDS(LeftRoom, { (void)io; (void)m; })
+PUTT_NET_FIELDS(ClaimSeat, { io(m.room); io(m.ticket); })
+PUTT_NET_FIELDS(Redirect, { io(m.op); io(m.address); io(m.room); io(m.ticket); })
 
 #undef PUTT_NET_FIELDS
 
@@ -246,6 +250,8 @@ const char* opName(Op op) {
     case Op::Rpc: return "Rpc";
     case Op::LoadScene: return "LoadScene";
     case Op::Ping: return "Ping";
+    case Op::ClaimSeat: return "ClaimSeat";
+    case Op::Redirect: return "Redirect";
     case Op::Stream: return "Stream";
     case Op::Welcome: return "Welcome";
     case Op::OperationFailed: return "OperationFailed";

@@ -39,6 +39,7 @@ enum class Op : std::uint8_t {
   Rpc = 11,
   LoadScene = 12,
   Ping = 13,
+  ClaimSeat = 14,
   // both directions, same bytes (the server forwards the owner's packet untouched)
   Stream = 32,
   // server -> client
@@ -56,6 +57,7 @@ enum class Op : std::uint8_t {
   SceneChanged = 75,
   Pong = 76,
   LeftRoom = 77,
+  Redirect = 78,
 };
 
 // ---- client -> server ----
@@ -78,6 +80,8 @@ struct Destroy { std::uint32_t viewId = 0; };
 struct Rpc { std::uint32_t viewId = 0; std::string name; bool buffered = false; Args args; };
 struct LoadScene { std::int32_t sceneIndex = 0; };
 struct Ping { double clientTime = 0.0; };
+// A redirected player takes the seat the directory reserved for it in a room of this process.
+struct ClaimSeat { std::string room; std::string ticket; };
 // A state stream update; the payload is opaque to the server.
 struct Stream { std::uint32_t viewId = 0; std::vector<std::uint8_t> payload; };
 
@@ -121,12 +125,15 @@ struct RpcCalled { std::uint32_t sender = 0; std::uint32_t viewId = 0; std::stri
 struct SceneChanged { std::int32_t sceneIndex = 0; std::uint32_t sender = 0; };
 struct Pong { double clientTime = 0.0; double serverTime = 0.0; };
 struct LeftRoom {};
+// The room this join (or create) asked for lives in another process: connect there and claim
+// the seat with the ticket. Sent only by servers that share a lobby directory.
+struct Redirect { Op op = Op::JoinRandom; std::string address; std::string room; std::string ticket; };
 
 using ClientMessage = std::variant<Hello, SetNickname, JoinRandom, JoinRoom, CreateRoom, LeaveRoom, SetRoomFlags,
-                                   SetPlayerProperties, Instantiate, Destroy, Rpc, LoadScene, Ping, Stream>;
+                                   SetPlayerProperties, Instantiate, Destroy, Rpc, LoadScene, Ping, Stream, ClaimSeat>;
 using ServerMessage = std::variant<Welcome, OperationFailed, RoomJoined, PlayerEntered, PlayerLeft, PropertiesChanged,
                                    NicknameChanged, RoomFlagsChanged, Instantiated, Destroyed, RpcCalled, SceneChanged,
-                                   Pong, LeftRoom, Stream>;
+                                   Pong, LeftRoom, Stream, Redirect>;
 
 template <typename Message>
 struct Decoded {

@@ -126,6 +126,8 @@ std::string Server::statusLine() const {
   out.precision(1);
   out << "rooms " << s.rooms << " players " << s.players << " in " << s.messagesInPerSecond << "/s out "
       << s.messagesOutPerSecond << "/s dropped " << s.dropped;
+  const std::lock_guard lock(m_impl->directoryStatusMutex);
+  out << m_impl->directoryStatus;
   return out.str();
 }
 
@@ -209,6 +211,7 @@ bool Server::Impl::open(std::string& error) {
     return false;
   }
   startedAt = Clock::now();
+  if (!openDirectory(error)) return false;
   note("putt-rooms: listening on " + config.host + ":" + std::to_string(boundPort) + " (" +
        std::to_string(config.hosts) + " host" + (config.hosts == 1 ? "" : "s") +
        (streams.fd >= 0 ? ", streams on port " + std::to_string(streams.port) : std::string(", streams over ENet")) + ")");
@@ -248,8 +251,10 @@ void Server::Impl::run() {
       enet_host_flush(slot.host);
       slot.dirty = false;
     }
+    tickDirectory(now);
     if (now - rateAt >= 1s) {
       updateRates();
+      publishDirectoryStats();
       for (auto& slot : slots) fitPeerBound(slot, true);
     }
   }
@@ -477,6 +482,7 @@ void Server::Impl::processPendingDrops() {
 // [SECTION] shutdown and figures
 
 void Server::Impl::shutdownAll() {
+  withdrawFromDirectory();
   for (auto& [serial, player] : players)
     enet_peer_disconnect(player->peer, static_cast<std::uint32_t>(DisconnectCause::ServerShutdown));
   // Give the disconnects a moment to be acknowledged; peers that do not answer are reset.

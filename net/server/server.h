@@ -48,6 +48,13 @@ struct ServerConfig {
   // Write the server's lines (listening, dropped players and why, timeouts, stopped) to the
   // engine log. A game embedding a server may turn this off to keep its own log to itself.
   bool logEvents = true;
+  // The lobby directory shared with other room processes ("redis://HOST:PORT"); empty: this
+  // process alone, all in memory. With one, join random, join by name and create look across
+  // every process, and players are redirected to the process that holds their room.
+  std::string directory;
+  // "HOST:PORT" other processes send players to for this process's rooms. Empty: the listen
+  // address with the bound port (which must then not be 0.0.0.0).
+  std::string advertise;
 };
 
 struct ServerStats {

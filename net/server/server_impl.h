@@ -16,6 +16,7 @@
 #include <memory>
 #include <random>
 #include <span>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -25,6 +26,7 @@
 #include "net/protocol/datagram.h"
 #include "net/protocol/messages.h"
 #include "net/protocol/wire.h"
+#include "net/server/directory.h"
 #include "net/server/server.h"
 
 namespace net {
@@ -196,6 +198,20 @@ struct Server::Impl {
   bool ownsStreamedView(const Room& room, Session& player, std::uint32_t viewId);  // ownsView, remembered
   void viewsChanged(Room& room) { room.viewsEpoch = ++viewsEpochs; }
 
+  // --- the lobby directory shared with other processes (server_directory.cpp) ---
+  bool openDirectory(std::string& error);
+  bool directoryUp() const { return directory != nullptr && directory->available(); }
+  // Each returns false when the directory cannot answer, so the caller decides locally.
+  bool joinRandomThroughDirectory(Session& player);
+  bool joinByNameThroughDirectory(Session& player, const std::string& name);
+  bool nameTakenInDirectory(const Session& player, const std::string& name, int maxPlayers, bool isOpen, bool isVisible);
+  void onClaimSeat(Session& player, const protocol::ClaimSeat& m);
+  void directoryRoomChanged(const Room& room);
+  void directoryRoomClosed(const std::string& gameVersion, const std::string& name);
+  void tickDirectory(std::chrono::steady_clock::time_point now);
+  void withdrawFromDirectory();
+  void publishDirectoryStats();
+
   ServerConfig config;
   std::vector<HostSlot> slots;
   std::uint16_t boundPort = 0;
@@ -216,6 +232,10 @@ struct Server::Impl {
   StreamPort streams;
   std::uint64_t viewsEpochs = 0;  // server-wide, so that no two room states share an epoch
   std::mt19937_64 tokenSource{(std::uint64_t{std::random_device{}()} << 32) | std::random_device{}()};
+  std::unique_ptr<RoomDirectory> directory;  // null without --directory
+  std::chrono::steady_clock::time_point nextSeatCheck{};
+  mutable std::mutex directoryStatusMutex;
+  std::string directoryStatus;  // for statusLine(), written by the server thread
 
   // Figures for stats(), written by the server thread only.
   std::atomic<std::uint64_t> statRooms{0}, statPlayers{0}, statIn{0}, statOut{0}, statBytesIn{0},

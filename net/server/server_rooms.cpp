@@ -33,6 +33,7 @@ void Server::Impl::onMessage(Session& player, protocol::ClientMessage& message, 
         else if constexpr (std::is_same_v<T, protocol::JoinRandom>) onJoinRandom(player);
         else if constexpr (std::is_same_v<T, protocol::JoinRoom>) onJoinRoom(player, m);
         else if constexpr (std::is_same_v<T, protocol::CreateRoom>) onCreateRoom(player, m);
+        else if constexpr (std::is_same_v<T, protocol::ClaimSeat>) onClaimSeat(player, m);
         else if constexpr (std::is_same_v<T, protocol::LeaveRoom>) onLeaveRoom(player);
         else if constexpr (std::is_same_v<T, protocol::SetRoomFlags>) onSetRoomFlags(player, m);
         else if constexpr (std::is_same_v<T, protocol::SetPlayerProperties>) onSetPlayerProperties(player, m);
@@ -112,6 +113,7 @@ void Server::Impl::onJoinRandom(Session& player) {
     fail(player, Op::JoinRandom, error::ALREADY_IN_ROOM, "already in a room");
     return;
   }
+  if (joinRandomThroughDirectory(player)) return;
   for (auto& [key, room] : rooms) {
     if (room->gameVersion != player.gameVersion || !room->isOpen || !room->isVisible) continue;
     if (room->players.size() >= room->maxPlayers || room->nextPlayerId > MAX_PLAYER_ID) continue;
@@ -126,6 +128,7 @@ void Server::Impl::onJoinRoom(Session& player, const protocol::JoinRoom& m) {
     fail(player, Op::JoinRoom, error::ALREADY_IN_ROOM, "already in a room");
     return;
   }
+  if (joinByNameThroughDirectory(player, m.name)) return;
   auto it = rooms.find(roomKey(player.gameVersion, m.name));
   if (it == rooms.end()) {
     fail(player, Op::JoinRoom, error::NO_SUCH_ROOM, "no room named \"" + m.name + "\"");
@@ -164,11 +167,15 @@ void Server::Impl::onCreateRoom(Session& player, const protocol::CreateRoom& m) 
     fail(player, Op::CreateRoom, error::ROOM_LIMIT, "the server holds its maximum number of rooms");
     return;
   }
+  const int limit = m.maxPlayers == 0 ? config.maxPlayersPerRoom : std::min<int>(m.maxPlayers, config.maxPlayersPerRoom);
+  if (nameTakenInDirectory(player, name, std::clamp(limit, 1, 255), m.isOpen, m.isVisible)) {
+    fail(player, Op::CreateRoom, error::ROOM_NAME_TAKEN, "a room named \"" + name + "\" exists");
+    return;
+  }
   auto room = std::make_unique<Room>();
   room->key = key;
   room->gameVersion = player.gameVersion;
   room->name = name;
-  const int limit = m.maxPlayers == 0 ? config.maxPlayersPerRoom : std::min<int>(m.maxPlayers, config.maxPlayersPerRoom);
   room->maxPlayers = static_cast<std::uint8_t>(std::clamp(limit, 1, 255));
   room->isOpen = m.isOpen;
   room->isVisible = m.isVisible;
@@ -219,10 +226,13 @@ void Server::Impl::leaveRoom(Session& player) {
   room.players.erase(std::remove(room.players.begin(), room.players.end(), &player), room.players.end());
   viewsChanged(room);
   if (room.players.empty()) {
+    const std::string gameVersion = room.gameVersion, name = room.name;
     rooms.erase(room.key);
     statRooms = rooms.size();
+    directoryRoomClosed(gameVersion, name);
     return;
   }
+  directoryRoomChanged(room);
   // The leaver's networked copies go, and with them every cached message about them; so do
   // the calls it buffered.
   std::vector<std::uint32_t> gone;
@@ -297,6 +307,7 @@ void Server::Impl::onSetRoomFlags(Session& player, const protocol::SetRoomFlags&
   Room& room = *player.room;
   room.isOpen = m.isOpen;
   room.isVisible = m.isVisible;
+  directoryRoomChanged(room);
   broadcast(room, protocol::RoomFlagsChanged{m.isOpen, m.isVisible, player.id}, nullptr);
 }
 

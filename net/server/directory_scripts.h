@@ -1,0 +1,164 @@
+// The directory's Lua scripts. Each runs atomically inside Redis, so the check and the change
+// of a seat, a name or a sweep can never interleave with another process's.
+//
+// Keys (P is the prefix "{putt}:", whose hash tag keeps every key on one Redis Cluster slot, so
+// the scripts stay atomic there too; a room's member is "<game version>\n<name>"):
+//   P room:<member>       hash   addr, seats (players + seats reserved), max, open, visible, created (ms)
+//   P tickets:<member>    zset   tickets of redirected players on their way, scored by expiry (ms)
+//   P open:<version>      zset   names of open, visible rooms with a free seat, by creation time
+//   P rooms-of:<addr>     set    members of the rooms a process holds
+//   P server:<addr>       hash   rooms, players; expires unless the process refreshes it
+//   P servers             set    addresses of the processes that registered
+// Times come from Redis's own clock (TIME), so the processes' clocks never need to agree.
+#pragma once
+
+namespace net::directory_scripts {
+
+#define PUTT_DIRECTORY_NOW                                                                  \
+  "local function now() local t = redis.call('TIME') "                                   \
+  "return tonumber(t[1]) * 1000 + math.floor(tonumber(t[2]) / 1000) end\n"
+
+// KEYS room, open, rooms-of(self); ARGV P, self, max, open, visible, member, name -> 1 made, 0 taken
+inline constexpr const char* CREATE = PUTT_DIRECTORY_NOW R"lua(
+local owner = redis.call('HGET', KEYS[1], 'addr')
+if owner then
+  if owner ~= ARGV[2] and redis.call('EXISTS', ARGV[1] .. 'server:' .. owner) == 1 then return 0 end
+  redis.call('DEL', KEYS[1], ARGV[1] .. 'tickets:' .. ARGV[6])
+  redis.call('SREM', ARGV[1] .. 'rooms-of:' .. owner, ARGV[6])
+end
+local t = now()
+redis.call('HSET', KEYS[1], 'addr', ARGV[2], 'seats', 1, 'max', ARGV[3], 'open', ARGV[4], 'visible', ARGV[5], 'created', t)
+redis.call('SADD', KEYS[3], ARGV[6])
+if ARGV[4] == '1' and ARGV[5] == '1' and tonumber(ARGV[3]) > 1 then
+  redis.call('ZADD', KEYS[2], t, ARGV[7])
+else
+  redis.call('ZREM', KEYS[2], ARGV[7])
+end
+return 1
+)lua";
+
+// KEYS open; ARGV P, version, self, ticket, ticket ttl -> {name, addr} or nil
+inline constexpr const char* JOIN_RANDOM = PUTT_DIRECTORY_NOW R"lua(
+local t = now()
+local names = redis.call('ZRANGE', KEYS[1], 0, 31)
+for _, name in ipairs(names) do
+  local member = ARGV[2] .. '\n' .. name
+  local rk = ARGV[1] .. 'room:' .. member
+  local r = redis.call('HMGET', rk, 'addr', 'seats', 'max', 'open', 'visible')
+  if r[1] and r[4] == '1' and r[5] == '1' and redis.call('EXISTS', ARGV[1] .. 'server:' .. r[1]) == 1 then
+    local tk = ARGV[1] .. 'tickets:' .. member
+    local seats = tonumber(r[2]) - redis.call('ZREMRANGEBYSCORE', tk, '-inf', '(' .. t)
+    local max = tonumber(r[3])
+    if seats < max then
+      seats = seats + 1
+      redis.call('HSET', rk, 'seats', seats)
+      if seats >= max then redis.call('ZREM', KEYS[1], name) end
+      if r[1] ~= ARGV[3] then redis.call('ZADD', tk, t + tonumber(ARGV[5]), ARGV[4]) end
+      return {name, r[1]}
+    end
+    redis.call('HSET', rk, 'seats', seats)
+  end
+  redis.call('ZREM', KEYS[1], name)
+end
+return false
+)lua";
+
+// KEYS room, open, tickets; ARGV P, self, ticket, ticket ttl, name -> {'ok', addr} | {'none'|'closed'|'full'}
+inline constexpr const char* JOIN_BY_NAME = PUTT_DIRECTORY_NOW R"lua(
+local r = redis.call('HMGET', KEYS[1], 'addr', 'seats', 'max', 'open')
+if not r[1] or redis.call('EXISTS', ARGV[1] .. 'server:' .. r[1]) == 0 then return {'none'} end
+if r[4] ~= '1' then return {'closed'} end
+local t = now()
+local seats = tonumber(r[2]) - redis.call('ZREMRANGEBYSCORE', KEYS[3], '-inf', '(' .. t)
+local max = tonumber(r[3])
+if seats >= max then
+  redis.call('HSET', KEYS[1], 'seats', seats)
+  return {'full'}
+end
+seats = seats + 1
+redis.call('HSET', KEYS[1], 'seats', seats)
+if seats >= max then redis.call('ZREM', KEYS[2], ARGV[5]) end
+if r[1] ~= ARGV[2] then redis.call('ZADD', KEYS[3], t + tonumber(ARGV[4]), ARGV[3]) end
+return {'ok', r[1]}
+)lua";
+
+// KEYS tickets, room; ARGV ticket -> 1 the seat is the caller's, 0 no such (or an expired) ticket
+inline constexpr const char* CLAIM = PUTT_DIRECTORY_NOW R"lua(
+local expiry = redis.call('ZSCORE', KEYS[1], ARGV[1])
+if not expiry then return 0 end
+redis.call('ZREM', KEYS[1], ARGV[1])
+if tonumber(expiry) < now() then
+  if redis.call('EXISTS', KEYS[2]) == 1 then redis.call('HINCRBY', KEYS[2], 'seats', -1) end
+  return 0
+end
+return 1
+)lua";
+
+// KEYS room, open, tickets, rooms-of(self); ARGV P, self, players, max, open, visible, name, member
+// -> 1 written, 0 the name belongs to another live process's room
+inline constexpr const char* UPDATE = PUTT_DIRECTORY_NOW R"lua(
+local owner = redis.call('HGET', KEYS[1], 'addr')
+if owner and owner ~= ARGV[2] then
+  if redis.call('EXISTS', ARGV[1] .. 'server:' .. owner) == 1 then return 0 end
+  redis.call('DEL', KEYS[1], KEYS[3])
+  redis.call('SREM', ARGV[1] .. 'rooms-of:' .. owner, ARGV[8])
+  owner = nil
+end
+local t = now()
+redis.call('ZREMRANGEBYSCORE', KEYS[3], '-inf', '(' .. t)
+local seats = tonumber(ARGV[3]) + redis.call('ZCARD', KEYS[3])
+local created = redis.call('HGET', KEYS[1], 'created') or t
+if not owner then redis.call('SADD', KEYS[4], ARGV[8]) end
+redis.call('HSET', KEYS[1], 'addr', ARGV[2], 'seats', seats, 'max', ARGV[4], 'open', ARGV[5], 'visible', ARGV[6], 'created', created)
+if ARGV[5] == '1' and ARGV[6] == '1' and seats < tonumber(ARGV[4]) then
+  redis.call('ZADD', KEYS[2], 'NX', created, ARGV[7])
+else
+  redis.call('ZREM', KEYS[2], ARGV[7])
+end
+return 1
+)lua";
+
+// KEYS room, open, tickets, rooms-of(self); ARGV self, name, member -> 1 removed
+inline constexpr const char* REMOVE = R"lua(
+if redis.call('HGET', KEYS[1], 'addr') ~= ARGV[1] then return 0 end
+redis.call('DEL', KEYS[1], KEYS[3])
+redis.call('ZREM', KEYS[2], ARGV[2])
+redis.call('SREM', KEYS[4], ARGV[3])
+return 1
+)lua";
+
+// KEYS server(self), servers; ARGV self, rooms, players, ttl -> 1 the registration was alive
+inline constexpr const char* REFRESH = R"lua(
+local alive = redis.call('EXISTS', KEYS[1])
+redis.call('HSET', KEYS[1], 'rooms', ARGV[2], 'players', ARGV[3])
+redis.call('PEXPIRE', KEYS[1], ARGV[4])
+redis.call('SADD', KEYS[2], ARGV[1])
+return alive
+)lua";
+
+// KEYS servers; ARGV P -> rooms removed. A process whose registration expired is gone: its
+// rooms leave the directory (those still recorded for it) and so does the process.
+inline constexpr const char* SWEEP = R"lua(
+local removed = 0
+for _, addr in ipairs(redis.call('SMEMBERS', KEYS[1])) do
+  if redis.call('EXISTS', ARGV[1] .. 'server:' .. addr) == 0 then
+    local of = ARGV[1] .. 'rooms-of:' .. addr
+    for _, member in ipairs(redis.call('SMEMBERS', of)) do
+      local rk = ARGV[1] .. 'room:' .. member
+      if redis.call('HGET', rk, 'addr') == addr then
+        redis.call('DEL', rk, ARGV[1] .. 'tickets:' .. member)
+        local nl = string.find(member, '\n', 1, true)
+        redis.call('ZREM', ARGV[1] .. 'open:' .. string.sub(member, 1, nl - 1), string.sub(member, nl + 1))
+        removed = removed + 1
+      end
+    end
+    redis.call('DEL', of)
+    redis.call('SREM', KEYS[1], addr)
+  end
+end
+return removed
+)lua";
+
+#undef PUTT_DIRECTORY_NOW
+
+}  // namespace net::directory_scripts

@@ -1,0 +1,206 @@
+// Test support for rooms over several processes: a redis-server of the test's own (free port,
+// nothing written to disk), putt-rooms processes sharing it, and a look into its contents.
+#pragma once
+
+#include <fcntl.h>
+#include <hiredis/hiredis.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <map>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+extern char** environ;
+
+namespace nettest {
+
+// A child process whose stdout and stderr are read through a pipe, without blocking.
+class Process {
+ public:
+  explicit Process(std::vector<std::string> argv) {
+    int fds[2];
+    EXPECT_EQ(pipe(fds), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    const int spawned = posix_spawnp(&m_pid, args[0], &actions, nullptr, args.data(), environ);
+    EXPECT_EQ(spawned, 0) << "cannot start " << argv[0];
+    if (spawned != 0) m_pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    m_fd = fds[0];
+    fcntl(m_fd, F_SETFL, O_NONBLOCK);
+  }
+  ~Process() {
+    if (m_pid > 0 && !m_reaped) {
+      kill(m_pid, SIGKILL);
+      waitpid(m_pid, nullptr, 0);
+    }
+    if (m_fd >= 0) close(m_fd);
+  }
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+
+  const std::string& output() {
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(m_fd, buffer, sizeof buffer)) > 0) m_output.append(buffer, static_cast<std::size_t>(n));
+    return m_output;
+  }
+  void signal(int sig) {
+    if (m_pid > 0) kill(m_pid, sig);
+  }
+  bool alive() {
+    if (m_pid <= 0 || m_reaped) return false;
+    int status = 0;
+    if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+      m_reaped = true;
+      return false;
+    }
+    return true;
+  }
+  // Sends `sig` and waits for the end (killing it after `seconds`).
+  void stop(int sig = SIGTERM, double seconds = 5.0) {
+    signal(sig);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (alive() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (alive()) signal(SIGKILL);
+    if (!m_reaped && m_pid > 0) waitpid(m_pid, nullptr, 0);
+    m_reaped = true;
+  }
+
+ private:
+  pid_t m_pid = -1;
+  int m_fd = -1;
+  bool m_reaped = false;
+  std::string m_output;
+};
+
+// A TCP port nobody listens on right now (the OS picks it).
+inline std::uint16_t freeTcpPort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = 0;
+  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  socklen_t length = sizeof addr;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length);
+  close(fd);
+  return ntohs(addr.sin_port);
+}
+
+// A connection to the test's redis-server, for looking at what the processes wrote.
+class RedisView {
+ public:
+  explicit RedisView(std::uint16_t port) {
+    timeval timeout{1, 0};
+    m_context = redisConnectWithTimeout("127.0.0.1", port, timeout);
+    if (m_context != nullptr) redisSetTimeout(m_context, timeout);
+  }
+  ~RedisView() {
+    if (m_context != nullptr) redisFree(m_context);
+  }
+  RedisView(const RedisView&) = delete;
+  RedisView& operator=(const RedisView&) = delete;
+  bool ok() const { return m_context != nullptr && m_context->err == 0; }
+
+  // Every room in the directory: "<game version>\n<name>" -> the address of its process.
+  std::map<std::string, std::string> rooms() {
+    std::map<std::string, std::string> result;
+    if (!ok()) return result;
+    auto* keys = static_cast<redisReply*>(redisCommand(m_context, "KEYS {putt}:room:*"));
+    if (keys == nullptr) return result;
+    for (std::size_t k = 0; k < keys->elements; ++k) {
+      const std::string key(keys->element[k]->str, keys->element[k]->len);
+      auto* addr = static_cast<redisReply*>(redisCommand(m_context, "HGET %b addr", key.data(), key.size()));
+      if (addr != nullptr && addr->type == REDIS_REPLY_STRING)
+        result[key.substr(std::string("{putt}:room:").size())] = std::string(addr->str, addr->len);
+      if (addr != nullptr) freeReplyObject(addr);
+    }
+    freeReplyObject(keys);
+    return result;
+  }
+
+ private:
+  redisContext* m_context = nullptr;
+};
+
+// The test's own redis-server: a free port, loopback only, no persistence. Can be stopped and
+// started again on the same port (coming back empty, as after a crash of an unpersisted one).
+class RedisServer {
+ public:
+  RedisServer() : m_port(freeTcpPort()) { start(); }
+  ~RedisServer() { stop(); }
+  std::uint16_t port() const { return m_port; }
+  std::string url() const { return "redis://127.0.0.1:" + std::to_string(m_port); }
+
+  void start() {
+    m_process = std::make_unique<Process>(std::vector<std::string>{
+        "redis-server", "--port", std::to_string(m_port), "--bind", "127.0.0.1", "--save", "", "--appendonly", "no",
+        "--daemonize", "no", "--loglevel", "warning"});
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < until) {
+      RedisView view(m_port);
+      if (view.ok()) return;
+      if (!m_process->alive()) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ADD_FAILURE() << "redis-server did not start on port " << m_port << ": " << m_process->output();
+  }
+  void stop() {
+    if (m_process) m_process->stop(SIGTERM);
+    m_process.reset();
+  }
+
+ private:
+  std::uint16_t m_port;
+  std::unique_ptr<Process> m_process;
+};
+
+// A putt-rooms process on a free port of its own, sharing the directory at `url`.
+class RoomsProcess {
+ public:
+  RoomsProcess(const std::string& binary, const std::string& url, std::vector<std::string> extra = {}) {
+    std::vector<std::string> argv{binary, "--listen", "127.0.0.1:0", "--directory", url, "--drop-timeout-ms", "2000",
+                                  "--max-room-players", "2"};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    m_process = std::make_unique<Process>(argv);
+    const std::regex listening("listening on 127\\.0\\.0\\.1:([0-9]+)");
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::smatch match;
+    while (std::chrono::steady_clock::now() < until) {
+      const std::string& out = m_process->output();
+      if (std::regex_search(out, match, listening)) {
+        m_address = "127.0.0.1:" + match[1].str();
+        return;
+      }
+      if (!m_process->alive()) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ADD_FAILURE() << "putt-rooms did not start: " << m_process->output();
+  }
+  const std::string& address() const { return m_address; }
+  Process& process() { return *m_process; }
+
+ private:
+  std::unique_ptr<Process> m_process;
+  std::string m_address;
+};
+
+}  // namespace nettest

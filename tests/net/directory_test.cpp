@@ -1,0 +1,448 @@
+// Rooms over several processes sharing a lobby directory in Redis: the directory's seat and
+// name rules (in this process, against the test's own redis-server), and real putt-rooms
+// processes with many clients, one of them killed, and the directory itself stopped and
+// started again.
+#include <atomic>
+#include <random>
+#include <set>
+
+#include "directory_support.h"
+#include "net/client/client.h"
+#include "net/server/directory.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// ---------------------------------------------------------------------------------------------
+// The directory's rules, through RoomDirectory itself
+
+class DirectoryRules : public ::testing::Test {
+ protected:
+  std::unique_ptr<net::RoomDirectory> process(const std::string& self, int ticketTtlMs = 10000, int ttlMs = 3000) {
+    net::DirectoryConfig config;
+    std::string error;
+    EXPECT_TRUE(net::parseDirectoryUrl(m_redis.url(), config, error)) << error;
+    config.selfAddress = self;
+    config.ticketTtlMs = ticketTtlMs;
+    config.registrationTtlMs = ttlMs;
+    config.refreshEveryMs = std::max(50, ttlMs / 3);
+    auto d = std::make_unique<net::RoomDirectory>(config);
+    EXPECT_TRUE(d->connect(error)) << error;
+    return d;
+  }
+  static net::DirectoryRoom room(const std::string& name, int players = 1, int max = 2, bool open = true,
+                                 bool visible = true) {
+    return {"v1.0", name, players, max, open, visible};
+  }
+
+  nettest::RedisServer m_redis;
+};
+
+TEST(DirectoryUrl, OnlyRedisUrlsWithAHostAndAValidPortAreTaken) {
+  struct Case {
+    const char* url;
+    bool ok;
+    const char* host;
+    int port;
+  };
+  const Case cases[] = {
+      {"redis://10.0.0.5:7000", true, "10.0.0.5", 7000}, {"redis://localhost", true, "localhost", 6379},
+      {"http://x:1", false, "", 0},                      {"redis://:6379", false, "", 0},
+      {"redis://h:0", false, "", 0},                     {"redis://h:70000", false, "", 0},
+      {"redis://h:12ab", false, "", 0},                  {"redis://user@h:1", false, "", 0},
+  };
+  for (const Case& c : cases) {
+    net::DirectoryConfig config;
+    std::string error;
+    EXPECT_EQ(net::parseDirectoryUrl(c.url, config, error), c.ok) << c.url;
+    if (c.ok) {
+      EXPECT_EQ(config.host, c.host) << c.url;
+      EXPECT_EQ(config.port, c.port) << c.url;
+    } else {
+      EXPECT_NE(error.find(c.url), std::string::npos) << "the error names the address: " << error;
+    }
+  }
+}
+
+TEST_F(DirectoryRules, ANameIsTakenOncePerGameVersionAcrossProcesses) {
+  auto a = process("10.0.0.1:1");
+  auto b = process("10.0.0.2:1");
+  EXPECT_EQ(a->createRoom(room("Ann")), net::DirectoryResult::Ok);
+  EXPECT_EQ(b->createRoom(room("Ann")), net::DirectoryResult::Refused);
+  EXPECT_EQ(a->createRoom(room("Ann")), net::DirectoryResult::Ok) << "its own stale entry does not block a process";
+  net::DirectoryRoom other = room("Ann");
+  other.gameVersion = "v2.0";
+  EXPECT_EQ(b->createRoom(other), net::DirectoryResult::Ok);
+  a->removeRoom("v1.0", "Ann");
+  EXPECT_EQ(b->createRoom(room("Ann")), net::DirectoryResult::Ok);
+}
+
+TEST_F(DirectoryRules, SeatsAreCountedAndOnlyOpenVisibleRoomsAreFoundAtRandom) {
+  auto a = process("10.0.0.1:1");
+  auto b = process("10.0.0.2:1");
+  ASSERT_EQ(a->createRoom(room("hidden", 1, 2, true, false)), net::DirectoryResult::Ok);
+  ASSERT_EQ(a->createRoom(room("closed", 1, 2, false, true)), net::DirectoryResult::Ok);
+  EXPECT_EQ(b->joinRandom("v1.0").kind, net::Seat::Kind::None);
+  EXPECT_EQ(b->joinByName("v1.0", "closed").kind, net::Seat::Kind::Closed);
+  EXPECT_EQ(b->joinByName("v1.0", "nowhere").kind, net::Seat::Kind::NoSuchRoom);
+
+  const net::Seat byName = b->joinByName("v1.0", "hidden");
+  EXPECT_EQ(byName.kind, net::Seat::Kind::Elsewhere);
+  EXPECT_EQ(byName.address, "10.0.0.1:1");
+  EXPECT_FALSE(byName.ticket.empty());
+  EXPECT_EQ(b->joinByName("v1.0", "hidden").kind, net::Seat::Kind::Full) << "the reserved seat counts";
+
+  ASSERT_EQ(a->createRoom(room("open", 1, 3)), net::DirectoryResult::Ok);
+  const net::Seat first = b->joinRandom("v1.0");
+  EXPECT_EQ(first.kind, net::Seat::Kind::Elsewhere);
+  EXPECT_EQ(first.name, "open");
+  const net::Seat second = a->joinRandom("v1.0");
+  EXPECT_EQ(second.kind, net::Seat::Kind::Here) << "a seat in the asking process's own room";
+  EXPECT_EQ(b->joinRandom("v1.0").kind, net::Seat::Kind::None) << "3 of 3 seats taken";
+  EXPECT_EQ(b->joinRandom("v2.0").kind, net::Seat::Kind::None);
+}
+
+TEST_F(DirectoryRules, ManyProcessesRacingForTheLastSeatGetItOnce) {
+  auto owner = process("10.0.0.1:1");
+  ASSERT_EQ(owner->createRoom(room("last")), net::DirectoryResult::Ok);
+  std::vector<std::unique_ptr<net::RoomDirectory>> racers;
+  for (int k = 0; k < 8; ++k) racers.push_back(process("10.0.1." + std::to_string(k) + ":1"));
+  std::atomic<int> ready{0}, won{0}, none{0};
+  std::vector<std::thread> threads;
+  for (auto& r : racers) {
+    threads.emplace_back([&, d = r.get()] {
+      ++ready;
+      while (ready < 8) std::this_thread::yield();
+      const auto kind = d->joinRandom("v1.0").kind;
+      (kind == net::Seat::Kind::Elsewhere ? won : none)++;
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(won, 1);
+  EXPECT_EQ(none, 7);
+}
+
+TEST_F(DirectoryRules, ATicketTakesItsSeatOnceAndAnExpiredOneGivesItBack) {
+  auto a = process("10.0.0.1:1", 300);
+  auto b = process("10.0.0.2:1", 300);
+  ASSERT_EQ(a->createRoom(room("r", 1, 3)), net::DirectoryResult::Ok);
+  const net::Seat seat = b->joinByName("v1.0", "r");
+  ASSERT_EQ(seat.kind, net::Seat::Kind::Elsewhere);
+  EXPECT_EQ(a->claimSeat("v1.0", "other", seat.ticket), net::DirectoryResult::Refused) << "a ticket is for its room";
+  EXPECT_EQ(a->claimSeat("v1.0", "r", "forged"), net::DirectoryResult::Refused);
+  EXPECT_EQ(a->claimSeat("v1.0", "r", seat.ticket), net::DirectoryResult::Ok);
+  EXPECT_EQ(a->claimSeat("v1.0", "r", seat.ticket), net::DirectoryResult::Refused) << "once";
+
+  // The third seat is reserved and never claimed: once the ticket expires the seat is free.
+  ASSERT_EQ(b->joinByName("v1.0", "r").kind, net::Seat::Kind::Elsewhere);
+  EXPECT_EQ(b->joinByName("v1.0", "r").kind, net::Seat::Kind::Full);
+  std::this_thread::sleep_for(400ms);
+  EXPECT_EQ(b->joinByName("v1.0", "r").kind, net::Seat::Kind::Elsewhere);
+}
+
+TEST_F(DirectoryRules, TheTrueCountFromTheOwnerReopensARoomAndAClashStaysOut) {
+  auto a = process("10.0.0.1:1");
+  auto b = process("10.0.0.2:1");
+  ASSERT_EQ(a->createRoom(room("r", 1, 2)), net::DirectoryResult::Ok);
+  ASSERT_EQ(a->joinRandom("v1.0").kind, net::Seat::Kind::Here);
+  EXPECT_EQ(b->joinRandom("v1.0").kind, net::Seat::Kind::None);
+  EXPECT_EQ(a->updateRoom(room("r", 1, 2)), net::DirectoryResult::Ok);  // one left
+  EXPECT_EQ(b->joinRandom("v1.0").name, "r");
+  // b made "r" too while the directory was away: its registration is refused, a's stands.
+  EXPECT_EQ(b->updateRoom(room("r", 1, 2)), net::DirectoryResult::Refused);
+  EXPECT_EQ(nettest::RedisView(m_redis.port()).rooms()["v1.0\nr"], "10.0.0.1:1");
+}
+
+TEST_F(DirectoryRules, AProcessThatStopsRefreshingLosesItsRoomsToTheOthersSweep) {
+  auto alive = process("10.0.0.1:1", 10000, 400);
+  auto dying = process("10.0.0.2:1", 10000, 400);
+  ASSERT_EQ(alive->createRoom(room("kept")), net::DirectoryResult::Ok);
+  ASSERT_EQ(dying->createRoom(room("gone")), net::DirectoryResult::Ok);
+  ASSERT_EQ(dying->createRoom(room("gone too")), net::DirectoryResult::Ok);
+  dying.reset();  // no withdrawal: as after a crash
+  nettest::RedisView view(m_redis.port());
+  const auto until = Clock::now() + 3s;
+  while (Clock::now() < until && view.rooms().size() > 1) {
+    alive->tick(Clock::now(), 1, 1);
+    std::this_thread::sleep_for(20ms);
+  }
+  const auto rooms = view.rooms();
+  EXPECT_EQ(rooms.count("v1.0\ngone"), 0u);
+  EXPECT_EQ(rooms.count("v1.0\ngone too"), 0u);
+  EXPECT_EQ(rooms.count("v1.0\nkept"), 1u);
+  EXPECT_EQ(alive->createRoom(room("gone")), net::DirectoryResult::Ok) << "the name is free again";
+}
+
+TEST_F(DirectoryRules, WithRedisGoneCallsAnswerAtOnceAndTheReturnIsReported) {
+  auto a = process("10.0.0.1:1");
+  ASSERT_TRUE(a->available());
+  m_redis.stop();
+  const auto started = Clock::now();
+  EXPECT_EQ(a->joinRandom("v1.0").kind, net::Seat::Kind::Unavailable);
+  EXPECT_EQ(a->createRoom(room("x")), net::DirectoryResult::Unavailable);
+  EXPECT_FALSE(a->available());
+  EXPECT_LT(Clock::now() - started, 1s);
+  m_redis.start();
+  bool registerAgain = false;
+  const auto until = Clock::now() + 5s;
+  while (Clock::now() < until && !registerAgain) {
+    registerAgain = a->tick(Clock::now(), 0, 0);
+    std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_TRUE(registerAgain);
+  EXPECT_TRUE(a->available());
+  EXPECT_EQ(a->createRoom(room("x")), net::DirectoryResult::Ok) << "scripts loaded again on the new server";
+}
+
+// ---------------------------------------------------------------------------------------------
+// Real processes and many clients
+
+// A client that behaves like the game's lobby: join random, else create a room named after
+// itself (with "-2", "-3", ... on a clash). One left waiting alone for a while leaves and tries
+// again, as a player tired of waiting would, so that two lone players anywhere meet.
+struct Player : net::ClientListener {
+  explicit Player(std::string nick, std::string home, std::uint32_t seed) : nickname(std::move(nick)), rng(seed) {
+    client.addListener(this);
+    client.setNickname(nickname);
+    client.connect(home, "v1.0");
+    homeAddress = home;
+  }
+  ~Player() override { client.removeListener(this); }
+
+  void onConnected() override { client.joinRandomRoom(); }
+  void onJoinRandomFailed(std::int16_t, const std::string&) override { create(); }
+  void onCreateRoomFailed(std::int16_t code, const std::string&) override {
+    if (code == net::error::ROOM_NAME_TAKEN) ++clashes;
+    create();
+  }
+  void onJoinedRoom() override { aloneSince = Clock::now(); }
+  void onDisconnected(net::DisconnectCause) override { disconnected = true; }
+
+  void create() {
+    ++attempts;
+    client.createRoom(attempts == 1 ? nickname : nickname + "-" + std::to_string(attempts), {2, true, true});
+  }
+  void service() {
+    client.service();
+    if (client.inRoom() && client.room()->players.size() == 1 && Clock::now() - aloneSince > patience) {
+      client.leaveRoom();
+      patience = std::chrono::milliseconds(std::uniform_int_distribution<int>(600, 2000)(rng));
+      attempts = 0;
+      client.joinRandomRoom();
+    }
+  }
+  bool paired() const { return client.inRoom() && client.room()->players.size() == 2; }
+
+  net::Client client;
+  std::string nickname;
+  std::string homeAddress;
+  std::mt19937 rng;
+  int attempts = 0;
+  int clashes = 0;
+  bool disconnected = false;
+  Clock::time_point aloneSince{};
+  std::chrono::milliseconds patience{std::uniform_int_distribution<int>(600, 2000)(rng)};
+};
+
+class ManyProcesses : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (int k = 0; k < 3; ++k)
+      m_processes.push_back(std::make_unique<nettest::RoomsProcess>(m_binary, m_redis.url()));
+    for (auto& p : m_processes) ASSERT_FALSE(p->address().empty());
+  }
+
+  // `count` players, each through a process chosen at random among `homes`; nicknames repeat
+  // (every name twice) so that names clash across processes.
+  void addPlayers(int count, const std::vector<std::string>& homes, const std::string& prefix) {
+    std::uniform_int_distribution<std::size_t> pick(0, homes.size() - 1);
+    for (int k = 0; k < count; ++k)
+      m_players.push_back(std::make_unique<Player>(prefix + std::to_string(k / 2), homes[pick(m_rng)], m_rng()));
+  }
+  std::vector<std::string> addresses() const {
+    std::vector<std::string> result;
+    for (const auto& p : m_processes) result.push_back(p->address());
+    return result;
+  }
+  bool pumpUntil(const std::function<bool()>& done, double seconds) {
+    const auto until = Clock::now() + std::chrono::duration<double>(seconds);
+    while (Clock::now() < until) {
+      for (auto& p : m_players) p->service();
+      if (done()) return true;
+      std::this_thread::sleep_for(1ms);
+    }
+    return done();
+  }
+  bool allPaired(std::size_t from = 0) const {
+    for (std::size_t k = from; k < m_players.size(); ++k)
+      if (!m_players[k]->paired()) return false;
+    return true;
+  }
+  std::string report() {
+    std::string text;
+    int alone = 0, out = 0;
+    for (auto& p : m_players) {
+      if (!p->client.inRoom()) ++out;
+      else if (p->client.room()->players.size() == 1) ++alone;
+    }
+    text += std::to_string(alone) + " alone, " + std::to_string(out) + " in no room\n";
+    for (auto& p : m_processes) text += p->process().output().substr(0, 2000);
+    return text;
+  }
+  // Every room as the players see it: (process, room name) -> players in it.
+  std::map<std::pair<std::string, std::string>, int> roomsSeen(std::size_t from = 0) const {
+    std::map<std::pair<std::string, std::string>, int> seen;
+    for (std::size_t k = from; k < m_players.size(); ++k) {
+      const auto& c = m_players[k]->client;
+      if (c.inRoom()) ++seen[{c.serverAddress(), c.room()->name}];
+    }
+    return seen;
+  }
+
+  std::string m_binary = std::string(PUTT_BINARY_DIR) + "/apps/putt-rooms/putt-rooms";
+  nettest::RedisServer m_redis;
+  std::vector<std::unique_ptr<nettest::RoomsProcess>> m_processes;
+  std::vector<std::unique_ptr<Player>> m_players;
+  std::mt19937 m_rng{1234};
+};
+
+TEST_F(ManyProcesses, TwoHundredPlayersThroughThreeProcessesAllEndInRoomsOfTwo) {
+  addPlayers(200, addresses(), "p");
+  ASSERT_TRUE(pumpUntil([&] { return allPaired(); }, 40.0)) << report();
+
+  const auto seen = roomsSeen();
+  std::map<std::string, std::set<std::string>> processesOfName;
+  for (const auto& [where, players] : seen) {
+    EXPECT_EQ(players, 2) << where.second << " at " << where.first;
+    processesOfName[where.second].insert(where.first);
+  }
+  EXPECT_EQ(seen.size(), 100u);
+  for (const auto& [name, where] : processesOfName) EXPECT_EQ(where.size(), 1u) << "room name " << name << " made twice";
+  // The directory holds exactly the rooms the players are in, at the process they are in.
+  const auto directory = nettest::RedisView(m_redis.port()).rooms();
+  EXPECT_EQ(directory.size(), seen.size());
+  for (const auto& [where, players] : seen) EXPECT_EQ(directory.count("v1.0\n" + where.second) ? directory.at("v1.0\n" + where.second) : "", where.first);
+
+  int redirected = 0, clashes = 0;
+  std::set<std::string> used;
+  for (auto& p : m_players) {
+    redirected += p->client.serverAddress() != p->homeAddress ? 1 : 0;
+    clashes += p->clashes;
+    used.insert(p->client.serverAddress());
+  }
+  EXPECT_GT(redirected, 0) << "players met across processes";
+  EXPECT_EQ(used.size(), 3u) << "rooms live in every process";
+  std::printf("redirected %d of 200 players, %d name clashes answered with 32766\n", redirected, clashes);
+}
+
+TEST_F(ManyProcesses, ANameClashIsRefusedWhicheverProcessMadeTheName) {
+  const auto homes = addresses();
+  net::Client first, second;
+  first.connect(homes[0], "v1.0");
+  second.connect(homes[2], "v1.0");
+  std::int16_t code = 0;
+  struct Listener : net::ClientListener {
+    std::int16_t* code;
+    explicit Listener(std::int16_t* c) : code(c) {}
+    void onCreateRoomFailed(std::int16_t c, const std::string&) override { *code = c; }
+  } listener(&code);
+  second.addListener(&listener);
+  const auto pump = [&](const std::function<bool()>& done) {
+    const auto until = Clock::now() + 5s;
+    while (Clock::now() < until && !done()) {
+      first.service();
+      second.service();
+      std::this_thread::sleep_for(1ms);
+    }
+    return done();
+  };
+  ASSERT_TRUE(pump([&] { return first.isConnected() && second.isConnected(); }));
+  first.createRoom("Same", {2, true, false});
+  ASSERT_TRUE(pump([&] { return first.inRoom(); }));
+  second.createRoom("Same", {2, true, false});
+  ASSERT_TRUE(pump([&] { return code != 0; }));
+  EXPECT_EQ(code, net::error::ROOM_NAME_TAKEN);
+  // Hidden from join random, but found by name from any process, and followed there.
+  second.joinRoom("Same");
+  ASSERT_TRUE(pump([&] { return second.inRoom(); }));
+  EXPECT_EQ(second.serverAddress(), homes[0]);
+  EXPECT_EQ(second.room()->players.size(), 2u);
+  EXPECT_EQ(first.room()->players.size(), 2u);
+  second.removeListener(&listener);
+}
+
+TEST_F(ManyProcesses, AKilledProcessLeavesTheDirectoryAndTheOthersGoOn) {
+  addPlayers(100, addresses(), "p");
+  ASSERT_TRUE(pumpUntil([&] { return allPaired(); }, 40.0)) << report();
+  nettest::RedisView view(m_redis.port());
+  const std::string victim = m_processes[0]->address();
+  std::map<std::string, std::string> before = view.rooms();
+  int victimRooms = 0;
+  for (const auto& [room, where] : before) victimRooms += where == victim ? 1 : 0;
+  ASSERT_GT(victimRooms, 0);
+
+  m_processes[0]->process().signal(SIGKILL);
+  const auto killedAt = Clock::now();
+  bool gone = false;
+  while (!gone && Clock::now() - killedAt < 8s) {
+    gone = true;
+    for (const auto& [room, where] : view.rooms()) gone = gone && where != victim;
+    if (!gone) pumpUntil([] { return false; }, 0.05);
+  }
+  const double seconds = std::chrono::duration<double>(Clock::now() - killedAt).count();
+  EXPECT_TRUE(gone);
+  EXPECT_LT(seconds, 5.0) << "its rooms left the directory after " << seconds << " s";
+
+  // The others' rooms are untouched, in the directory and for their players.
+  const auto after = view.rooms();
+  for (const auto& [room, where] : before)
+    if (where != victim) {
+      EXPECT_EQ(after.count(room) ? after.at(room) : "", where) << room;
+    }
+  for (auto& p : m_players)
+    if (p->client.serverAddress() != victim) {
+      EXPECT_TRUE(p->paired()) << p->nickname;
+    }
+
+  // New players through the survivors meet.
+  const std::size_t first = m_players.size();
+  addPlayers(40, {m_processes[1]->address(), m_processes[2]->address()}, "q");
+  EXPECT_TRUE(pumpUntil([&] { return allPaired(first); }, 30.0)) << report();
+  for (const auto& [where, players] : roomsSeen(first)) EXPECT_NE(where.first, victim);
+}
+
+TEST_F(ManyProcesses, RedisStoppedAndStartedAgainLeavesEveryProcessServingAndTheDirectoryWhole) {
+  addPlayers(60, addresses(), "p");
+  ASSERT_TRUE(pumpUntil([&] { return allPaired(); }, 40.0)) << report();
+
+  m_redis.stop();
+  // While it is away each process makes and fills rooms of its own.
+  const std::size_t first = m_players.size();
+  for (const auto& home : addresses()) {
+    for (int k = 0; k < 4; ++k)
+      m_players.push_back(std::make_unique<Player>("o" + home + "-" + std::to_string(k / 2), home, m_rng()));
+  }
+  EXPECT_TRUE(pumpUntil([&] { return allPaired(first); }, 20.0)) << report();
+  for (auto& p : m_processes) EXPECT_TRUE(p->process().alive()) << p->process().output();
+  for (std::size_t k = 0; k < first; ++k) EXPECT_TRUE(m_players[k]->paired()) << "rooms already running go on";
+
+  m_redis.start();
+  const auto back = Clock::now();
+  std::map<std::string, std::string> expected;
+  for (auto& p : m_players) expected["v1.0\n" + p->client.room()->name] = p->client.serverAddress();
+  nettest::RedisView view(m_redis.port());
+  std::map<std::string, std::string> directory;
+  while (Clock::now() - back < 8s && (directory = view.rooms()) != expected) pumpUntil([] { return false; }, 0.05);
+  const double seconds = std::chrono::duration<double>(Clock::now() - back).count();
+  EXPECT_EQ(directory, expected);
+  EXPECT_LT(seconds, 5.0) << "the directory was whole again after " << seconds << " s";
+  for (auto& p : m_processes) EXPECT_TRUE(p->process().alive()) << p->process().output();
+  const std::string log = m_processes[0]->process().output();
+  EXPECT_NE(log.find("lost the room directory"), std::string::npos) << log;
+  EXPECT_EQ(log.find("lost the room directory"), log.rfind("lost the room directory")) << "the loss is logged once";
+  EXPECT_NE(log.find("is back"), std::string::npos) << log;
+}
+
+}  // namespace
