@@ -801,15 +801,15 @@ void Client::Impl::redirectEvent(ENetEvent& event) {
       } else if (std::holds_alternative<proto::RoomJoined>(message)) {
         // In: this connection becomes the client's, and the first one is let go.
         ENetPeer* old = peer;
-        const proto::Welcome welcome = r.welcome;
+        const proto::Welcome greeting = r.welcome;
         peer = r.peer;
         address = r.address;
-        offset = std::isfinite(welcome.serverTime) ? welcome.serverTime - localSeconds() : 0.0;
+        offset = std::isfinite(greeting.serverTime) ? greeting.serverTime - localSeconds() : 0.0;
         samples.clear();
         pingsSent = 0;
         nextPingAt = Clock::now();
         redirect.reset();
-        startStreamPort(welcome);
+        startStreamPort(greeting);
         if (old != nullptr) enet_peer_disconnect_now(old, static_cast<std::uint32_t>(DisconnectCause::ClientRequest));
         received(message);
       }

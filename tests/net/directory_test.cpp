@@ -383,6 +383,9 @@ TEST_F(ManyProcesses, AKilledProcessLeavesTheDirectoryAndTheOthersGoOn) {
   for (const auto& [room, where] : before) victimRooms += where == victim ? 1 : 0;
   ASSERT_GT(victimRooms, 0);
 
+  std::vector<Player*> survivors;
+  for (auto& p : m_players)
+    if (p->client.serverAddress() != victim) survivors.push_back(p.get());
   m_processes[0]->process().signal(SIGKILL);
   const auto killedAt = Clock::now();
   bool gone = false;
@@ -401,10 +404,7 @@ TEST_F(ManyProcesses, AKilledProcessLeavesTheDirectoryAndTheOthersGoOn) {
     if (where != victim) {
       EXPECT_EQ(after.count(room) ? after.at(room) : "", where) << room;
     }
-  for (auto& p : m_players)
-    if (p->client.serverAddress() != victim) {
-      EXPECT_TRUE(p->paired()) << p->nickname;
-    }
+  for (Player* p : survivors) EXPECT_TRUE(p->paired()) << p->nickname;
 
   // New players through the survivors meet.
   const std::size_t first = m_players.size();
