@@ -100,6 +100,7 @@ struct Options {
   double warmup = 5;
   double seconds = 15;
   int port = 5055;
+  std::vector<int> ports;  // several room processes sharing a lobby directory
   int payload = 44;
   std::uint32_t pairBase = 0;
   std::string readyFile;
@@ -214,6 +215,12 @@ int main(int argc, char** argv) {
     else if (a == "--warmup") o.warmup = std::stod(next());
     else if (a == "--seconds") o.seconds = std::stod(next());
     else if (a == "--port") o.port = std::stoi(next());
+    else if (a == "--ports") {
+      // "5055,5056,...": a room's creator uses process (pair mod n), its partner the next one,
+      // so with more than one process every partner is redirected to its room's process.
+      std::stringstream list(next());
+      for (std::string item; std::getline(list, item, ',');) o.ports.push_back(std::stoi(item));
+    }
     else if (a == "--payload") o.payload = std::max(12, std::stoi(next()));
     else if (a == "--pair-base") o.pairBase = static_cast<std::uint32_t>(std::stoul(next()));
     else if (a == "--ready-file") o.readyFile = next();
@@ -230,7 +237,11 @@ int main(int argc, char** argv) {
   Stats stats;
   const int nClients = o.rooms * 2;
   std::vector<std::unique_ptr<Slot>> slots;
-  const std::string address = "127.0.0.1:" + std::to_string(o.port);
+  if (o.ports.empty()) o.ports.push_back(o.port);
+  const auto addressOf = [&](std::uint32_t pair, int side) {
+    const std::size_t n = o.ports.size();
+    return "127.0.0.1:" + std::to_string(o.ports[(pair + static_cast<std::uint32_t>(side)) % n]);
+  };
   const auto connectStart = Clock::now();
   for (int s = 0; s < nClients; ++s) {
     auto slot = std::make_unique<Slot>();
@@ -240,7 +251,7 @@ int main(int argc, char** argv) {
     slot->payload = o.payload;
     slot->client.addListener(slot.get());
     slot->client.setNickname("bot" + std::to_string(s));
-    slot->client.connect(address, "bench");
+    slot->client.connect(addressOf(slot->pair, s & 1), "bench");
     slot->makeBuffer(s & 1);
     slots.push_back(std::move(slot));
   }

@@ -7,6 +7,7 @@
 #   bench/net/ramp.sh --build DIR --harness DIR [--port 5055] [--stream-port PORT+500|-1] [--workers 1] [--hosts 4] [--hz 60] [--warmup 5]
 #        [--seconds 15] [--steps "25 50 100 ..."] [--payload 44] [--rooms-per-proc 50]
 #        [--refine 3] [--wire-rooms 100|0] [--budget 600] [--out DIR] [--server-args "..."] [--nice N]
+#        [--processes N] [--directory] [--redis-port 6390]
 #
 # DIR of --build holds apps/putt-rooms/putt-rooms and bench/net/net_load_gen; --harness is a
 # copy of bench-peers/colyseus (for merge.js). Every process started here is stopped by PID.
@@ -17,12 +18,21 @@
 # --workers N runs putt-rooms --workers N on cores 0..N-1 (generator k talks to worker k mod N,
 # which places rooms evenly), generators on the cores left; the CPU in the pass rule is then the
 # average over the N server cores, and the wire pass is skipped.
+#
+# --processes N runs N putt-rooms processes on ports PORT .. PORT+N-1 (stream ports from the
+# --stream-port on), process k pinned to core k, all behind one lobby directory: a redis-server
+# started here on --redis-port (no persistence) pinned to core N; --directory gives one process
+# the directory too. Generators run on the cores after those. Each room's creator connects to
+# process (pair mod N) and its partner to process (pair + 1 mod N), so with N > 1 every partner
+# is redirected to the creator's process. A step's server CPU is the busiest process's; after
+# each step every process's directory line (joins, round trips, p50 / p99 of its directory
+# calls) goes to meta.txt.
 set -u
 HERE=$(cd "$(dirname "$0")" && pwd)
 BUILD="" HARNESS="" PORT=5055 SPORT="" WORKERS=1 HOSTS=4 HZ=60 WARMUP=5 SECS=15 PAYLOAD=44 ROOMS_PER_PROC=50 REFINE=3 WIRE_ROOMS=100
 STEPS="25 50 100 200 400 800 1600 3200 6400"
 OUT=/tmp/bench-putt-rooms-$(date +%Y%m%d-%H%M%S)
-BUDGET_S=600 SERVER_ARGS="" NICE=0
+BUDGET_S=600 SERVER_ARGS="" NICE=0 PROCS=1 DIRECTORY=0 REDIS_PORT=6390
 while [ $# -gt 0 ]; do
   case "$1" in
     --build) BUILD=$2; shift 2 ;;
@@ -43,11 +53,16 @@ while [ $# -gt 0 ]; do
     --out) OUT=$2; shift 2 ;;
     --server-args) SERVER_ARGS=$2; shift 2 ;;
     --nice) NICE=$2; shift 2 ;;
+    --processes) PROCS=$2; DIRECTORY=1; shift 2 ;;
+    --directory) DIRECTORY=1; shift ;;
+    --redis-port) REDIS_PORT=$2; shift 2 ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
 done
 [ -n "$SPORT" ] || SPORT=$((PORT + 500))
 [ "$WORKERS" -gt 1 ] && WIRE_ROOMS=0
+[ "$DIRECTORY" -eq 1 ] && WIRE_ROOMS=0 WORKERS=1
+PORT_LIST=$(seq -s, "$PORT" $((PORT + PROCS - 1)))
 SERVER_BIN=$BUILD/apps/putt-rooms/putt-rooms
 BOT_BIN=$BUILD/bench/net/net_load_gen
 [ -x "$SERVER_BIN" ] && [ -x "$BOT_BIN" ] || { echo "need --build DIR with putt-rooms and net_load_gen built" >&2; exit 2; }
@@ -56,7 +71,8 @@ mkdir -p "$OUT"
 
 NPROC=$(nproc)
 CLK_TCK=$(getconf CLK_TCK)
-read -r -a BOT_CORES <<< "$(seq "$WORKERS" $((NPROC - 1)) | tr '\n' ' ')"
+FIRST_BOT_CORE=$(( DIRECTORY == 1 ? PROCS + 1 : WORKERS ))
+read -r -a BOT_CORES <<< "$(seq "$FIRST_BOT_CORE" $((NPROC - 1)) | tr '\n' ' ')"
 NBOT=${#BOT_CORES[@]}
 T_RUN0=$(date +%s)
 
@@ -81,13 +97,59 @@ udp_rcvbuf_errors() { awk '$1 == "Udp:" && $2 ~ /^[0-9]/ {print $6}' /proc/net/s
 cpu_ticks() { sed 's/^.*) //' "/proc/$1/stat" | awk '{print $12 + $13}'; }
 status_kb() { awk -v k="$2:" '$1 == k {print $2}' "/proc/$1/status"; }
 
-SPID=""
+SPID="" SPIDS=() SLOGS=() RPID=""
+start_redis() {
+  [ -n "$RPID" ] && alive "$RPID" && return 0
+  nice -n "$NICE" taskset -c "$PROCS" redis-server --port "$REDIS_PORT" --bind 127.0.0.1 --save '' --appendonly no \
+    --loglevel warning > "$OUT/redis.log" 2>&1 &
+  RPID=$!; track "$RPID"
+  local i=0
+  while [ $i -lt 100 ]; do
+    redis-cli -p "$REDIS_PORT" ping > /dev/null 2>&1 && return 0
+    sleep 0.1; i=$((i + 1))
+  done
+  echo "redis-server did not start: $(cat "$OUT/redis.log")" >&2
+  return 1
+}
+# N processes behind the directory.
+start_processes() {
+  local log=$1 i k
+  start_redis || return 1
+  SPIDS=() SLOGS=()
+  for ((k = 0; k < PROCS; k++)); do
+    # shellcheck disable=SC2086
+    nice -n "$NICE" taskset -c "$k" "$SERVER_BIN" --listen "127.0.0.1:$((PORT + k))" --stream-port "$((SPORT + k))" \
+      --hosts "$HOSTS" --max-players 16000 --max-rooms 10000 --directory "redis://127.0.0.1:$REDIS_PORT" \
+      $SERVER_ARGS > "$log.$k" 2>&1 &
+    SPIDS+=($!); SLOGS+=("$log.$k"); track "$!"
+  done
+  SPID=${SPIDS[0]}
+  for ((k = 0; k < PROCS; k++)); do
+    i=0
+    while ! grep -q listening "${SLOGS[$k]}" 2>/dev/null; do
+      alive "${SPIDS[$k]}" && [ $i -lt 100 ] || { echo "server did not start: $(cat "${SLOGS[$k]}")" >&2; return 1; }
+      sleep 0.1; i=$((i + 1))
+    done
+  done
+  return 0
+}
+# The directory's cost as each process saw it so far (its status line, on SIGUSR1).
+directory_report() {
+  [ "$DIRECTORY" -eq 1 ] || return 0
+  local k
+  for ((k = 0; k < PROCS; k++)); do kill -USR1 "${SPIDS[$k]}" 2>/dev/null; done
+  sleep 0.3
+  for ((k = 0; k < PROCS; k++)); do
+    echo "  process $k: $(grep -o 'directory .*' "${SLOGS[$k]}" | tail -n 1)"
+  done
+}
 start_server() {
   local log=$1 i=0
+  [ "$DIRECTORY" -eq 1 ] && { start_processes "$log"; return $?; }
   # shellcheck disable=SC2086
   nice -n "$NICE" taskset -c "0-$((WORKERS - 1))" "$SERVER_BIN" --listen "127.0.0.1:$PORT" --stream-port "$SPORT" --workers "$WORKERS" --hosts "$HOSTS" --max-players 16000 --max-rooms 10000 \
     $SERVER_ARGS > "$log" 2>&1 &
-  SPID=$!; track "$SPID"
+  SPID=$!; SPIDS=("$SPID"); track "$SPID"
   while [ $i -lt 100 ]; do
     grep -q listening "$log" 2>/dev/null && return 0
     alive "$SPID" || break
@@ -97,6 +159,9 @@ start_server() {
   return 1
 }
 
+servers_alive() { local p; for p in "${SPIDS[@]}"; do alive "$p" || return 1; done; [ ${#SPIDS[@]} -gt 0 ]; }
+stop_servers() { local p; for p in "${SPIDS[@]}"; do stop_pid "$p" 50; done; SPIDS=() SPID=""; }
+
 run_load() { # ROOMS DIR [hook] -> CPU_PCT RSS_KB HWM_KB BOT_PROCS
   local rooms=$1 dir=$2 hook=${3:-} procs k n base=0 bp=() i
   procs=$(( (rooms + ROOMS_PER_PROC - 1) / ROOMS_PER_PROC ))
@@ -104,7 +169,7 @@ run_load() { # ROOMS DIR [hook] -> CPU_PCT RSS_KB HWM_KB BOT_PROCS
   for ((k = 0; k < procs; k++)); do
     n=$(( rooms / procs + (k < rooms % procs ? 1 : 0) ))
     nice -n "$NICE" taskset -c "${BOT_CORES[$((k % NBOT))]}" "$BOT_BIN" --rooms "$n" --hz "$HZ" --warmup "$WARMUP" --seconds "$SECS" \
-      --port "$((PORT + k % WORKERS))" --payload "$PAYLOAD" --pair-base "$base" --ready-file "$dir/ready.$k" \
+      $( [ "$DIRECTORY" -eq 1 ] && echo "--ports $PORT_LIST" || echo "--port $((PORT + k % WORKERS))" ) --payload "$PAYLOAD" --pair-base "$base" --ready-file "$dir/ready.$k" \
       > "$dir/bot.$k.json" 2> "$dir/bot.$k.err" &
     bp+=($!); track "$!"
     base=$((base + n))
@@ -121,13 +186,21 @@ run_load() { # ROOMS DIR [hook] -> CPU_PCT RSS_KB HWM_KB BOT_PROCS
   local t0 c0 t1 c1
   for p in "${bp[@]}"; do alive "$p" && kill -USR1 "$p"; done
   sleep "$WARMUP"
-  t0=$(date +%s%N); c0=$(cpu_ticks "$SPID")
+  local c0s=() c1s=() q pct
+  t0=$(date +%s%N); for q in "${SPIDS[@]}"; do c0s+=("$(cpu_ticks "$q")"); done
   [ -n "$hook" ] && $hook
   sleep "$SECS"
-  t1=$(date +%s%N); c1=$(cpu_ticks "$SPID")
+  t1=$(date +%s%N); for q in "${SPIDS[@]}"; do c1s+=("$(cpu_ticks "$q")"); done
   RSS_KB=$(status_kb "$SPID" VmRSS); HWM_KB=$(status_kb "$SPID" VmHWM)
-  CPU_PCT=$(awk -v c0="$c0" -v c1="$c1" -v t0="$t0" -v t1="$t1" -v hz="$CLK_TCK" -v w="$WORKERS" \
-    'BEGIN { printf "%.2f", 100 * (c1 - c0) / hz / ((t1 - t0) / 1e9) / w }')
+  # Per server core; with several processes, the busiest one's.
+  CPU_PCT=0 CPU_ALL=""
+  for ((q = 0; q < ${#SPIDS[@]}; q++)); do
+    c0=${c0s[$q]} c1=${c1s[$q]}
+    pct=$(awk -v c0="$c0" -v c1="$c1" -v t0="$t0" -v t1="$t1" -v hz="$CLK_TCK" -v w="$WORKERS" \
+      'BEGIN { printf "%.2f", 100 * (c1 - c0) / hz / ((t1 - t0) / 1e9) / w }')
+    CPU_ALL="$CPU_ALL $pct"
+    CPU_PCT=$(awk -v a="$CPU_PCT" -v b="$pct" 'BEGIN { print (b > a ? b : a) }')
+  done
   i=0
   while [ $i -lt 230 ]; do
     local left=0
@@ -152,7 +225,8 @@ run_step() { # ROOMS KIND -> 0 pass, 1 fail, 2 not run
   local R=$1 kind=$2 dir line est
   est=$(( R / 200 + WARMUP + SECS + 10 ))
   if [ $(( $(date +%s) - T_RUN0 + est )) -gt "$BUDGET_S" ]; then echo "time budget: not running $R rooms" | tee -a "$OUT/meta.txt"; return 2; fi
-  if [ -z "$SPID" ] || ! alive "$SPID"; then
+  if ! servers_alive; then
+    stop_servers
     start_server "$OUT/server.$(date +%s%N).log" || return 2
     sleep 0.5
     echo "server pid $SPID, idle RSS $(( $(status_kb "$SPID" VmRSS) / 1024 )) MB" | tee -a "$OUT/meta.txt"
@@ -160,7 +234,8 @@ run_step() { # ROOMS KIND -> 0 pass, 1 fail, 2 not run
   dir="$OUT/step-$R"; mkdir -p "$dir"
   local drops0; drops0=$(udp_rcvbuf_errors)
   run_load "$R" "$dir"
-  echo "$kind $R rooms: UDP receive-buffer drops during the step: $(( $(udp_rcvbuf_errors) - drops0 ))" | tee -a "$OUT/meta.txt"
+  echo "$kind $R rooms: UDP receive-buffer drops during the step: $(( $(udp_rcvbuf_errors) - drops0 )); server cpu:$CPU_ALL %" | tee -a "$OUT/meta.txt"
+  directory_report | tee -a "$OUT/meta.txt"
   node "$HARNESS/merge.js" step --rooms "$R" --kind "$kind" --server-cpu "$CPU_PCT" --server-rss-kb "$RSS_KB" \
     --server-hwm-kb "$HWM_KB" "$dir"/bot.*.json >> "$RESULTS"
   line=$(tail -n 1 "$RESULTS")
@@ -182,8 +257,7 @@ for ((k = 0; k < REFINE; k++)); do
   run_step "$mid" refine; rc=$?
   if [ $rc -eq 0 ]; then lo=$mid; elif [ $rc -eq 1 ]; then hi=$mid; else break; fi
 done
-[ -n "$SPID" ] && stop_pid "$SPID" 50
-SPID=""
+stop_servers
 
 TCPDUMP_PID=""
 wire_hook() {
@@ -198,7 +272,7 @@ if [ "$WIRE_ROOMS" -gt 0 ] && command -v tcpdump > /dev/null; then
   SECS_SAVED=$SECS WARM_SAVED=$WARMUP; SECS=5; WARMUP=2
   if start_server "$dir/server.log"; then
     run_load "$WIRE_ROOMS" "$dir" wire_hook
-    stop_pid "$SPID" 50
+    stop_servers
     [ -n "$TCPDUMP_PID" ] && stop_pid "$TCPDUMP_PID" 30
     python3 "$HERE/wire.py" "$OUT/wire.pcap" --port "$PORT" --stream-port "$SPORT" --payload "$PAYLOAD" > "$OUT/wire.json" \
       && echo "wire ($WIRE_ROOMS rooms): $(cat "$OUT/wire.json")"
