@@ -22,8 +22,8 @@ struct DirectoryConfig {
   std::string host = "127.0.0.1";
   std::uint16_t port = 6379;
   std::string selfAddress;                  // "HOST:PORT" clients are sent to for this process's rooms
-  int registrationTtlMs = 3000;             // the process counts as gone this long after its last refresh
-  int refreshEveryMs = 1000;                // refresh of the registration, and sweep of gone processes
+  int registrationTtlMs = 2500;             // the process counts as gone this long after its last refresh
+  int refreshEveryMs = 500;                 // refresh of the registration, and sweep of gone processes
   int ticketTtlMs = 10000;                  // a seat reserved for a redirected player is held this long
   int commandTimeoutMs = 500;               // one round trip; longer counts as the directory lost
   int reconnectEveryMs = 1000;

@@ -366,11 +366,58 @@ TEST_F(ManyProcesses, ANameClashIsRefusedWhicheverProcessMadeTheName) {
   EXPECT_EQ(code, net::error::ROOM_NAME_TAKEN);
   // Hidden from join random, but found by name from any process, and followed there.
   second.joinRoom("Same");
-  ASSERT_TRUE(pump([&] { return second.inRoom(); }));
+  ASSERT_TRUE(pump([&] { return second.inRoom() && first.room()->players.size() == 2; }));
   EXPECT_EQ(second.serverAddress(), homes[0]);
   EXPECT_EQ(second.room()->players.size(), 2u);
   EXPECT_EQ(first.room()->players.size(), 2u);
   second.removeListener(&listener);
+}
+
+TEST_F(ManyProcesses, ARedirectToAProcessThatDoesNotAnswerFailsTheJoinAndKeepsTheConnection) {
+  // A room recorded for a process that is registered but never answers.
+  net::DirectoryConfig config;
+  std::string error;
+  ASSERT_TRUE(net::parseDirectoryUrl(m_redis.url(), config, error));
+  config.selfAddress = "127.0.0.1:" + std::to_string(nettest::freeTcpPort());
+  net::RoomDirectory silent(config);
+  ASSERT_TRUE(silent.connect(error)) << error;
+  ASSERT_EQ(silent.createRoom({"v1.0", "Far", 1, 2, true, true}), net::DirectoryResult::Ok);
+
+  net::Client client(net::ClientConfig{1000, 100000});
+  std::int16_t code = 0;
+  std::string message;
+  struct Listener : net::ClientListener {
+    std::int16_t& code;
+    std::string& message;
+    Listener(std::int16_t& c, std::string& m) : code(c), message(m) {}
+    void onJoinRoomFailed(std::int16_t c, const std::string& m) override {
+      code = c;
+      message = m;
+    }
+  } listener(code, message);
+  client.addListener(&listener);
+  const std::string home = m_processes[1]->address();
+  client.connect(home, "v1.0");
+  const auto pump = [&](const std::function<bool()>& done, double seconds) {
+    const auto until = Clock::now() + std::chrono::duration<double>(seconds);
+    while (Clock::now() < until && !done()) {
+      client.service();
+      silent.tick(Clock::now(), 1, 1);
+      std::this_thread::sleep_for(1ms);
+    }
+    return done();
+  };
+  ASSERT_TRUE(pump([&] { return client.isConnected(); }, 5.0));
+  client.joinRoom("Far");
+  ASSERT_TRUE(pump([&] { return code != 0; }, 5.0)) << "the join must end, not hang";
+  EXPECT_EQ(code, net::error::NOT_CONNECTED);
+  EXPECT_NE(message.find(config.selfAddress), std::string::npos) << message;
+  EXPECT_TRUE(client.isConnected());
+  EXPECT_EQ(client.serverAddress(), home);
+  // Still usable where it is.
+  client.createRoom("Near", {2, true, true});
+  EXPECT_TRUE(pump([&] { return client.inRoom(); }, 5.0));
+  client.removeListener(&listener);
 }
 
 TEST_F(ManyProcesses, AKilledProcessLeavesTheDirectoryAndTheOthersGoOn) {
