@@ -727,7 +727,8 @@ void Client::Impl::received(proto::ServerMessage& message) {
     return;
   }
   if (auto* moved = std::get_if<proto::Redirect>(&message)) {
-    startRedirect(*moved);
+    // Only the answer to a join on its way moves the client.
+    if (joining && !self.m_room) startRedirect(*moved);
     return;
   }
   const bool roomScoped = !std::holds_alternative<proto::OperationFailed>(message) &&
