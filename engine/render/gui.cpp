@@ -46,9 +46,62 @@ std::vector<FontSpec> defaultFonts() {
 
 // [lifecycle] -----------------------------------------------------------------------------
 
+namespace {
+
+using FontList = std::vector<std::pair<std::string, ImFont*>>;
+
+// Loads the shipped fonts into `atlas`; ImGui's built-in font under the regular name when
+// none of them is there. Returns the default font.
+ImFont* addFonts(ImFontAtlas& atlas, FontList& fonts) {
+  ImFont* regular = nullptr;
+  for (const FontSpec& shipped : defaultFonts()) {
+    std::error_code ec;
+    if (!std::filesystem::exists(shipped.file, ec)) {
+      Log::error("font file missing: " + shipped.file + " (for " + shipped.name + ")");
+      continue;
+    }
+    ImFontConfig config;
+    config.OversampleH = 2;
+    config.OversampleV = 1;
+    ImFont* font = atlas.AddFontFromFileTTF(shipped.file.c_str(), shipped.pixels, &config);
+    if (font == nullptr) {
+      Log::error("cannot load font " + shipped.file);
+      continue;
+    }
+    fonts.emplace_back(shipped.name, font);
+    if (shipped.name == "Fonts/Regular") regular = font;
+  }
+  if (fonts.empty()) {
+    // Without DejaVu the GUI still works with ImGui's built-in font under the regular name.
+    regular = atlas.AddFontDefault();
+    fonts.emplace_back("Fonts/Regular", regular);
+  }
+  return regular != nullptr ? regular : fonts.front().second;
+}
+
+// Headless GUIs draw nothing, so they can all measure text with one atlas, built once per
+// process: a tool that plays hole after hole (the replay finder, the tests, the benchmark)
+// does not rasterise nine fonts at every start.
+struct HeadlessAtlas {
+  ImFontAtlas atlas;
+  FontList fonts;
+  ImFont* defaultFont = nullptr;
+  HeadlessAtlas() {
+    defaultFont = addFonts(atlas, fonts);
+    atlas.Build();
+  }
+};
+
+HeadlessAtlas& headlessAtlas() {
+  static HeadlessAtlas shared;
+  return shared;
+}
+
+}  // namespace
+
 bool Gui::Impl::init(bool withGl, std::string& error) {
   IMGUI_CHECKVERSION();
-  context = ImGui::CreateContext();
+  context = ImGui::CreateContext(withGl ? nullptr : &headlessAtlas().atlas);
   ImGui::SetCurrentContext(context);
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;  // no imgui.ini next to the game
@@ -70,29 +123,12 @@ bool Gui::Impl::init(bool withGl, std::string& error) {
   style.GrabRounding = 4.0f;
   style.WindowBorderSize = 0.0f;
 
-  for (const FontSpec& shipped : defaultFonts()) {
-    std::error_code ec;
-    if (!std::filesystem::exists(shipped.file, ec)) {
-      Log::error("font file missing: " + shipped.file + " (for " + shipped.name + ")");
-      continue;
-    }
-    ImFontConfig config;
-    config.OversampleH = 2;
-    config.OversampleV = 1;
-    ImFont* font = io.Fonts->AddFontFromFileTTF(shipped.file.c_str(), shipped.pixels, &config);
-    if (font == nullptr) {
-      Log::error("cannot load font " + shipped.file);
-      continue;
-    }
-    fonts.emplace_back(shipped.name, font);
-    if (shipped.name == "Fonts/Regular") defaultFont = font;
+  if (withGl) {
+    defaultFont = addFonts(*io.Fonts, fonts);
+  } else {
+    fonts = headlessAtlas().fonts;
+    defaultFont = headlessAtlas().defaultFont;
   }
-  if (fonts.empty()) {
-    // Without DejaVu the GUI still works with ImGui's built-in font under the regular name.
-    defaultFont = io.Fonts->AddFontDefault();
-    fonts.emplace_back("Fonts/Regular", defaultFont);
-  }
-  if (defaultFont == nullptr) defaultFont = fonts.front().second;
   io.FontDefault = defaultFont;
 
   gl = withGl;
@@ -103,10 +139,6 @@ bool Gui::Impl::init(bool withGl, std::string& error) {
       context = nullptr;
       return false;
     }
-  } else {
-    unsigned char* pixels = nullptr;
-    int w = 0, h = 0;
-    io.Fonts->GetTexDataAsAlpha8(&pixels, &w, &h);  // builds the atlas; nothing is uploaded
   }
   return true;
 }
