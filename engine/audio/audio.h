@@ -13,8 +13,9 @@
 // destroySource() is invalid, never dangling, and every call on it is ignored.
 //
 // Volumes are factors 0..1. What a voice sounds at is
-//   master volume × (0 when muted) × source volume × one-shot scale,
-// and for the music player master × (0 when muted) × music volume × crossfade position.
+//   master volume × (0 when muted) × source volume × one-shot scale × bus gain,
+// and for the music player master × (0 when muted) × music volume × crossfade position × bus
+// gain; the bus gain is 1 unless the limiter (below) holds the mix under its ceiling.
 //
 // Main thread only.
 #pragma once
@@ -190,6 +191,15 @@ class AudioSystem {
   // Peak of the mixed output (both channels) over the last update(), at most its first second.
   // Computed without a device when the settings ask for the mix; otherwise it stays 0.
   float lastMixPeak() const { return m_lastMixPeak; }
+  // Samples of the headless mix (each channel counts) beyond full scale, since the start.
+  std::uint64_t clippedSamples() const { return m_clippedSamples; }
+
+  // The master bus limiter: the plays sounding at once, each at its gain times its clip's
+  // peak, may add up to BUS_CEILING; beyond it every voice and the music are turned down by one
+  // common factor, at once, and come back up over about BUS_RELEASE_SECONDS.
+  static constexpr float BUS_CEILING = 0.9f;
+  static constexpr double BUS_RELEASE_SECONDS = 0.3;
+  float busGain() const { return m_busGain; }
 
  private:
   struct Source;
@@ -203,7 +213,10 @@ class AudioSystem {
   void stopVoicesWhere(std::uint32_t sourceIndex, bool mainOnly);
   void endVoice(Voice& voice);
   float voiceGain(const Voice& voice) const;
+  float unlimitedGain(const Voice& voice) const;
   float trackGain(const MusicTrack& track) const;
+  float unlimitedTrackGain(const MusicTrack& track) const;
+  void limitBus(double dt, float extraDemand = 0.0f);
   void applyGains();
   void startTrack(MusicTrack& track, AudioClipPtr clip, float fadeFrom);
   void mixHeadless(double dt);
@@ -218,6 +231,8 @@ class AudioSystem {
   float m_musicVolume = 1.0f;
   float m_lastMixPeak = 0.0f;
   bool m_mixWithoutDevice = true;
+  std::uint64_t m_clippedSamples = 0;
+  float m_busGain = 1.0f;
   double m_mixRemainder = 0.0;  // fraction of an output frame carried between updates
 
   std::vector<Source> m_sources;

@@ -27,6 +27,7 @@ struct AudioSystem::Voice {
   bool main = false;      // the source's own play (play()), not a one-shot
   bool ended = false;
   float scale = 1.0f;     // one-shot volume scale
+  float peak = 1.0f;      // the clip's largest sample, for the bus limiter
   std::uint32_t source = 0;
   int channel = -1;       // device channel, -1 headless
 };
@@ -41,6 +42,7 @@ struct AudioSystem::MusicTrack {
   float fadeTo = 0.0f;
   double fadeElapsed = 0.0;
   double fadeDuration = 0.0;
+  float peak = 1.0f;
   int channel = -1;
 };
 
@@ -165,9 +167,30 @@ float AudioSystem::effectiveVolume(SourceId id) const {
 
 // ---- playing ----
 
-float AudioSystem::voiceGain(const Voice& voice) const {
+float AudioSystem::voiceGain(const Voice& voice) const { return unlimitedGain(voice) * m_busGain; }
+
+float AudioSystem::unlimitedGain(const Voice& voice) const {
   if (m_muted) return 0.0f;
   return m_masterVolume * m_sources[voice.source].volume * voice.scale;
+}
+
+// The master bus never clips: when the plays sounding at once could add up past the ceiling
+// (each at its gain times its clip's peak), every voice and the music are turned down together
+// by the factor that keeps the sum under it. Down at once (no play ever starts too loud), back
+// up gently once the crowd thins out.
+void AudioSystem::limitBus(double dt, float extraDemand) {
+  float demand = extraDemand;
+  for (const Voice& v : m_voices)
+    if (!v.ended) demand += unlimitedGain(v) * v.peak;
+  for (std::size_t i = 0; i < 2; ++i)
+    if (m_tracks[i].active) demand += unlimitedTrackGain(m_tracks[i]) * m_tracks[i].peak;
+  const float target = demand > BUS_CEILING ? BUS_CEILING / demand : 1.0f;
+  if (target <= m_busGain || !(dt > 0.0)) {
+    m_busGain = std::min(m_busGain, target);
+    return;
+  }
+  const auto rise = static_cast<float>(1.0 - std::exp(-dt / BUS_RELEASE_SECONDS));
+  m_busGain = std::min(target, m_busGain + (target - m_busGain) * rise);
 }
 
 const AudioSystem::Voice* AudioSystem::mainVoice(std::uint32_t sourceIndex) const {
@@ -197,6 +220,9 @@ void AudioSystem::startVoice(Voice voice) {
     endVoice(m_voices.front());  // the oldest play gives way
     m_voices.erase(m_voices.begin());
   }
+  voice.peak = std::max(voice.clip->peak(), 1e-6f);
+  limitBus(0.0, unlimitedGain(voice) * voice.peak);
+  applyGains();
   if (m_device) {
     voice.channel = m_device->play(voice.clip, voice.loop, -1, voiceGain(voice));
     if (voice.channel < 0) return;
@@ -252,6 +278,7 @@ double AudioSystem::time(SourceId id) const {
 }
 
 void AudioSystem::applyGains() {
+  limitBus(0.0);
   if (!m_device) return;
   for (const Voice& v : m_voices) {
     if (!v.ended) m_device->setGain(v.channel, voiceGain(v));
@@ -263,7 +290,9 @@ void AudioSystem::applyGains() {
 
 // ---- music ----
 
-float AudioSystem::trackGain(const MusicTrack& track) const {
+float AudioSystem::trackGain(const MusicTrack& track) const { return unlimitedTrackGain(track) * m_busGain; }
+
+float AudioSystem::unlimitedTrackGain(const MusicTrack& track) const {
   if (m_muted || !track.active) return 0.0f;
   const float shaped = std::sin(track.fade * std::numbers::pi_v<float> * 0.5f);
   return m_masterVolume * m_musicVolume * shaped;
@@ -277,6 +306,10 @@ void AudioSystem::startTrack(MusicTrack& track, AudioClipPtr clip, float fadeFro
   track.fade = fadeFrom;
   track.fadeFrom = fadeFrom;
   track.fadeTo = 1.0f;
+  if (track.active) {
+    track.peak = std::max(track.clip->peak(), 1e-6f);
+    applyGains();
+  }
   if (m_device && track.active) {
     const int channel = static_cast<int>(&track - m_tracks.get());
     track.channel = m_device->play(track.clip, true, channel, trackGain(track));
@@ -339,6 +372,7 @@ void AudioSystem::update(double dt) {
   if (!std::isfinite(dt) || dt < 0.0) dt = 0.0;
   if (!m_device && m_mixWithoutDevice) mixHeadless(dt);
   advance(dt);
+  limitBus(dt);
   applyGains();
   if (m_device) m_device->sweepChunks();
 }
@@ -404,7 +438,10 @@ void AudioSystem::mixHeadless(double dt) {
     if (t.active) mixClip(*t.clip, t.position, true, trackGain(t));
   }
   float peak = 0.0f;
-  for (std::size_t i = 0; i < frames; ++i) peak = std::max({peak, std::fabs(left[i]), std::fabs(right[i])});
+  for (std::size_t i = 0; i < frames; ++i) {
+    peak = std::max({peak, std::fabs(left[i]), std::fabs(right[i])});
+    m_clippedSamples += (std::fabs(left[i]) > 1.0f ? 1u : 0u) + (std::fabs(right[i]) > 1.0f ? 1u : 0u);
+  }
   m_lastMixPeak = peak;
 }
 

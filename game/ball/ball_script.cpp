@@ -44,9 +44,9 @@ bool BallScript::onPhoneOrTablet() const {
 
 bool BallScript::timeRunsNormally() const { return scene().time().timeScale() == 1.0f; }
 
-void BallScript::playOnce(const std::string& clip) {
+void BallScript::playOnce(const std::string& clip, float volumeScale) {
   if (clip.empty()) return;
-  if (auto* source = getComponent<engine::AudioSource>()) source->playOneShot(clip);
+  if (auto* source = getComponent<engine::AudioSource>()) source->playOneShot(clip, volumeScale);
 }
 
 void BallScript::spawnEffect(const engine::TemplateRef& effect) {
@@ -327,7 +327,8 @@ void BallScript::changePower(float dt) {
 
 void BallScript::fireBall(float currentForce) {
   m_deafultPos = getPos();
-  playOnce(strokeAC);
+  // A soft putt sounds softer than a full one.
+  playOnce(strokeAC, 0.35f + 0.65f * std::clamp(m_currentPower, 0.0f, 1.0f));
   engine::Rigidbody* rigidbody = body();
   if (!m_won && rigidbody) rigidbody->setKinematic(false);
   GameManager::enterState(stateName(State::ROLL));
@@ -403,7 +404,26 @@ void BallScript::onCollisionEnter(const engine::Collision& collision) {
     return;
   }
   spawnEffect(onWallHitGO);
-  playOnce(wallHitAC);
+  playOnce(wallHitAC, impactVolume(collision));
+}
+
+float BallScript::impactVolume(const engine::Collision& collision) const {
+  // How hard the ball met the surface: the speed the contact took out of it along the normal
+  // (the impulses the solver applied, per unit of the ball's mass), or, when the contact was
+  // reported before being solved, the speed it has along the normal.
+  float impulse = 0.0f;
+  glm::vec3 normal(0.0f);
+  for (const engine::ContactPoint& point : collision.contacts) {
+    impulse += point.impulse;
+    normal += point.normal;
+  }
+  const engine::Rigidbody* rigidbody = body();
+  const float mass = rigidbody && rigidbody->mass > 0.0f ? rigidbody->mass : 1.0f;
+  float speed = impulse / mass;
+  if (glm::length(normal) > 1e-6f)
+    speed = std::max(speed, std::abs(glm::dot(collision.relativeVelocity, glm::normalize(normal))));
+  if (!(fullImpactSpeed > 0.0f)) return 1.0f;
+  return std::clamp(speed / fullImpactSpeed, MIN_IMPACT_VOLUME, 1.0f);
 }
 
 void BallScript::onCollisionStay(const engine::Collision& collision) {
@@ -587,6 +607,7 @@ PUTT_COMPONENT(BallScript) {
       .field("slowDownAngularDrag", &BallScript::slowDownAngularDrag)
       .field("powerSpeedChange", &BallScript::powerSpeedChange)
       .field("wallHitAC", &BallScript::wallHitAC)
+      .field("fullImpactSpeed", &BallScript::fullImpactSpeed)
       .field("strokeAC", &BallScript::strokeAC)
       .field("onWallHitGO", &BallScript::onWallHitGO)
       .field("onWaterHitGO", &BallScript::onWaterHitGO)

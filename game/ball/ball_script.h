@@ -46,6 +46,10 @@ class BallScript : public engine::Component {
   float slowDownAngularDrag = 0.5f;
   float powerSpeedChange = 10.0f;
   std::string wallHitAC;  // clip references
+  // Speed taken out of the ball by a wall or deflector contact at which its sound plays at full
+  // volume; softer contacts sound softer, down to MIN_IMPACT_VOLUME. 0 plays every contact full.
+  float fullImpactSpeed = 6.0f;
+  static constexpr float MIN_IMPACT_VOLUME = 0.06f;
   std::string strokeAC;
   engine::TemplateRef onWallHitGO;
   engine::TemplateRef onWaterHitGO;
@@ -119,7 +123,9 @@ class BallScript : public engine::Component {
   void handleIOSGui();
   void drawPowerBar();
   void spawnEffect(const engine::TemplateRef& effect);
-  void playOnce(const std::string& clip);
+  void playOnce(const std::string& clip, float volumeScale = 1.0f);
+  // The volume of a contact's sound, from how hard the ball met the surface.
+  float impactVolume(const engine::Collision& collision) const;
   engine::Rigidbody* body() const;
   engine::Collider* ownCollider() const;
   bool onPhoneOrTablet() const;

@@ -1,6 +1,7 @@
 // Hill, water and cup triggers; see course_triggers.h.
 #include "game/ball/course_triggers.h"
 
+#include "engine/components/audio_components.h"
 #include "engine/core/game_object.h"
 #include "engine/core/registry.h"
 #include "engine/core/scene.h"
@@ -44,6 +45,8 @@ void VictoryTrigger::onTriggerEnter(engine::Collider& other) {
   // The proof that a hole was played into the cup rather than given up at the stroke limit.
   engine::Log::info(CUP_LOG_LINE);
   ball->victory();
+  // The drop into the cup has its own sound where the cup carries a source for it.
+  if (auto* drop = getComponent<engine::AudioSource>()) drop->play();
   if (NetworkPlayer* synchroniser = object.getComponent<NetworkPlayer>()) {
     synchroniser->GameFinished = true;
     ball->AddScore();

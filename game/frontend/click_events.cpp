@@ -11,7 +11,7 @@ namespace game {
 
 void ClickEvents::start() {
   m_buttons.clear();
-  for (engine::Button* button : gameObject().getComponentsInChildren<engine::Button>())
+  for (engine::Button* button : gameObject().getComponentsInChildren<engine::Button>(includeHidden))
     m_buttons.emplace_back(button);
   for (const auto& ref : m_buttons) {
     engine::Button* button = ref.get();
@@ -35,7 +35,9 @@ void ClickEvent::onPointerClick() {
   if (auto* source = getComponent<engine::AudioSource>()) source->play();
 }
 
-PUTT_COMPONENT(ClickEvents) { type.field("ac", &ClickEvents::ac); }
+PUTT_COMPONENT(ClickEvents) {
+  type.field("ac", &ClickEvents::ac).field("includeHidden", &ClickEvents::includeHidden);
+}
 
 PUTT_COMPONENT(ClickEvent) {}
 

@@ -11,7 +11,10 @@
 // button and plays the ClickEvent's sound itself when the hiding made the object skip it (the
 // sound then plays on the inactive object and is not cut by the deactivation).
 //
-// Scene fields: ClickEvents.ac [""]: the click clip reference ("synth:click"). ClickEvent: none.
+// Scene fields: ClickEvents.ac [""]: the click clip reference ("synth:click");
+// ClickEvents.includeHidden [false]: also the buttons that are hidden when the panel starts (a
+// hole's canvas holds panels and buttons that show up only later, like the score panel's).
+// ClickEvent: none.
 #pragma once
 
 #include <string>
@@ -27,6 +30,7 @@ class ClickEvents : public engine::Component {
  public:
   std::vector<engine::Ref<engine::Button>> m_buttons;
   std::string ac;
+  bool includeHidden = false;
 
   void start() override;
 };

@@ -107,7 +107,9 @@ class Hole:
                                  "color": "#f4f4f0"}]},
                 {"name": "Cup Trigger", "layer": "Trigger", "position": [0, -0.17, 0],
                  "components": [{"type": "BoxCollider", "isTrigger": True, "size": [0.3, 0.1, 0.3]},
-                                {"type": "VictoryTrigger"}]}]})
+                                {"type": "VictoryTrigger"},
+                                {"type": "AudioSource", "clip": "synth:cup_drop"},
+                                {"type": "Qelt.AudioVolume"}]}]})
 
     def wall(self, x1, z1, x2, z2, height=0.3, thick=0.16, layer="Wall", color=WOOD, y=0.0,
              bounce=0.55):

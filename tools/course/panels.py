@@ -124,7 +124,8 @@ def canvas(hole):
                 {"type": "AudioSource"}, {"type": "Qelt.AudioVolume"},
                 # The pause key (Escape, P, Android Back, pad Start or B) over the hole's panels.
                 {"type": "GameMenu", "pauseMenu": base + "/Pause Panel", "gameMenu": base + "/Play Panel",
-                 "resultMenu": base + "/Score Panel"}, home],
+                 "resultMenu": base + "/Score Panel"}, home,
+                {"type": "ClickEvents", "ac": "synth:click", "includeHidden": True}],
             "children": [intro, play, pause, score] + online}
 
 

@@ -359,3 +359,36 @@ TEST(AudioSystem, ClipsAtAnotherRatePlayForTheirOwnDuration) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BusLimiter, PlaysThatWouldAddUpPastFullScaleAreTurnedDownTogetherAndComeBackAfter) {
+  AudioSystem audio(headless());
+  const SourceId music = audio.createSource();
+  const SourceId effects = audio.createSource();
+  audio.setMusicVolume(0.8f);
+  audio.playMusic(levelClip("music", 0.6f, 4.0));
+  audio.update(0.1);
+  EXPECT_FLOAT_EQ(audio.lastMixPeak(), 0.48f) << "alone, the music is not touched";
+  // The cup moment: a win clip and a chime on top of the music, 0.48 + 0.7 + 0.5.
+  audio.playOneShot(effects, levelClip("win", 0.7f, 0.5));
+  audio.playOneShot(music, levelClip("chime", 0.5f, 0.3));
+  audio.update(0.1);
+  EXPECT_LE(audio.lastMixPeak(), AudioSystem::BUS_CEILING + 1e-6f);
+  EXPECT_GT(audio.lastMixPeak(), 0.8f) << "turned down to the ceiling, not below it";
+  EXPECT_EQ(audio.clippedSamples(), 0u);
+  for (int i = 0; i < 30; ++i) audio.update(0.1);  // the effects end, the bus comes back up
+  EXPECT_NEAR(audio.lastMixPeak(), 0.48f, 0.01f);
+  EXPECT_NEAR(audio.busGain(), 1.0f, 0.01f);
+}
+
+TEST(BusLimiter, AClipHotterThanFullScaleIsBroughtUnderTheCeilingToo) {
+  AudioSystem audio(headless());
+  const SourceId s = audio.createSource();
+  audio.playOneShot(s, levelClip("hot", 1.5f, 0.1));
+  audio.update(0.05);
+  EXPECT_LE(audio.lastMixPeak(), AudioSystem::BUS_CEILING + 1e-6f);
+  EXPECT_EQ(audio.clippedSamples(), 0u);
+}
+
+}  // namespace

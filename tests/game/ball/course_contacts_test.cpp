@@ -2,6 +2,9 @@
 // overlapping hill areas, water and the respawn, the stroke limit reached in a fall, the cup.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "engine/components/audio_components.h"
 #include "engine/log/log.h"
 #include "game/ball/course_triggers.h"
 #include "game/frontend/saved_data.h"
@@ -318,6 +321,46 @@ TEST(Cup, ABallWithAnEnabledControllerWinsTheHole) {
       EXPECT_EQ(hole.recorder->finishHoles, 1);
     }
   }
+}
+
+}  // namespace
+}  // namespace game::test
+
+namespace game::test {
+namespace {
+
+// The loudest the mix gets while the ball meets a wall at `speed`, the stroke's own sound muted.
+float wallHitLoudness(float speed) {
+  HoleScene hole;
+  engine::AudioSettings settings;
+  settings.headless = true;
+  auto& audio = hole.runtime.addSystem(std::make_unique<engine::AudioService>(settings, hole.runtime.resources().contentDir()));
+  hole.cup({0, 1, 20});
+  hole.box("Wall", {0, 1, 1}, {4, 2, 0.2f}, "Wall");
+  BallScript& ball = hole.ball({0, 1, 0}, {.gravity = false,
+                                           .configure = [](BallScript& b) {
+                                             b.wallHitAC = "synth:wall_hit";
+                                             b.minVelocity = 0.01f;  // rolls on until it hits
+                                           },
+                                           .beforeScript = [](engine::GameObject& o) { o.addComponent<engine::AudioSource>(); }});
+  hole.run(1);
+  ball.fireBall(speed / STEP);
+  float loudest = 0.0f;
+  for (int i = 0; i < 150; ++i) {  // 3 s: the soft ball reaches the wall after 1.4
+    hole.runtime.frame(STEP);
+    loudest = std::max(loudest, audio.audio().lastMixPeak());
+  }
+  return loudest;
+}
+
+TEST(WallSound, FollowsHowHardTheBallHitsTheWall) {
+  const float soft = wallHitLoudness(0.6f);
+  const float medium = wallHitLoudness(2.5f);
+  const float hard = wallHitLoudness(10.0f);
+  EXPECT_GT(soft, 0.0f) << "a soft touch is still heard";
+  EXPECT_LT(soft, 0.35f * hard);
+  EXPECT_LT(soft, medium);
+  EXPECT_LT(medium, hard);
 }
 
 }  // namespace
