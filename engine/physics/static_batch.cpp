@@ -83,10 +83,16 @@ void boxFaces(const BoxShape& box, const Pose& pose, int collider, std::vector<F
 
 namespace {
 
-// Which merged mesh a triangle of this normal belongs to: 0 for floors (facing up), 1 for the
-// rest. Keeping walls apart from floors gives a ball against a wall two contact manifolds, so
-// that its wall points never push its floor point out of Bullet's four-point cache.
-std::size_t batchOf(glm::vec3 normal) { return normal.y > 0.5f ? 0 : 1; }
+// Which merged mesh a triangle of this normal belongs to: 0 for level floors, 2 for slopes
+// (hills and ramps), 1 for the rest. Keeping walls apart from floors gives a ball against a
+// wall two contact manifolds, so that its wall points never push its floor point out of
+// Bullet's four-point cache; slopes have their own for the same reason: at the foot of a hill
+// the ball touches the floor and the slope at once, and the floor's points must not push the
+// slope's out (the ball would roll into the hill at floor height and be thrown up).
+std::size_t batchOf(glm::vec3 normal) {
+  if (normal.y > 0.9999f) return 0;
+  return normal.y > 0.5f ? 2 : 1;
+}
 
 void addTriangle(StaticBatch& batch, glm::vec3 a, glm::vec3 b, glm::vec3 c, int collider) {
   const int base = static_cast<int>(batch.vertices.size() / 3);

@@ -55,7 +55,7 @@ enum FilterGroup : int {
 inline constexpr int TAG_BODY = -1;
 // Merged static mesh i carries the tag TAG_BATCH - i.
 inline constexpr int TAG_BATCH = -2;
-inline constexpr int BATCH_COUNT = 2;
+inline constexpr int BATCH_COUNT = 3;
 inline bool isBatchTag(int tag) { return tag <= TAG_BATCH && tag > TAG_BATCH - BATCH_COUNT; }
 
 // Marks contact points whose m_index0 / m_index1 hold collider slots (set by our callback).

@@ -29,8 +29,8 @@ ROUGH = "#5d7f45"
 CUP_INSIDE = "#3b3f38"  # the cup's inside reads as a shadowed hole; its rim ring is white
 
 BALL_RADIUS = 0.1
-CUP_RADIUS = 0.2
-CUP_OPENING = 0.28  # side of the square opening the ball falls through, inside the cup's circle
+CUP_RADIUS = 0.25   # 2.5 ball diameters across, as on a real course
+CUP_OPENING = 0.34  # side of the square opening the ball falls through, inside the cup's circle
 
 
 def _material(friction=0.5, bounce=0.0, combine="Average"):
@@ -40,9 +40,10 @@ def _material(friction=0.5, bounce=0.0, combine="Average"):
 
 class Hole:
     def __init__(self, number, strokes, title="", ambient=(0.33, 0.35, 0.42, 1.0),
-                 sky=None, tee=(0.0, 0.0), tee_yaw=0.0):
+                 sky=None, tee=(0.0, 0.0), tee_yaw=0.0, par=None):
         self.number = number          # hole number; the scene index is number + 1
         self.strokes = strokes        # stroke limit
+        self.par = par or max(2, min(4, strokes // 2))  # strokes a good player needs
         self.title = title
         self.ambient = list(ambient)
         self.sky = sky
@@ -105,8 +106,11 @@ class Hole:
                  "components": [{"type": "MeshRenderer", "mesh": {"kind": "ring", "radius": CUP_RADIUS + 0.005,
                                                                   "wall": 0.035},
                                  "color": "#f4f4f0"}]},
-                {"name": "Cup Trigger", "layer": "Trigger", "position": [0, -0.17, 0],
-                 "components": [{"type": "BoxCollider", "isTrigger": True, "size": [0.3, 0.1, 0.3]},
+                # A ball whose bottom is 7 cm into the cup is in: one crossing at a sensible
+                # speed falls that far before it reaches the far side.
+                {"name": "Cup Trigger", "layer": "Trigger", "position": [0, -0.13, 0],
+                 "components": [{"type": "BoxCollider", "isTrigger": True,
+                                 "size": [CUP_OPENING - 0.02, 0.12, CUP_OPENING - 0.02]},
                                 {"type": "VictoryTrigger"},
                                 {"type": "AudioSource", "clip": "synth:cup_drop"},
                                 {"type": "Qelt.AudioVolume"}]}]})
@@ -294,7 +298,14 @@ class Hole:
             "components": [
                 {"type": "MeshRenderer", "mesh": {"kind": "ramp", "size": [width, height, length]},
                  "color": color, "texture": "Textures/Lawn"},
-                {"type": "MeshCollider", "material": _material(0.5)}]})
+                {"type": "MeshCollider", "material": _material(0.5)}],
+            # A slope area like a hill's: the ball keeps rolling (no slow-down damping) while on
+            # it, so it rolls back down a ramp it could not climb and gathers speed going down.
+            "children": [
+                {"name": "Slope Area", "layer": "Trigger", "position": [0, 0.3, 0],
+                 "components": [
+                     {"type": "BoxCollider", "isTrigger": True, "size": [width, height + 0.6, length]},
+                     {"type": "HillTrigger", "hillPhysXMat": _material(0.5)}]}]})
 
     def via(self, *points):
         """The route the ball takes from the tee to the cup, for holes that turn corners."""

@@ -13,7 +13,7 @@ from course import Hole  # noqa: E402
 def hole_1():
     """A warm-up: a pond eats half of the fairway, a bridge of grass runs past it, an angled
     deflector and a paper-mache block guard the green."""
-    h = Hole(1, strokes=6, title="Over the bridge", tee=(0, 0))
+    h = Hole(1, strokes=6, title="Over the bridge", tee=(0, 0), par=2)
     h.fairway(0, 2.0, 3.0, 6.0)
     h.fairway(0.6, 5.75, 1.8, 1.5)
     h.water(-0.9, 5.75, 1.2, 1.5)
@@ -33,7 +33,7 @@ def hole_1():
 
 def hole_2():
     """A dog-leg right around a pond; a short cut over the water is there for the brave."""
-    h = Hole(2, strokes=8, title="Mind the pond", tee=(0, 0))
+    h = Hole(2, strokes=8, title="Mind the pond", tee=(0, 0), par=3)
     h.fairway(0, 3.0, 3.0, 8.0)
     h.fairway(3.25, 8.5, 9.5, 3.0)
     h.green(9.5, 8.5, 3.0, 3.0, cup=(9.8, 8.5))
@@ -50,7 +50,7 @@ def hole_2():
 
 def hole_3():
     """A zig-zag: left, then right, with deflectors at the corners."""
-    h = Hole(3, strokes=6, title="Zig-zag")
+    h = Hole(3, strokes=6, title="Zig-zag", par=2)
     h.fairway(0, 2.5, 3.0, 7.0)            # z -1..6
     h.fairway(-3.0, 4.5, 3.0, 3.0)         # x -4.5..-1.5, z 3..6
     h.fairway(-3.0, 7.75, 3.0, 3.5)        # z 6..9.5
@@ -68,7 +68,7 @@ def hole_3():
 
 def hole_4():
     """An island green: the cup sits on a green ringed by water, reached over a narrow neck."""
-    h = Hole(4, strokes=7, title="Island green")
+    h = Hole(4, strokes=7, title="Island green", par=2)
     h.fairway(0, 2.5, 3.4, 7.0)           # z -1..6
     h.fairway(0, 6.75, 1.0, 1.5)          # neck z 6..7.5
     h.water(-1.1, 6.75, 1.2, 1.5)
@@ -84,7 +84,7 @@ def hole_4():
 
 def hole_5():
     """A raised green up a ramp."""
-    h = Hole(5, strokes=6, title="Up the ramp")
+    h = Hole(5, strokes=6, title="Up the ramp", par=2)
     h.fairway(0, 2.0, 3.0, 6.0)                      # z -1..5
     h.ramp(0, 6.0, 3.0, 2.0, 0.35)                   # z 5..7 rising to 0.35
     h.green(0, 9.0, 3.0, 4.0, cup=(-0.3, 9.6), y=0.35)   # z 7..11 at 0.35
@@ -98,7 +98,7 @@ def hole_5():
 
 def hole_6():
     """Bumpers: a field of paper-mache blocks between the tee and the cup."""
-    h = Hole(6, strokes=6, title="Bumpers")
+    h = Hole(6, strokes=6, title="Bumpers", par=2)
     h.fairway(0, 3.5, 4.0, 9.0)                 # z -1..8
     h.green(0, 10.0, 4.0, 4.0, cup=(0.0, 10.8))  # z 8..12
     h.border([(-2, -1), (2, -1), (2, 12), (-2, 12)])
@@ -112,7 +112,7 @@ def hole_6():
 
 def hole_7():
     """A dog-leg left over a hill."""
-    h = Hole(7, strokes=6, title="Dog-leg left")
+    h = Hole(7, strokes=6, title="Dog-leg left", par=2)
     h.fairway(0, 3.0, 3.0, 8.0)            # z -1..7
     h.fairway(-4.25, 5.5, 5.5, 3.0)        # x -7..-1.5, z 4..7
     h.green(-5.5, 8.5, 3.0, 3.0, cup=(-5.7, 8.9))  # x -7..-4, z 7..10
@@ -128,7 +128,7 @@ def hole_7():
 
 def hole_8():
     """Twin ponds: a path winds between two pools."""
-    h = Hole(8, strokes=7, title="Twin ponds")
+    h = Hole(8, strokes=7, title="Twin ponds", par=3)
     h.fairway(0, 1.0, 4.0, 4.0)          # z -1..3
     h.fairway(1.0, 4.0, 2.0, 2.0)        # x 0..2, z 3..5
     h.water(-1.0, 4.0, 2.0, 2.0)         # x -2..0
@@ -146,7 +146,7 @@ def hole_8():
 
 def hole_9():
     """The edge walk: a narrow fairway with no walls at its sides."""
-    h = Hole(9, strokes=7, title="Edge walk")
+    h = Hole(9, strokes=7, title="Edge walk", par=3)
     h.fairway(0, 4.0, 1.6, 10.0)         # z -1..9
     h.green(0, 10.5, 2.6, 3.0, cup=(0.0, 11.0))   # z 9..12
     h.wall(-0.8, -1, 0.8, -1)
@@ -160,7 +160,7 @@ def hole_9():
 
 def hole_10():
     """Bank shots: the cup hides behind a wall; deflectors send the ball round."""
-    h = Hole(10, strokes=7, title="Bank shot")
+    h = Hole(10, strokes=7, title="Bank shot", par=3)
     h.fairway(0, 4.0, 5.0, 10.0)          # z -1..9
     h.green(0, 11.0, 5.0, 4.0, cup=(0.0, 11.6))    # z 9..13
     h.border([(-2.5, -1), (2.5, -1), (2.5, 13), (-2.5, 13)])
@@ -176,7 +176,7 @@ def hole_10():
 
 def hole_11():
     """Hill country: three hills with their own grip across the fairway."""
-    h = Hole(11, strokes=7, title="Hill country")
+    h = Hole(11, strokes=7, title="Hill country", par=3)
     h.fairway(0, 5.0, 3.5, 12.0)          # z -1..11
     h.green(0, 13.0, 3.5, 4.0, cup=(-0.4, 13.6))   # z 11..15
     h.border([(-1.75, -1), (1.75, -1), (1.75, 15), (-1.75, 15)])
@@ -191,7 +191,7 @@ def hole_11():
 
 def hole_12():
     """The plateau: up a ramp, across a raised fairway, and down to the green."""
-    h = Hole(12, strokes=7, title="The plateau")
+    h = Hole(12, strokes=7, title="The plateau", par=3)
     h.fairway(0, 1.5, 3.0, 5.0)                 # z -1..4
     h.ramp(0, 5.0, 3.0, 2.0, 0.35)              # z 4..6
     h.fairway(0, 7.0, 3.0, 2.0, y=0.35)         # z 6..8 raised
@@ -206,7 +206,7 @@ def hole_12():
 
 def hole_13():
     """The funnel: angled walls narrow the way to the cup."""
-    h = Hole(13, strokes=6, title="The funnel")
+    h = Hole(13, strokes=6, title="The funnel", par=3)
     h.fairway(0, 3.5, 5.0, 9.0)              # z -1..8
     h.green(0, 10.0, 5.0, 4.0, cup=(0.0, 10.6))   # z 8..12
     h.border([(-2.5, -1), (2.5, -1), (2.5, 12), (-2.5, 12)])
@@ -223,7 +223,7 @@ def hole_13():
 
 def hole_14():
     """Split path: a wall divides the hole; the short way passes water."""
-    h = Hole(14, strokes=7, title="Split path")
+    h = Hole(14, strokes=7, title="Split path", par=3)
     h.fairway(0, 4.0, 5.0, 10.0)              # z -1..9
     h.green(0, 11.0, 5.0, 4.0, cup=(0.0, 11.7))    # z 9..13
     h.border([(-2.5, -1), (2.5, -1), (2.5, 13), (-2.5, 13)])
@@ -238,7 +238,7 @@ def hole_14():
 
 def hole_15():
     """The long drive: a long fairway with a pond to one side and deflectors to the other."""
-    h = Hole(15, strokes=8, title="The long drive")
+    h = Hole(15, strokes=8, title="The long drive", par=3)
     h.fairway(0.5, 6.0, 3.0, 14.0)        # x -1..2, z -1..13
     h.water(-1.75, 7.0, 1.5, 4.0)         # x -2.5..-1, z 5..9
     h.fairway(-1.75, 2.0, 1.5, 6.0)       # x -2.5..-1, z -1..5
@@ -256,7 +256,7 @@ def hole_15():
 
 def hole_16():
     """The ring road: round a block in the middle."""
-    h = Hole(16, strokes=8, title="Ring road")
+    h = Hole(16, strokes=8, title="Ring road", par=3)
     h.fairway(0, 0.5, 6.0, 3.0)           # z -1..2
     h.fairway(-2.25, 4.5, 1.5, 5.0)       # x -3..-1.5, z 2..7
     h.fairway(2.25, 4.5, 1.5, 5.0)        # x 1.5..3, z 2..7
@@ -273,7 +273,7 @@ def hole_16():
 
 def hole_17():
     """Stepping stones: islands of grass in a long pond."""
-    h = Hole(17, strokes=8, title="Stepping stones")
+    h = Hole(17, strokes=8, title="Stepping stones", par=3)
     h.fairway(0, 1.0, 3.0, 4.0)          # z -1..3
     h.water(0, 4.0, 3.0, 2.0)            # z 3..5
     h.fairway(0, 6.0, 3.0, 2.0)          # z 5..7
@@ -291,7 +291,7 @@ def hole_17():
 
 def hole_18():
     """The maze: walls to thread the ball through."""
-    h = Hole(18, strokes=8, title="The maze")
+    h = Hole(18, strokes=8, title="The maze", par=3)
     h.fairway(0, 4.5, 6.0, 11.0)          # x -3..3, z -1..10
     h.green(0, 12.0, 6.0, 4.0, cup=(2.0, 12.8))    # z 10..14
     h.border([(-3, -1), (3, -1), (3, 14), (-3, 14)])
@@ -307,7 +307,7 @@ def hole_18():
 
 def hole_19():
     """The switchback: right, then left again, past a pond and a hill."""
-    h = Hole(19, strokes=9, title="Switchback")
+    h = Hole(19, strokes=9, title="Switchback", par=3)
     h.fairway(0, 2.0, 3.0, 6.0)            # z -1..5
     h.fairway(3.5, 3.5, 4.0, 3.0)          # x 1.5..5.5, z 2..5
     h.fairway(4.0, 7.0, 3.0, 4.0)          # x 2.5..5.5, z 5..9
@@ -325,7 +325,7 @@ def hole_19():
 
 def hole_20():
     """The castle: a raised green behind walls, with one gate up a ramp."""
-    h = Hole(20, strokes=9, title="The castle")
+    h = Hole(20, strokes=9, title="The castle", par=4)
     h.fairway(0, 3.0, 5.0, 8.0)                  # z -1..7
     h.ramp(1.0, 8.0, 1.6, 2.0, 0.35)              # x 0.2..1.8, z 7..9
     h.fairway(-1.7, 8.0, 1.6, 2.0)                # x -2.5..-0.9 at 0 (outside the gate)
@@ -345,7 +345,7 @@ def hole_20():
 
 def hole_21():
     """Over the water: a long carry along a causeway between two ponds."""
-    h = Hole(21, strokes=9, title="The causeway")
+    h = Hole(21, strokes=9, title="The causeway", par=3)
     h.fairway(0, 1.0, 4.0, 4.0)             # z -1..3
     h.fairway(0, 6.5, 1.2, 7.0)             # causeway x -0.6..0.6, z 3..10
     h.water(-1.3, 6.5, 1.4, 7.0)
@@ -361,7 +361,7 @@ def hole_21():
 
 def hole_22():
     """The gauntlet: blocks, hills and deflectors in one long lane."""
-    h = Hole(22, strokes=9, title="The gauntlet")
+    h = Hole(22, strokes=9, title="The gauntlet", par=4)
     h.fairway(0, 6.0, 3.6, 14.0)           # z -1..13
     h.green(0, 15.0, 3.6, 4.0, cup=(0.0, 15.8))    # z 13..17
     h.border([(-1.8, -1), (1.8, -1), (1.8, 17), (-1.8, 17)])
@@ -379,7 +379,7 @@ def hole_22():
 
 def hole_23():
     """The finale: a pond, a ramp up to a raised green and a final dog-leg."""
-    h = Hole(23, strokes=10, title="The finale")
+    h = Hole(23, strokes=10, title="The finale", par=4)
     h.fairway(0, 2.0, 3.0, 6.0)                   # z -1..5
     h.fairway(0.75, 6.0, 1.5, 2.0)                # x 0..1.5, z 5..7
     h.water(-0.75, 6.0, 1.5, 2.0)                 # x -1.5..0

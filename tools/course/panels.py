@@ -65,7 +65,7 @@ def canvas(hole):
     intro["children"][0]["children"] = [
         label("Title", "Hole %d" % hole.number, (0.5, 0.0), (420, 44), (0, 14), 34, True),
         label("Subtitle", hole.title or "Putt it in the cup", (0.5, 0.0), (420, 28), (0, 56), 18),
-        label("Limit", "Stroke limit: %d" % hole.strokes, (0.5, 0.0), (420, 24), (0, 82), 15,
+        label("Limit", "Par %d    Stroke limit: %d" % (hole.par, hole.strokes), (0.5, 0.0), (420, 24), (0, 82), 15,
               color=[0.85, 0.9, 0.95, 1]),
         button("Start", "Start", (0.5, 1.0), (210, 50), (0, -16),
                [call(base + "/Intro Panel", "InitState", "onStart")]),
@@ -102,7 +102,7 @@ def canvas(hole):
         {"type": "Animator", "startShown": True},
         navigation([base + "/Score Panel/Card/Next", base + "/Score Panel/Card/Menu"])], [
         node("Card", rect((0.5, 0.5), (440, 270)), [{"type": "Image", "color": CARD, "cornerRadius": 18}], [
-            label("Title", "Hole %d complete" % hole.number, (0.5, 0.0), (420, 50), (0, 14), 32, True),
+            label("Title", "Hole %d complete  (par %d)" % (hole.number, hole.par), (0.5, 0.0), (420, 50), (0, 14), 32, True),
             label("Total", "", (0.5, 0.0), (420, 70), (0, 66), 20),
             button("Next", "NEXT", (0.5, 0.0), (230, 56), (0, 146), [], label_name="NextLevelText",
                    active=False, font_size=30),

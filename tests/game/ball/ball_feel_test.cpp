@@ -1,0 +1,117 @@
+// How the ball feels on the real course, with the shipped ball and holes: it slows to a crawl
+// before it stops, rolls back down a slope it could not climb instead of freezing on it, gathers
+// speed going down one, and drops into the cup when it crosses it at a sensible speed.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/components/mesh_spec.h"
+#include "engine/components/physics_components.h"
+#include "engine/components/physics_system.h"
+#include "engine/components/render_components.h"
+#include "engine/core/game_object.h"
+#include "engine/core/runtime.h"
+#include "game/ball/ball_script.h"
+#include "game/core/game_config.h"
+
+namespace game {
+namespace {
+
+const std::filesystem::path CONTENT = PUTT_CONTENT_DIR;
+constexpr float FRAME = 1.0f / 60.0f;
+
+// A hole of the course with its ball placed and rolling under its own controller.
+class OnTheCourse {
+ public:
+  explicit OnTheCourse(int scene) : runtime(CONTENT) {
+    runtime.addSystem(std::make_unique<engine::PhysicsSystem>());
+    runtime.loadBuildList();
+    runtime.loadSceneNow(scene);
+    runtime.frame(0.02f);  // the match flow places the ball
+    ball = runtime.scene().findWithTag("Player")->getComponent<BallScript>();
+    body = ball->getComponent<engine::Rigidbody>();
+  }
+  ~OnTheCourse() { GameConfig::setPaused(false); }
+
+  // Sends the ball off from `at` at `velocity` as a stroke would (roll timer, damping, modes).
+  void roll(glm::vec3 at, glm::vec3 velocity, float power = 0.3f) {
+    body->setKinematic(false);
+    body->setPosition(at);
+    body->setVelocity(glm::vec3(0.0f));
+    body->setAngularVelocity(glm::vec3(0.0f));
+    ball->m_currentPower = power;
+    ball->fireBall(0.0f);
+    body->setVelocity(velocity);
+  }
+  bool rolling() const { return ball->mode() == BallMode::ACTION; }
+  // The first slope of the hole (its mesh rises along local +z).
+  const engine::MeshRenderer* firstSlope(float minHeight) {
+    for (engine::MeshRenderer* renderer : runtime.scene().findObjectsOfType<engine::MeshRenderer>())
+      if (renderer->mesh.kind == engine::MeshSpec::Kind::Ramp && renderer->mesh.size.y >= minHeight) return renderer;
+    return nullptr;
+  }
+
+  engine::Runtime runtime;
+  BallScript* ball = nullptr;
+  engine::Rigidbody* body = nullptr;
+};
+
+TEST(BallFeel, ItSlowsToACrawlBeforeItStops) {
+  OnTheCourse hole(2);
+  hole.roll(hole.ball->getPos(), {0, 0, 2.0f});
+  float lastSpeed = 0.0f;
+  for (int frame = 0; frame < 900 && hole.rolling(); ++frame) {
+    lastSpeed = glm::length(hole.body->velocity());
+    hole.runtime.frame(FRAME);
+  }
+  ASSERT_FALSE(hole.rolling()) << "the ball came to rest";
+  EXPECT_LT(lastSpeed, 0.15f) << "it stopped while still rolling along";
+}
+
+TEST(BallFeel, ItRollsBackDownASlopeItCouldNotClimbAndGathersSpeedGoingDown) {
+  OnTheCourse hole(6);  // a ramp up to a raised green
+  const engine::MeshRenderer* ramp = hole.firstSlope(0.3f);
+  ASSERT_NE(ramp, nullptr);
+  const engine::Transform& t = ramp->transform();
+  const glm::vec3 size = ramp->mesh.size;
+  const glm::vec3 up = t.rotation() * glm::vec3(0, 0, 1);
+  const glm::vec3 foot = t.position() + t.rotation() * glm::vec3(0, -size.y / 2, -size.z / 2);
+  // Too slow to reach the top: it climbs a little over half way.
+  const float speed = std::sqrt(2.0f * 9.81f * size.y * 0.55f);
+  hole.roll(foot - up * 0.4f + glm::vec3(0, 0.105f, 0), up * speed);
+  float highest = 0.0f;
+  float fastestBack = 0.0f;
+  for (int frame = 0; frame < 900 && hole.rolling(); ++frame) {
+    hole.runtime.frame(FRAME);
+    highest = std::max(highest, hole.ball->getPos().y - foot.y);
+    fastestBack = std::max(fastestBack, -glm::dot(hole.body->velocity(), up));
+  }
+  ASSERT_FALSE(hole.rolling());
+  EXPECT_GT(highest, 0.25f * size.y) << "it went up the slope";
+  EXPECT_LT(highest, 0.9f * size.y) << "and not over it";
+  const glm::vec3 local = glm::inverse(t.rotation()) * (hole.ball->getPos() - t.position());
+  EXPECT_LT(local.z, -size.z / 2 + 0.05f) << "it came to rest off the slope, not on it";
+  EXPECT_GT(fastestBack, 0.4f * speed) << "it gathered speed coming back down";
+}
+
+class CupDrop : public ::testing::TestWithParam<float> {};
+
+TEST_P(CupDrop, ABallCrossingTheCupAtASensibleSpeedDropsIn) {
+  OnTheCourse hole(2);
+  const glm::vec3 cup = hole.runtime.scene().findWithTag("Hole")->transform().position();
+  const glm::vec3 towards{0, 0, 1};
+  hole.roll({cup.x, hole.ball->getPos().y, cup.z - 0.5f}, towards * GetParam(), 0.9f);
+  for (int frame = 0; frame < 360 && !hole.ball->hasWon(); ++frame) hole.runtime.frame(FRAME);
+  EXPECT_TRUE(hole.ball->hasWon()) << "at " << GetParam() << " m/s over the cup's centre";
+}
+
+INSTANTIATE_TEST_SUITE_P(Speeds, CupDrop, ::testing::Values(0.4f, 1.0f, 1.7f, 2.0f),
+                         [](const ::testing::TestParamInfo<float>& param) {
+                           return "Speed" + std::to_string(static_cast<int>(param.param * 10)) + "Tenths";
+                         });
+
+}  // namespace
+}  // namespace game
