@@ -53,10 +53,11 @@ int main(int argc, char** argv) {
   CLI::App app{"putt-rooms: the room server for online matches"};
   app.set_version_flag("--version", std::string("putt-rooms ") + PUTT_VERSION);
   app.add_option("--listen", listen, "HOST:PORT to listen on (IPv4; port 0 picks a free one)")->capture_default_str();
-  app.add_option("--stream-port", config.streamPort,
-                 "UDP port for state streams (-1: streams over ENet; 0: any free port, told to each client)")
-      ->check(CLI::Range(-1, 65535))
-      ->capture_default_str();
+  auto* streamPortOption =
+      app.add_option("--stream-port", config.streamPort,
+                     "UDP port for state streams (-1: streams over ENet; 0: any free port, told to each client); "
+                     "by default the first port after the workers' --listen ports, or any free one with --listen port 0");
+  streamPortOption->check(CLI::Range(-1, 65535));
   app.add_option("--hosts", config.hosts, "ENet hosts sharing the port; each holds at most 4095 players")
       ->check(CLI::Range(1, 64))->capture_default_str();
   app.add_option("--max-players", config.maxPlayers, "connected players")->check(CLI::Range(1, 262000))->capture_default_str();
@@ -104,6 +105,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "putt-rooms: --listen wants HOST:PORT, got \"%s\"\n", listen.c_str());
     return 2;
   }
+  // A fixed, predictable stream port next to the listen ports, so that a firewall can let both in.
+  if (streamPortOption->count() == 0 && config.port != 0) config.streamPort = config.port + workers;
   net::ServerConfig metricsAt;
   if (!metrics.empty() && !parseListen(metrics, metricsAt)) {
     std::fprintf(stderr, "putt-rooms: --metrics wants HOST:PORT, got \"%s\"\n", metrics.c_str());
