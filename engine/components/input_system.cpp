@@ -1,8 +1,6 @@
 // Input in the frame; see input_system.h.
 #include "engine/components/input_system.h"
 
-#include <SDL.h>
-
 #include "engine/input/sdl_input.h"
 
 namespace engine {
@@ -24,13 +22,7 @@ void InputSystem::beginFrame(Runtime& runtime) {
   m_input.beginFrame();
   const double frameEnd = runtime.time().unscaledTime();
   m_input.setFrameSpan(frameEnd - static_cast<double>(runtime.time().unscaledDeltaTime()), frameEnd);
-  if (m_bridge) {
-    SDL_Event event;
-    while (SDL_PollEvent(&event)) {
-      if (m_bridge->handleEvent(m_input, &event)) continue;
-      if (event.type == SDL_QUIT) m_platformQuit = true;
-    }
-  }
+  if (m_bridge && m_bridge->pollEvents(m_input)) m_platformQuit = true;
   if (m_script) m_script->advance(runtime.time().unscaledTime(), m_input);
 }
 

@@ -199,6 +199,16 @@ bool SdlInputBridge::handleEvent(Input& input, const void* sdlEvent) {
   }
 }
 
+bool SdlInputBridge::pollEvents(Input& input) {
+  bool quit = false;
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    if (handleEvent(input, &event)) continue;
+    if (event.type == SDL_QUIT) quit = true;
+  }
+  return quit;
+}
+
 void SdlInputBridge::applyToPlatform(const Input& input) {
   const int cursor = input.cursorVisible() ? 1 : 0;
   if (cursor != m_cursorShown) {

@@ -36,6 +36,9 @@ class SdlInputBridge {
   // `sdlEvent` points at an SDL_Event. Returns true when the event was input (applied or
   // deliberately dropped), false for events the main loop handles itself (quit, ...).
   bool handleEvent(Input& input, const void* sdlEvent);
+  // Takes every event waiting in SDL's queue and applies the input ones; returns true when one
+  // of the others was the user asking to quit (the window closed, say).
+  bool pollEvents(Input& input);
 
   // Applies the cursor visibility and the text-input request of `input` to SDL; call once a
   // frame after game code ran. Only calls SDL when a value changed.

@@ -1,19 +1,13 @@
 // The platform URL opener and the address check; see platform_url.h.
 #include "game/frontend/platform_url.h"
 
-#include <SDL.h>
-
+#include "engine/input/system_url.h"
 #include "engine/log/log.h"
 
 namespace game {
 namespace {
 
-bool platformOpen(const std::string& url, std::string& error) {
-  // SDL starts the system's handler for the address directly (no shell in between).
-  if (SDL_OpenURL(url.c_str()) == 0) return true;
-  error = SDL_GetError();
-  return false;
-}
+bool platformOpen(const std::string& url, std::string& error) { return engine::openWithSystem(url, error); }
 
 UrlOpener& currentOpener() {
   static UrlOpener opener = &platformOpen;

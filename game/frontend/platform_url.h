@@ -1,5 +1,5 @@
-// Opening a web address in the system's browser, through the platform's own URL opener
-// (SDL's), never through a shell.
+// Opening a web address in the system's browser, through the engine's system URL opener
+// (engine/input/system_url.h), never through a shell.
 //
 // Only absolute http and https addresses without spaces or control characters are opened;
 // anything else (a file path, "javascript:", a command) is refused with a log line. Tests
