@@ -36,12 +36,19 @@ struct RunBudget {
 
 class FrameClock {
  public:
-  explicit FrameClock(std::optional<float> fixedDt) : m_fixedDt(fixedDt) {}
+  FrameClock(std::optional<float> fixedDt, double pace) : m_fixedDt(fixedDt), m_pace(pace) {}
   // Seconds for the next frame: the fixed value, or the time measured since the last frame,
   // waiting first when the target frame rate asks for it.
   float next(int targetFrameRate) {
-    if (m_fixedDt) return *m_fixedDt;
     using Clock = std::chrono::steady_clock;
+    if (m_fixedDt && m_pace > 0.0) {
+      m_due += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(static_cast<double>(*m_fixedDt) / m_pace));
+      const auto now = Clock::now();
+      if (now < m_due) std::this_thread::sleep_until(m_due);
+      else if (now - m_due > std::chrono::milliseconds(250)) m_due = now;  // fell behind: do not race to catch up
+      return *m_fixedDt;
+    }
+    if (m_fixedDt) return *m_fixedDt;
     if (targetFrameRate > 0) {
       const auto period = std::chrono::duration<double>(1.0 / targetFrameRate);
       const auto due = m_last + std::chrono::duration_cast<Clock::duration>(period);
@@ -55,7 +62,9 @@ class FrameClock {
 
  private:
   std::optional<float> m_fixedDt;
+  double m_pace = 0.0;
   std::chrono::steady_clock::time_point m_last = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point m_due = m_last;
 };
 
 }  // namespace
@@ -103,7 +112,7 @@ int runApplication(const AppOptions& options) {
 
   std::vector<ScreenshotRequest> screenshots = options.screenshots;
   const RunBudget budget{options.frames, options.seconds};
-  FrameClock clock(options.fixedDt);
+  FrameClock clock(options.fixedDt, options.pace);
   // Without a window nothing paces the frames; run at a display-like rate unless fixed.
   const int headlessRate = 60;
   try {

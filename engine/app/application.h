@@ -27,6 +27,9 @@ struct AppOptions {
   bool headless = false;
   bool offscreen = false;
   std::optional<float> fixedDt;        // seconds of game time per frame
+  // With fixedDt: game time runs at most this many times as fast as the clock (0: no limit),
+  // so that processes that play together online keep the same pace.
+  double pace = 0.0;
   std::optional<double> seconds;       // stop after this much unscaled game time
   std::optional<long long> frames;     // stop after this many frames
   std::optional<std::filesystem::path> inputFile;

@@ -161,6 +161,7 @@ class MainMenu : public engine::Component, public net::ClientListener {
   std::string m_serverAddress;
   static constexpr double START_REQUEST_INTERVAL = 0.05;  // seconds between start requests
   double m_lastStartRequest = -1.0;
+  bool m_matchLoading = false;
 };
 
 }  // namespace game

@@ -231,7 +231,9 @@ void MainMenu::MultiPlayer() {
 
 void MainMenu::MultiPlayerStart() {
   net::Client* service = client();
-  if (!service || !service->isMasterClient() || !service->inRoom()) return;
+  // Asked by both clients, again and again until the load is in place: the first one counts.
+  if (!service || !service->isMasterClient() || !service->inRoom() || m_matchLoading) return;
+  m_matchLoading = true;
   service->setRoomOpen(false);
   service->loadSceneForAll(SCENE_FIRST_HOLE);
 }

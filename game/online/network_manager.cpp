@@ -100,6 +100,11 @@ void NetworkManager::onEnable() {
 }
 
 void NetworkManager::onDisable() {
+  // The hole is over for this client (the next hole, the menu): its results as they stand.
+  if (const PlayerScores* board = PlayerScores::ins(); board && m_online) {
+    const int hole = holeNumber(scene().runtime().currentSceneIndex());
+    engine::Log::info("Hole " + std::to_string(hole) + " results: " + board->holeSummary(hole));
+  }
   if (!m_rpcBound) return;
   m_rpcBound = false;
   if (RoomService* rooms = RoomService::current()) rooms->client().unbindView(MATCH_VIEW_ID);

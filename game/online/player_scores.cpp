@@ -87,6 +87,25 @@ std::vector<std::string> PlayerScores::getScores(std::uint32_t player) const {
   return {};
 }
 
+std::string PlayerScores::holeSummary(int index) const {
+  if (index < 1 || index > HOLES) return {};
+  auto flat = [](std::string text) {
+    for (std::size_t at = 0; (at = text.find('\n', at)) != std::string::npos;) text.replace(at, 1, "/");
+    return text;
+  };
+  const auto slot = static_cast<std::size_t>(index - 1);
+  const net::Player* first = playerAt(0);
+  const net::Player* second = playerAt(1);
+  std::string line;
+  for (std::size_t i = 0; i < playerID.size(); ++i) {
+    const net::Player* player = first && first->id == playerID[i] ? first : second && second->id == playerID[i] ? second : nullptr;
+    if (!line.empty()) line += "; ";
+    line += (player ? player->nickname : std::string("(left)")) + ": " +
+            flat(i == 0 ? Player1Scores[slot] : Player2Scores[slot]);
+  }
+  return line;
+}
+
 std::string PlayerScores::GetWinner() const {
   const int a = std::accumulate(Player_1_LevelScore.begin(), Player_1_LevelScore.end(), 0);
   const int b = std::accumulate(Player_2_LevelScore.begin(), Player_2_LevelScore.end(), 0);

@@ -41,6 +41,9 @@ class PlayerScores : public engine::Component {
   static std::string winnerText(const std::string& firstName, int firstSum, const std::string& secondName,
                                 int secondSum);
 
+  // One line for the log: both players' results of hole `index`, line breaks as " / ".
+  std::string holeSummary(int index) const;
+
   void fillEmpty();  // HOLES entries of "--" and 0 per player
 
   void awake() override;

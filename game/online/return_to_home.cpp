@@ -27,6 +27,9 @@ void ReturnToHomeOnDisconnect::onDisable() {
 void ReturnToHomeOnDisconnect::AnounceWinner(const std::string& txt) {
   if (engine::GameObject* panel = WinnerPanel.get()) panel->setActive(true);
   if (engine::Text* label = WinnerText.get()) label->text = txt;
+  std::string line = txt;
+  for (std::size_t at = 0; (at = line.find('\n', at)) != std::string::npos;) line.replace(at, 1, "/");
+  engine::Log::info("Winner: " + line);
 }
 
 void ReturnToHomeOnDisconnect::onPlayerLeft(const net::Player& player) {

@@ -63,6 +63,11 @@ struct OnlineHole {
     home = &attach<ReturnToHomeOnDisconnect>(homeObject);
     home->WinnerPanel = engine::Ref<engine::GameObject>(winner);
     home->WinnerText = engine::Ref<engine::Text>(*winnerText);
+    engine::GameObject& messagePanel = scene.createObject("Message");
+    messageText = &attach<engine::Text>(messagePanel);
+    messagePanel.setActive(false);
+    home->MessagePanel = engine::Ref<engine::GameObject>(messagePanel);
+    home->message = engine::Ref<engine::Text>(*messageText);
     scene.bringToLife(homeObject);
     scene.bringToLife(scene.createDormant("Board", nullptr));
     attach<PlayerScores>(*scene.findByPath("Board"));
@@ -105,6 +110,7 @@ struct OnlineHole {
   engine::Text* waiting = nullptr;
   engine::Text* next = nullptr;
   engine::Text* winnerText = nullptr;
+  engine::Text* messageText = nullptr;
   ReturnToHomeOnDisconnect* home = nullptr;
   GameScript* game = nullptr;
   NetworkManager* manager = nullptr;
@@ -191,6 +197,35 @@ TEST(OnlineHole, AfterTheLastHoleTheWinnerIsShownAndNoSceneIsLoaded) {
   EXPECT_EQ(online.hole.runtime.currentSceneIndex(), 24);
   EXPECT_TRUE(online.winnerText->gameObject().activeSelf());
   EXPECT_EQ(online.winnerText->text.rfind("Ann WINS \n \n Ann Score = ", 0), 0u) << online.winnerText->text;
+}
+
+TEST(OnlineHole, WhenTheOtherPlayerLeavesTheMessageNamesThemAndTheMenuFollowsFiveSecondsLater) {
+  OnlineHole online(6, 0);
+  online.runSeconds(3.0f);
+  engine::LogCapture log;
+  net::Player bob;
+  bob.id = 2;
+  bob.nickname = "Bob";
+  online.home->onPlayerLeft(bob);  // the room now holds this client alone
+  EXPECT_TRUE(online.messageText->gameObject().activeSelf());
+  EXPECT_EQ(online.messageText->text, "Bob Disconnected from the game \nReturning to Mainmenu...");
+  EXPECT_EQ(log.count("Player disconnected, Returning home"), 1);
+  online.runSeconds(4.9f);
+  EXPECT_EQ(online.hole.runtime.currentSceneIndex(), 6);
+  online.runSeconds(0.2f);
+  EXPECT_EQ(online.hole.runtime.currentSceneIndex(), 0) << "back through the consent scene";
+}
+
+TEST(OnlineHole, ALostServerSaysSoAndGoesHomeButLeavingOnPurposeDoesNot) {
+  OnlineHole online(6, 0);
+  online.runSeconds(3.0f);
+  online.home->onDisconnected(net::DisconnectCause::ClientRequest);
+  EXPECT_FALSE(online.messageText->gameObject().activeSelf());
+  online.home->onDisconnected(net::DisconnectCause::Timeout);
+  EXPECT_TRUE(online.messageText->gameObject().activeSelf());
+  EXPECT_EQ(online.messageText->text.rfind("Lost the connection to the room server", 0), 0u);
+  online.runSeconds(5.1f);
+  EXPECT_EQ(online.hole.runtime.currentSceneIndex(), 0);
 }
 
 }  // namespace

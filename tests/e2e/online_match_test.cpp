@@ -1,0 +1,211 @@
+// Online matches with the real binaries: a `putt-rooms` on a free port and two headless `putt`
+// clients that meet in the lobby (input by label) and play holes with the holes' own replays.
+// Ann (the first in the lobby, the room's master client, spawn slot 0) putts each hole with
+// its replay, then with short putts up to the stroke limit in case the replay misses from the
+// match tee; Bob never putts, so his holes end when the waiting count runs out. Every hole
+// therefore ends the same way on both clients, and the tests compare what each side saw.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "online_processes.h"
+#include "run_binary.h"
+
+namespace putt::test {
+namespace {
+
+const std::filesystem::path CONTENT = PUTT_CONTENT_DIR;
+// The hole starts by itself 2 s after its scene; a replay starts with its "Start" click at
+// 0.5 s. Shifting the replay keeps every stroke at the same moment of the hole.
+constexpr double AUTO_START_SHIFT = 1.5;
+const char* const PACE = "4";
+
+// One hole's section of Ann's input: the replay, then short putts until the stroke limit.
+std::string annHole(int hole) {
+  char name[32];
+  std::snprintf(name, sizeof name, "input/hole_%02d.txt", hole);
+  std::ifstream in(CONTENT / name);
+  std::ostringstream out;
+  out << "after_scene " << hole + 1 << "\n";
+  double last = 0.0;
+  for (std::string line; std::getline(in, line);) {
+    line = line.substr(0, line.find('#'));
+    std::istringstream words(line);
+    double time = 0.0;
+    std::string event;
+    if (!(words >> time >> event) || event == "click") continue;
+    std::string rest;
+    std::getline(words, rest);
+    last = time + AUTO_START_SHIFT;
+    out << last << " " << event << rest << "\n";
+  }
+  // Short putts, each over before the next; all done before the hole can end (its finish,
+  // plus the 10 s waiting count and the 10 s countdown).
+  for (int i = 0; i < 9; ++i) {
+    const double at = last + 6.0 + i * 1.6;
+    out << at << " pointer_down left\n" << at + 0.05 << " pointer_up left\n";
+  }
+  return out.str();
+}
+
+struct Match {
+  explicit Match(const std::string& stem) : dir(freshDir(stem)), server(dir) {
+    seedPlayer(dir / "ann", "Ann", "avatars_2");
+    seedPlayer(dir / "bob", "Bob", "avatars_4");
+  }
+
+  std::vector<std::string> clientArgs(const std::string& who, const std::string& serverAddress) {
+    // Both clients keep one pace, a few times the clock's, so that a hole's timings (the
+    // waiting count of each, the master's next-hole load) come in the order they do in play.
+    return {"--headless", "--fixed-dt", "0.0166667", "--pace", PACE, "--seconds", "100000", "--input",
+            (dir / (who + ".txt")).string(), "--log", (dir / (who + ".log")).string(),
+            "--data-dir", (dir / who).string(), "--server", serverAddress};
+  }
+
+  // Starts Ann, waits until she holds the room, then starts Bob.
+  void start(const std::string& annScript, const std::string& bobScript, const std::string& bobServer = "") {
+    std::ofstream(dir / "ann.txt") << annScript;
+    std::ofstream(dir / "bob.txt") << bobScript;
+    ann = std::make_unique<Child>(puttBinary(), clientArgs("ann", server.address()), dir / "ann.out");
+    ASSERT_TRUE(waitForLine(dir / "ann.log", "Joined room", 20.0)) << readText(dir / "ann.out");
+    bob = std::make_unique<Child>(puttBinary(), clientArgs("bob", bobServer.empty() ? server.address() : bobServer),
+                                  dir / "bob.out");
+  }
+
+  std::vector<std::string> log(const std::string& who) { return readLines(dir / (who + ".log")); }
+  static std::vector<std::string> matching(const std::vector<std::string>& lines, const std::string& prefix) {
+    std::vector<std::string> found;
+    for (const std::string& line : lines)
+      if (line.rfind(prefix, 0) == 0) found.push_back(line);
+    return found;
+  }
+
+  ~Match() {
+    ann.reset();
+    bob.reset();
+    if (!::testing::Test::HasFailure()) std::filesystem::remove_all(dir);
+  }
+
+  std::filesystem::path dir;
+  RoomServerProcess server;
+  std::unique_ptr<Child> ann;
+  std::unique_ptr<Child> bob;
+};
+
+// Ann leaves through the pause menu in the scene after the last hole played, and quits from
+// the main menu; Bob is sent home by her leave and quits from the main menu too.
+std::string annScript(int holes, bool stayAfterLast) {
+  std::string script = "0.50 click \"Play online\"\n";
+  for (int hole = 1; hole <= holes; ++hole) script += annHole(hole);
+  if (stayAfterLast) {
+    script += "after_scene " + std::to_string(holes + 1) + "\n";
+    script += "60.0 click \"Main Menu\"\n";  // the winner panel's
+  } else {
+    script += "after_scene " + std::to_string(holes + 2) + "\n";
+    script += "3.00 click \"Pause\"\n3.50 click \"Main Menu\"\n";
+  }
+  return script + "after_scene 1\n1.00 click \"Exit\"\n";
+}
+const char* BOB_SCRIPT = "0.50 click \"Play online\"\nafter_scene 1\n1.00 click \"Exit\"\n";
+
+void expectSameHoles(Match& match, int holes) {
+  // Each client logs a hole's results when it leaves the hole (the scene after the last hole
+  // played is left through the pause menu, and logged too).
+  auto firstHoles = [holes](std::vector<std::string> lines) {
+    if (lines.size() > static_cast<std::size_t>(holes)) lines.resize(static_cast<std::size_t>(holes));
+    return lines;
+  };
+  const auto annResults = firstHoles(Match::matching(match.log("ann"), "Hole "));
+  const auto bobResults = firstHoles(Match::matching(match.log("bob"), "Hole "));
+  ASSERT_EQ(annResults.size(), static_cast<std::size_t>(holes)) << readText(match.dir / "ann.log");
+  EXPECT_EQ(annResults, bobResults) << "both score boards hold the same results";
+  for (int hole = 1; hole <= holes; ++hole) {
+    const std::string& line = annResults[static_cast<std::size_t>(hole - 1)];
+    SCOPED_TRACE(line);
+    EXPECT_EQ(line.rfind("Hole " + std::to_string(hole) + " results: Ann: ", 0), 0u);
+    EXPECT_NE(line.find("; Bob: Time Over"), std::string::npos);
+    EXPECT_EQ(line.find("Ann: Still Playing"), std::string::npos);
+  }
+}
+
+TEST(OnlineMatch, TwoClientsMeetInTheLobbyAndPlayThreeHolesWithTheSameResults) {
+  Match match("match3");
+  ASSERT_TRUE(match.server.ready());
+  match.start(annScript(3, false), BOB_SCRIPT);
+  ASSERT_TRUE(match.ann->wait(450.0)) << "Ann still playing";
+  ASSERT_TRUE(match.bob->wait(60.0)) << "Bob still playing";
+  EXPECT_EQ(match.ann->exitCode(), 0) << readText(match.dir / "ann.out");
+  EXPECT_EQ(match.bob->exitCode(), 0) << readText(match.dir / "bob.out");
+
+  expectSameHoles(match, 3);
+  const auto ann = savedData(match.dir / "ann");
+  const auto bob = savedData(match.dir / "bob");
+  EXPECT_EQ(ann.at("Mode"), "MultiPlayer");
+  for (int scene = 2; scene <= 4; ++scene) {
+    const std::string key = "Hole " + std::to_string(scene);
+    ASSERT_EQ(ann.count(key), 1u) << key;
+    EXPECT_EQ(ann.at(key).find("Time Over"), std::string::npos) << "Ann holed out or reached the limit";
+    ASSERT_EQ(bob.count(key), 1u) << key;
+    EXPECT_NE(bob.at(key).find("\nTime Over"), std::string::npos) << bob.at(key);
+  }
+  const auto bobLog = match.log("bob");
+  EXPECT_EQ(countLines(bobLog, "Player disconnected, Returning home"), 1) << "Ann's leave sent Bob home";
+  EXPECT_EQ(countLines(match.log("ann"), "IDs Assign"), 1);
+}
+
+// The whole course takes about ten minutes of wall time at the clients' pace (23 holes of
+// about 35 s of game time each): too long for every test run, so it runs on request:
+//   e2e_online_test --gtest_also_run_disabled_tests --gtest_filter='*WholeCourse*'
+TEST(OnlineMatch, DISABLED_TheWholeCourseEndsWithTheSameWinnerOnBothSides) {
+  Match match("match23");
+  ASSERT_TRUE(match.server.ready());
+  match.start(annScript(23, true), "0.50 click \"Play online\"\nafter_scene 1\n1.00 click \"Exit\"\n");
+  ASSERT_TRUE(match.ann->wait(1500.0)) << "Ann still playing";
+  ASSERT_TRUE(match.bob->wait(60.0)) << "Bob still playing";
+  EXPECT_EQ(match.ann->exitCode(), 0);
+  EXPECT_EQ(match.bob->exitCode(), 0);
+  expectSameHoles(match, 23);
+  const auto annWinner = Match::matching(match.log("ann"), "Winner: ");
+  const auto bobWinner = Match::matching(match.log("bob"), "Winner: ");
+  ASSERT_EQ(annWinner.size(), 1u);
+  EXPECT_EQ(annWinner, bobWinner);
+  EXPECT_EQ(annWinner[0].rfind("Winner: Ann WINS / / Ann Score = ", 0), 0u) << annWinner[0];
+  EXPECT_NE(annWinner[0].find(" / Bob Score = 0"), std::string::npos) << annWinner[0];
+}
+
+TEST(OnlineMatch, AClientKilledMidHoleSendsTheOtherHomeWithAMessage) {
+  Match match("matchkill");
+  ASSERT_TRUE(match.server.ready());
+  // Nobody putts: the first hole only ends by the leave.
+  match.start("0.50 click \"Play online\"\nafter_scene 1\n1.00 click \"Exit\"\n",
+              "0.50 click \"Play online\"\n");
+  ASSERT_TRUE(waitForLine(match.dir / "bob.log", "IDs Assign", 40.0)) << readText(match.dir / "bob.log");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  match.bob->kill(SIGKILL);
+  ASSERT_TRUE(match.bob->wait(5.0));
+  // The server notices the silence after its drop timeout; then Ann has 5 s of game time.
+  ASSERT_TRUE(match.ann->wait(90.0)) << "Ann did not get back to the menu";
+  EXPECT_EQ(match.ann->exitCode(), 0) << "Ann quit from the main menu";
+  const auto annLog = match.log("ann");
+  EXPECT_EQ(countLines(annLog, "Player disconnected, Returning home"), 1) << readText(match.dir / "ann.log");
+}
+
+TEST(OnlineMatch, ThreeHolesOverALossyDelayedLinkEndAlikeOnBothClients) {
+  Match match("matchlossy");
+  ASSERT_TRUE(match.server.ready());
+  LossyRelay relay(match.server.port(), 0.10, 50, 7);
+  ASSERT_TRUE(relay.ready());
+  match.start(annScript(3, false), BOB_SCRIPT, relay.address());
+  ASSERT_TRUE(match.ann->wait(450.0)) << "Ann still playing";
+  ASSERT_TRUE(match.bob->wait(60.0)) << "Bob still playing";
+  EXPECT_EQ(match.ann->exitCode(), 0);
+  EXPECT_EQ(match.bob->exitCode(), 0);
+  expectSameHoles(match, 3);
+  EXPECT_GT(relay.dropped(), 0) << "the link did lose datagrams";
+}
+
+}  // namespace
+}  // namespace putt::test

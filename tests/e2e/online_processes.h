@@ -1,0 +1,88 @@
+// Helpers for end-to-end tests of online matches: child processes that run in the background
+// (the room server and game clients) with their output in a file, a room server on a free
+// port, a UDP relay that delays and drops datagrams, and the saved data of a client.
+#pragma once
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace putt::test {
+
+class Child {
+ public:
+  Child(const std::string& program, const std::vector<std::string>& arguments, const std::filesystem::path& output);
+  ~Child();  // kills the process if it still runs
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  bool started() const { return m_pid > 0; }
+  // Waits for the exit; false when it still runs after `seconds`. exitCode() is then -1.
+  bool wait(double seconds);
+  int exitCode() const { return m_exitCode; }
+  void kill(int signal);
+  pid_t pid() const { return m_pid; }
+
+ private:
+  pid_t m_pid = -1;
+  int m_exitCode = -1;
+};
+
+std::string readText(const std::filesystem::path& file);
+std::vector<std::string> readLines(const std::filesystem::path& file);
+int countLines(const std::vector<std::string>& lines, const std::string& line);
+// Waits until `file` holds a line containing `text`; false after `seconds`.
+bool waitForLine(const std::filesystem::path& file, const std::string& text, double seconds);
+
+// A `putt-rooms` on a free loopback port.
+class RoomServerProcess {
+ public:
+  explicit RoomServerProcess(const std::filesystem::path& dir);
+  bool ready() const { return m_port != 0; }
+  std::string address() const { return "127.0.0.1:" + std::to_string(m_port); }
+  std::uint16_t port() const { return m_port; }
+
+ private:
+  std::unique_ptr<Child> m_child;
+  std::uint16_t m_port = 0;
+};
+
+// Forwards UDP between one client and a server, dropping `loss` of the datagrams each way and
+// delaying the others by `delayMs`. The client talks to address().
+class LossyRelay {
+ public:
+  LossyRelay(std::uint16_t serverPort, double loss, int delayMs, unsigned seed);
+  ~LossyRelay();
+  std::string address() const { return "127.0.0.1:" + std::to_string(m_port); }
+  bool ready() const { return m_port != 0; }
+  long dropped() const { return m_dropped.load(); }
+  long forwarded() const { return m_forwarded.load(); }
+
+ private:
+  void run(double loss, int delayMs, unsigned seed);
+  int m_clientSide = -1;
+  int m_serverSide = -1;
+  std::uint16_t m_port = 0;
+  std::uint16_t m_serverPort = 0;
+  std::atomic<bool> m_stop{false};
+  std::atomic<long> m_dropped{0};
+  std::atomic<long> m_forwarded{0};
+  std::thread m_thread;
+};
+
+// The key-value rows of a client's saved data, as text.
+std::map<std::string, std::string> savedData(const std::filesystem::path& dataDir);
+// Seeds a client's saved data: consent answered, a nickname and an avatar.
+void seedPlayer(const std::filesystem::path& dataDir, const std::string& name, const std::string& avatar);
+
+std::filesystem::path freshDir(const std::string& stem);
+std::string roomsBinary();
+
+}  // namespace putt::test
