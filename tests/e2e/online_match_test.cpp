@@ -60,7 +60,8 @@ struct Match {
   std::vector<std::string> clientArgs(const std::string& who, const std::string& serverAddress) {
     // Both clients keep one pace, a few times the clock's, so that a hole's timings (the
     // waiting count of each, the master's next-hole load) come in the order they do in play.
-    return {"--headless", "--fixed-dt", "0.0166667", "--pace", PACE, "--seconds", "100000", "--input",
+    // A bounded run: a client left behind by a test that was stopped ends by itself.
+    return {"--headless", "--fixed-dt", "0.0166667", "--pace", PACE, "--seconds", std::to_string(gameSeconds), "--input",
             (dir / (who + ".txt")).string(), "--log", (dir / (who + ".log")).string(),
             "--data-dir", (dir / who).string(), "--server", serverAddress};
   }
@@ -90,6 +91,7 @@ struct Match {
   }
 
   std::filesystem::path dir;
+  int gameSeconds = 900;  // of each client; a three-hole match takes about 200
   RoomServerProcess server;
   std::unique_ptr<Child> ann;
   std::unique_ptr<Child> bob;
@@ -161,6 +163,7 @@ TEST(OnlineMatch, TwoClientsMeetInTheLobbyAndPlayThreeHolesWithTheSameResults) {
 //   e2e_online_test --gtest_also_run_disabled_tests --gtest_filter='*WholeCourse*'
 TEST(OnlineMatch, DISABLED_TheWholeCourseEndsWithTheSameWinnerOnBothSides) {
   Match match("match23");
+  match.gameSeconds = 3000;
   ASSERT_TRUE(match.server.ready());
   match.start(annScript(23, true), "0.50 click \"Play online\"\nafter_scene 1\n1.00 click \"Exit\"\n");
   ASSERT_TRUE(match.ann->wait(1500.0)) << "Ann still playing";
