@@ -47,6 +47,11 @@ void NetworkManager::start() {
         if (engine::GameObject* button = intro->startButtonGO.get()) button->setActive(false);
       if (GameScript* controller = gameScript.get(); controller && onlineNextLevelText)
         controller->NextLevelText = onlineNextLevelText;
+      // The match's score board takes the place of the single-player result card and its NEXT.
+      if (ScoreState* result = scene().findObjectOfType<ScoreState>(true)) {
+        result->scorePanel = {};
+        result->startButtonGO = {};
+      }
       invoke("AutoStart", 2.0f);
       UpdateInfoText("Waiting For Player...");
       invokeRepeating("FindPlayers", 1.0f, 1.0f);
