@@ -17,6 +17,7 @@ const char* causeName(DisconnectCause cause) {
     case DisconnectCause::ServerFull: return "server full";
     case DisconnectCause::ConnectFailed: return "connect failed";
     case DisconnectCause::ServerProtocolError: return "server protocol error";
+    case DisconnectCause::TooManyConnections: return "too many connections from this address";
   }
   return "unknown";
 }

@@ -22,6 +22,7 @@ enum class DisconnectCause : std::uint32_t {
   ServerFull = 9,        // the server holds its maximum number of players
   ConnectFailed = 10,    // client side only: the server could not be reached
   ServerProtocolError = 11,  // client side only: the server sent bytes this client cannot read
+  TooManyConnections = 12,   // the server holds its maximum of connections from this address
 };
 inline constexpr std::size_t DISCONNECT_CAUSE_COUNT = 12;  // one past the last cause
 

@@ -83,6 +83,16 @@ int main(int argc, char** argv) {
   app.add_option("--max-views", config.maxViewsPerRoom, "networked copies per room")->check(CLI::Range(1, 1000000))->capture_default_str();
   app.add_option("--drop-timeout-ms", config.dropTimeoutMs, "a silent client is dropped after this")
       ->check(CLI::Range(500, 120000))->capture_default_str();
+  app.add_option("--hello-timeout-ms", config.helloTimeoutMs, "a connection that has not said Hello is dropped after this")
+      ->check(CLI::Range(100, 120000))->capture_default_str();
+  app.add_option("--max-connections-per-address", config.maxConnectionsPerAddress,
+                 "connections from one IP address (0: no cap)")
+      ->check(CLI::Range(0, 262000))->capture_default_str();
+  app.add_option("--fan-out-bytes-per-second", config.fanOutBytesPerSecond,
+                 "bytes a player's messages may make the server send on to its room, per second")
+      ->check(CLI::Range(1024, 1 << 30))->capture_default_str();
+  app.add_option("--fan-out-burst-bytes", config.fanOutBurstBytes, "and at once")
+      ->check(CLI::Range(1024, 1 << 30))->capture_default_str();
   app.add_option("--service-interval-us", config.serviceIntervalUs,
                  "shortest time between rounds of network work (-1: auto, players/8 us up to 500; 0: none)")
       ->check(CLI::Range(-1, 20000))->capture_default_str();

@@ -147,7 +147,7 @@ start_server() {
   local log=$1 i=0
   [ "$DIRECTORY" -eq 1 ] && { start_processes "$log"; return $?; }
   # shellcheck disable=SC2086
-  nice -n "$NICE" taskset -c "0-$((WORKERS - 1))" "$SERVER_BIN" --listen "127.0.0.1:$PORT" --stream-port "$SPORT" --workers "$WORKERS" --hosts "$HOSTS" --max-players 16000 --max-rooms 10000 \
+  nice -n "$NICE" taskset -c "0-$((WORKERS - 1))" "$SERVER_BIN" --listen "127.0.0.1:$PORT" --stream-port "$SPORT" --workers "$WORKERS" --hosts "$HOSTS" --max-players 16000 --max-rooms 10000 --max-connections-per-address 0 \
     $SERVER_ARGS > "$log" 2>&1 &
   SPID=$!; SPIDS=("$SPID"); track "$SPID"
   while [ $i -lt 100 ]; do

@@ -20,6 +20,8 @@
 #include <sstream>
 
 #include "engine/log/log.h"
+#include "net/server/datagram_check.h"
+#include "net/server/limits.h"
 #include "net/server/server_impl.h"
 
 namespace net {
@@ -131,12 +133,33 @@ std::string Server::statusLine() const {
   return out.str();
 }
 
+thread_local Server::Impl* Server::Impl::servicing = nullptr;
+
+// Runs on every datagram before ENet reads it: a fragment of a message over the size limit
+// marks its sender for a drop, and the datagram goes no further.
+int ENET_CALLBACK Server::Impl::interceptDatagram(ENetHost* host, ENetEvent*) {
+  if (servicing == nullptr) return 0;
+  const auto found = findOversizedMessage(std::span<const std::uint8_t>(host->receivedData, host->receivedDataLength),
+                                          servicing->config.maxMessageBytes);
+  if (!found) return 0;
+  ENetPeer* peer = found->peerId < host->peerCount ? &host->peers[found->peerId] : nullptr;
+  // Only the peer at the datagram's own address: a forged peer id drops nobody.
+  if (peer != nullptr && peer->address.host == host->receivedAddress.host &&
+      peer->address.port == host->receivedAddress.port)
+    servicing->noteOversized(host, peer, found->totalLength);
+  return 1;
+}
+
 // ---------------------------------------------------------------------------------------------
 // [SECTION] opening the hosts
 
 bool Server::Impl::open(std::string& error) {
   initEnetOnce();
   if (config.hosts < 1) config.hosts = 1;
+  // Limits that do not fit leave rooms no cache (copies and buffered calls are refused): the
+  // server still runs, and says why.
+  if (const std::string misfit = checkLimits(config); !misfit.empty()) note("putt-rooms: limits do not fit: " + misfit);
+  cacheBudget = roomCacheBudget(config);
   in_addr listenAddr{};
   if (inet_pton(AF_INET, config.host.c_str(), &listenAddr) != 1) {
     error = "not an IPv4 address: " + config.host;
@@ -199,9 +222,10 @@ bool Server::Impl::open(std::string& error) {
     port = ntohs(addr.sin_port);
     host->address.host = addr.sin_addr.s_addr;
     host->address.port = port;
-    // ENet refuses anything larger by itself; between maxMessageBytes and this the server
-    // sees the message and drops its sender.
-    host->maximumPacketSize = std::max<std::size_t>(config.maxMessageBytes * 8, 32 * 1024);
+    // ENet's own limit lets through what the server sends (a full room's state is the largest);
+    // clients' messages over maxMessageBytes are caught before ENet reads them.
+    host->maximumPacketSize = largestServerMessage(config);
+    host->intercept = interceptDatagram;
   }
   boundPort = port;
   if (!openStreamPort(listenAddr, error)) return false;
@@ -222,6 +246,7 @@ bool Server::Impl::open(std::string& error) {
 // [SECTION] the loop
 
 void Server::Impl::run() {
+  servicing = this;
   std::vector<pollfd> fds(slots.size() + 2);
   for (std::size_t k = 0; k < slots.size(); ++k) fds[k] = {slots[k].host->socket, POLLIN, 0};
   fds[slots.size()] = {wakeFd, POLLIN, 0};
@@ -255,6 +280,7 @@ void Server::Impl::run() {
     if (now - rateAt >= 1s) {
       updateRates();
       publishDirectoryStats();
+      dropSilentConnections();
       for (auto& slot : slots) fitPeerBound(slot, true);
     }
   }
@@ -277,6 +303,7 @@ void Server::Impl::serviceHost(HostSlot& slot) {
       ++events;
       result = enet_host_check_events(slot.host, &event);
     }
+    processPendingDrops();  // also those found in datagrams that made no event
     if (events < BUSY_EVENTS) break;
   }
   slot.lastService = Clock::now();
@@ -295,6 +322,13 @@ void Server::Impl::handleEvent(HostSlot& slot, ENetEvent& event) {
         enet_peer_disconnect_now(peer, static_cast<std::uint32_t>(DisconnectCause::ServerFull));
         return;
       }
+      int& fromAddress = connectionsPerAddress[peer->address.host];
+      if (config.maxConnectionsPerAddress > 0 && fromAddress >= config.maxConnectionsPerAddress) {
+        if (fromAddress == 0) connectionsPerAddress.erase(peer->address.host);
+        enet_peer_disconnect_now(peer, static_cast<std::uint32_t>(DisconnectCause::TooManyConnections));
+        return;
+      }
+      ++fromAddress;
       auto player = std::make_unique<Session>();
       player->serial = nextSerial++;
       player->peer = peer;
@@ -303,6 +337,10 @@ void Server::Impl::handleEvent(HostSlot& slot, ENetEvent& event) {
       player->meter->bytes = 0;
       player->tokens = config.messageBurst;
       player->tokensAt = Clock::now();
+      player->fanOutTokens = static_cast<double>(config.fanOutBurstBytes);
+      player->fanOutAt = player->tokensAt;
+      player->connectedAt = player->tokensAt;
+      player->address = peer->address.host;
       peer->data = player.get();
       enet_peer_timeout(peer, 0, config.dropTimeoutMs / 2, config.dropTimeoutMs);
       // States travel on the stream port, so ENet's link idles between time pings (one a second):
@@ -350,6 +388,34 @@ bool Server::Impl::spendToken(Session& player, Clock::time_point now) {
   return true;
 }
 
+bool Server::Impl::chargeFanOut(Session& player, std::size_t messageBytes) {
+  if (player.room == nullptr || player.room->players.size() < 2) return true;
+  const auto now = Clock::now();
+  const double elapsed = std::chrono::duration<double>(now - player.fanOutAt).count();
+  player.fanOutAt = now;
+  player.fanOutTokens = std::min(static_cast<double>(config.fanOutBurstBytes),
+                                 player.fanOutTokens + elapsed * static_cast<double>(config.fanOutBytesPerSecond));
+  const double cost = static_cast<double>(messageBytes) * static_cast<double>(player.room->players.size() - 1);
+  if (player.fanOutTokens < cost) return false;
+  player.fanOutTokens -= cost;
+  return true;
+}
+
+void Server::Impl::dropSilentConnections() {
+  const auto deadline = Clock::now() - std::chrono::milliseconds(config.helloTimeoutMs);
+  std::vector<std::uint64_t> silent;
+  for (const auto& [serial, player] : players)
+    if (!player->welcomed && player->connectedAt < deadline) silent.push_back(serial);
+  for (const std::uint64_t serial : silent)
+    if (auto it = players.find(serial); it != players.end())
+      drop(*it->second, DisconnectCause::ProtocolMismatch,
+           "no Hello within " + std::to_string(config.helloTimeoutMs) + " ms of connecting");
+}
+
+void Server::Impl::noteOversized(ENetHost*, ENetPeer* peer, std::uint32_t totalLength) {
+  if (auto* player = static_cast<Session*>(peer->data)) oversizedSenders.emplace_back(player->serial, totalLength);
+}
+
 void Server::Impl::handlePacket(Session& player, ENetPacket* packet, std::uint8_t channel) {
   const auto began = Clock::now();
   ++statIn;
@@ -363,6 +429,12 @@ void Server::Impl::handlePacket(Session& player, ENetPacket* packet, std::uint8_
   if (!spendToken(player, began)) {
     drop(player, DisconnectCause::RateLimit,
          "more than " + std::to_string(config.messagesPerSecond) + " messages per second");
+    return;
+  }
+  if (!chargeFanOut(player, packet->dataLength)) {
+    drop(player, DisconnectCause::RateLimit,
+         "its messages would be sent on to its room at more than " + std::to_string(config.fanOutBytesPerSecond) +
+             " bytes per second");
     return;
   }
   const std::span<const std::uint8_t> bytes(packet->data, packet->dataLength);
@@ -458,6 +530,8 @@ void Server::Impl::drop(Session& player, DisconnectCause cause, const std::strin
 void Server::Impl::removePlayer(Session& player) {
   takeStreamCredentials(player);
   if (player.slot != nullptr && player.slot->connected > 0) --player.slot->connected;
+  if (auto it = connectionsPerAddress.find(player.address); it != connectionsPerAddress.end() && --it->second <= 0)
+    connectionsPerAddress.erase(it);
   if (player.room != nullptr) leaveRoom(player);
   if (player.peer != nullptr) player.peer->data = nullptr;
   players.erase(player.serial);
@@ -465,6 +539,14 @@ void Server::Impl::removePlayer(Session& player) {
 }
 
 void Server::Impl::processPendingDrops() {
+  while (!oversizedSenders.empty()) {
+    const auto [serial, totalLength] = oversizedSenders.back();
+    oversizedSenders.pop_back();
+    if (auto it = players.find(serial); it != players.end())
+      drop(*it->second, DisconnectCause::MessageTooLarge,
+           "message of " + std::to_string(totalLength) + " bytes over the limit of " +
+               std::to_string(config.maxMessageBytes));
+  }
   while (!pendingDrops.empty()) {
     const std::uint64_t serial = pendingDrops.back();
     pendingDrops.pop_back();
@@ -507,6 +589,7 @@ void Server::Impl::shutdownAll() {
     enet_peer_reset(player->peer);
   }
   players.clear();
+  connectionsPerAddress.clear();
   rooms.clear();
   for (auto& slot : slots) {
     slot.host->peerCount = slot.capacity;

@@ -40,6 +40,13 @@ struct ServerConfig {
   std::size_t maxBufferedBytes = 64 * 1024; // and their encoded bytes per room (bounds memory per room)
   int maxViewsPerRoom = 1024;               // networked copies alive per room
   std::uint32_t dropTimeoutMs = 4000;       // a silent peer is dropped (and leaves its room) after this
+  std::uint32_t helloTimeoutMs = 5000;      // a connection that has not said Hello by then is dropped
+  int maxConnectionsPerAddress = 64;        // connections from one IP address; 0: no cap
+  // Bytes a player's messages may make the server send on to the rest of its room (the size
+  // of each message times the players it goes to), sustained per second and at once; over it
+  // the player is dropped. Ball streams of a full room use a few KiB per second.
+  std::size_t fanOutBytesPerSecond = 128 * 1024;
+  std::size_t fanOutBurstBytes = 256 * 1024;
   // Shortest time between two rounds of network work, in microseconds. Each round costs a walk
   // over every connected peer (inside ENet), so under heavy load rounds must cover many
   // datagrams. -1 (auto): players / 8 us, at most 500 us (25 us at 200 players, so a quiet

@@ -99,6 +99,12 @@ struct Session {
   // Rate limit: a token bucket refilled at messagesPerSecond up to messageBurst.
   double tokens = 0.0;
   std::chrono::steady_clock::time_point tokensAt{};
+  // Fan-out budget: bytes the server may send on for this player, refilled at
+  // fanOutBytesPerSecond up to fanOutBurstBytes.
+  double fanOutTokens = 0.0;
+  std::chrono::steady_clock::time_point fanOutAt{};
+  std::chrono::steady_clock::time_point connectedAt{};  // for the Hello deadline
+  std::uint32_t address = 0;  // IPv4, network order: the per-address count it belongs to
   // In a room:
   Room* room = nullptr;
   std::uint32_t id = 0;
@@ -130,6 +136,7 @@ struct Room {
   std::list<CacheEntry> cache;                           // in the order sent
   int bufferedCalls = 0;
   std::size_t bufferedBytes = 0;
+  std::size_t cacheBytes = 0;  // of every cache entry: what a joiner is sent after RoomJoined
 
   Session* find(std::uint32_t id) const;
 };
@@ -149,6 +156,13 @@ struct Server::Impl {
   void handleEvent(HostSlot& slot, ENetEvent& event);
   void handlePacket(Session& player, ENetPacket* packet, std::uint8_t channel);
   bool spendToken(Session& player, std::chrono::steady_clock::time_point now);
+  bool chargeFanOut(Session& player, std::size_t messageBytes);
+  void dropSilentConnections();
+  void noteOversized(ENetHost* host, ENetPeer* peer, std::uint32_t totalLength);
+  // ENet's callback for every datagram before ENet reads it (see datagram_check.h), and the
+  // server whose thread is servicing ENet, which that callback reports to.
+  static int ENET_CALLBACK interceptDatagram(ENetHost* host, ENetEvent* event);
+  static thread_local Impl* servicing;
   void send(Session& to, const protocol::ServerMessage& message);
   void sendBytes(Session& to, const std::vector<std::uint8_t>& bytes);
   void forwardStream(Session& to, ENetPacket* packet);
@@ -229,6 +243,10 @@ struct Server::Impl {
   std::uint64_t nextSerial = 1;
   std::uint64_t nextRoomSerial = 1;
   std::vector<std::uint64_t> pendingDrops;  // players whose queue overflowed while sending
+  // Players seen sending a message over the size limit (found before ENet reads it): serial, size.
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> oversizedSenders;
+  std::unordered_map<std::uint32_t, int> connectionsPerAddress;
+  std::size_t cacheBudget = 0;  // roomCacheBudget(config)
   StreamPort streams;
   std::uint64_t viewsEpochs = 0;  // server-wide, so that no two room states share an epoch
   std::mt19937_64 tokenSource{(std::uint64_t{std::random_device{}()} << 32) | std::random_device{}()};

@@ -82,7 +82,8 @@ void Server::Impl::onHello(Session& player, const protocol::Hello& m) {
     drop(player, DisconnectCause::ProtocolMismatch, "game version not acceptable");
     return;
   }
-  if (!protocol::isCleanText(m.nickname, config.maxNicknameLength, true)) {
+  // An empty nickname in Hello means "none yet"; any other must be a readable name.
+  if (!m.nickname.empty() && !protocol::isCleanName(m.nickname, config.maxNicknameLength)) {
     drop(player, DisconnectCause::InvalidNickname, "nickname not acceptable");
     return;
   }
@@ -95,9 +96,10 @@ void Server::Impl::onHello(Session& player, const protocol::Hello& m) {
 }
 
 void Server::Impl::onSetNickname(Session& player, const protocol::SetNickname& m) {
-  if (!protocol::isCleanText(m.nickname, config.maxNicknameLength, true)) {
+  if (!protocol::isCleanName(m.nickname, config.maxNicknameLength)) {
     fail(player, Op::SetNickname, error::INVALID_REQUEST,
-         "a nickname is at most " + std::to_string(config.maxNicknameLength) + " bytes of printable text");
+         "a nickname is 1 to " + std::to_string(config.maxNicknameLength) +
+             " bytes of visible text (no invisible or direction characters)");
     return;
   }
   if (player.nickname == m.nickname) return;
@@ -153,9 +155,10 @@ void Server::Impl::onCreateRoom(Session& player, const protocol::CreateRoom& m) 
   }
   std::string name = m.name;
   if (name.empty()) name = "room-" + std::to_string(nextRoomSerial++);
-  if (!protocol::isCleanText(name, config.maxRoomNameLength, false)) {
+  if (!protocol::isCleanName(name, config.maxRoomNameLength)) {
     fail(player, Op::CreateRoom, error::INVALID_REQUEST,
-         "a room name is at most " + std::to_string(config.maxRoomNameLength) + " bytes of printable text");
+         "a room name is at most " + std::to_string(config.maxRoomNameLength) +
+             " bytes of visible text (no invisible or direction characters)");
     return;
   }
   const std::string key = roomKey(player.gameVersion, name);
@@ -241,6 +244,7 @@ void Server::Impl::leaveRoom(Session& player) {
   for (std::uint32_t viewId : gone) room.views.erase(viewId);
   room.cache.remove_if([&](const CacheEntry& e) {
     const bool remove = e.sender == id || std::find(gone.begin(), gone.end(), e.viewId) != gone.end();
+    if (remove) room.cacheBytes -= e.bytes.size();
     if (remove && !e.isInstantiation) {
       --room.bufferedCalls;
       room.bufferedBytes -= e.bytes.size();
@@ -279,6 +283,11 @@ void Server::Impl::onSetPlayerProperties(Session& player, protocol::SetPlayerPro
   for (const auto& [key, value] : m.properties) {
     if (!protocol::isCleanText(key, 64, false)) {
       fail(player, Op::SetPlayerProperties, error::INVALID_REQUEST, "a property key is 1 to 64 bytes of printable text");
+      return;
+    }
+    if (!protocol::isFinite(value)) {
+      fail(player, Op::SetPlayerProperties, error::INVALID_REQUEST,
+           "property \"" + key + "\" holds a number that is not finite");
       return;
     }
     merged[key] = value;
@@ -345,8 +354,13 @@ void Server::Impl::onInstantiate(Session& player, const protocol::Instantiate& m
     drop(player, DisconnectCause::MalformedMessage, "view id " + std::to_string(m.viewId) + " is in use");
     return;
   }
-  if (!protocol::isCleanText(m.templateName, 128, false)) {
-    fail(player, Op::Instantiate, error::INVALID_REQUEST, "a template name is 1 to 128 bytes of printable text");
+  if (!protocol::isTemplateName(m.templateName, 128)) {
+    fail(player, Op::Instantiate, error::INVALID_REQUEST,
+         "a template name is 1 to 128 bytes of letters, digits, spaces, '_', '-', '(', ')' and '/'");
+    return;
+  }
+  if (!protocol::isFinite(m.position) || !protocol::isFinite(m.rotation)) {
+    fail(player, Op::Instantiate, error::INVALID_REQUEST, "a position and rotation are finite numbers");
     return;
   }
   if (room.views.size() >= static_cast<std::size_t>(config.maxViewsPerRoom)) {
@@ -361,8 +375,16 @@ void Server::Impl::onInstantiate(Session& player, const protocol::Instantiate& m
   entry.isInstantiation = true;
   entry.bytes = protocol::encode(
       protocol::ServerMessage{protocol::Instantiated{player.id, m.viewId, m.templateName, m.position, m.rotation, m.group}});
+  // What a room caches must fit, with its state, into a joiner's outgoing queue.
+  if (room.cacheBytes + entry.bytes.size() > cacheBudget) {
+    room.views.erase(m.viewId);
+    fail(player, Op::Instantiate, error::INVALID_REQUEST,
+         "the room's copies and buffered calls fill what a joining player can be sent");
+    return;
+  }
   for (Session* p : room.players)
     if (p != &player) sendBytes(*p, entry.bytes);
+  room.cacheBytes += entry.bytes.size();
   room.cache.push_back(std::move(entry));
 }
 
@@ -379,6 +401,7 @@ void Server::Impl::onDestroy(Session& player, const protocol::Destroy& m) {
   viewsChanged(room);
   room.cache.remove_if([&](const CacheEntry& e) {
     const bool remove = e.viewId == m.viewId;
+    if (remove) room.cacheBytes -= e.bytes.size();
     if (remove && !e.isInstantiation) {
       --room.bufferedCalls;
       room.bufferedBytes -= e.bytes.size();
@@ -402,7 +425,8 @@ void Server::Impl::onRpc(Session& player, protocol::Rpc& m) {
   for (Session* p : room.players)
     if (p != &player) sendBytes(*p, bytes);
   if (!m.buffered) return;
-  if (room.bufferedCalls >= config.maxBufferedCalls || room.bufferedBytes + bytes.size() > config.maxBufferedBytes) {
+  if (room.bufferedCalls >= config.maxBufferedCalls || room.bufferedBytes + bytes.size() > config.maxBufferedBytes ||
+      room.cacheBytes + bytes.size() > cacheBudget) {
     note("putt-rooms: room \"" + room.name + "\" holds " + std::to_string(room.bufferedCalls) +
                       " buffered calls (" + std::to_string(room.bufferedBytes) + " bytes); \"" + m.name +
                       "\" was relayed but not buffered");
@@ -411,6 +435,7 @@ void Server::Impl::onRpc(Session& player, protocol::Rpc& m) {
   }
   ++room.bufferedCalls;
   room.bufferedBytes += bytes.size();
+  room.cacheBytes += bytes.size();
   room.cache.push_back({player.id, m.viewId, false, bytes});
 }
 

@@ -166,6 +166,12 @@ void Server::Impl::onDatagram(std::span<const std::uint8_t> bytes, const sockadd
     drop(*player, DisconnectCause::RateLimit, "more than " + std::to_string(config.messagesPerSecond) + " messages per second");
     return;
   }
+  if (!chargeFanOut(*player, bytes.size())) {
+    drop(*player, DisconnectCause::RateLimit,
+         "its messages would be sent on to its room at more than " + std::to_string(config.fanOutBytesPerSecond) +
+             " bytes per second");
+    return;
+  }
   // A state overtaken on the way by a newer one of the same sender is stale.
   if (player->stream.anyIn && !protocol::seqIsNewer(d.seq, player->stream.lastInSeq)) return;
   player->stream.anyIn = true;

@@ -3,6 +3,8 @@
 // clients in a room goes on talking.
 #include <arpa/inet.h>
 #include <enet/enet.h>
+
+#include <limits>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -344,4 +346,136 @@ TEST_F(NetBadDatagrams, AStreamRefusedOnceIsRelayedWhenItsSenderBecomesTheOwner)
     return !seen.empty();
   }));
   EXPECT_EQ(seen.front(), 67);
+}
+
+TEST_F(NetBadInput, AMessageOverENetsOwnLimitCutsOffItsSenderLikeAnyOversizedOne) {
+  greetRaw(true);
+  // 40 KB: sent in fragments, larger than anything the server sends itself.
+  m_raw->send(proto::Rpc{1, "huge", false, {std::string(40000, 'x')}});
+  expectOnlyTheOffenderCutOff(net::DisconnectCause::MessageTooLarge, "over the limit of 4096");
+  EXPECT_FALSE(m_a->recorder.has("rpc huge from 3"));
+}
+
+TEST_F(NetBadInput, AConnectionThatNeverSaysHelloIsDropped) {
+  m_server.reset();
+  m_clients.clear();
+  net::ServerConfig config = serverConfig();
+  config.helloTimeoutMs = 300;
+  config.dropTimeoutMs = 10000;  // the deadline, not ENet's timeout, must end it
+  startServer(config);
+  m_a = &inRoom("Ann", "r");
+  m_b = &inRoom("Bob", "r");
+  m_raw = std::make_unique<RawPeer>(m_server->port());
+  ASSERT_TRUE(pumpRaw([&] { return m_raw->connected(); }));
+  expectOnlyTheOffenderCutOff(net::DisconnectCause::ProtocolMismatch, "no Hello within 300 ms");
+}
+
+TEST_F(NetBadInput, ConnectionsFromOneAddressAreCapped) {
+  m_server.reset();
+  m_clients.clear();
+  net::ServerConfig config = serverConfig();
+  config.maxConnectionsPerAddress = 4;
+  startServer(config);
+  m_a = &inRoom("Ann", "r");
+  m_b = &inRoom("Bob", "r");
+  std::vector<std::unique_ptr<RawPeer>> extra;
+  for (int i = 0; i < 3; ++i) extra.push_back(std::make_unique<RawPeer>(m_server->port()));
+  auto serviceAll = [&] {
+    for (auto& peer : extra) peer->service();
+  };
+  ASSERT_TRUE(pumpUntil([&] { return extra[0]->connected() && extra[1]->connected() && extra[2]->disconnected(); }, 3.0,
+                        serviceAll));
+  EXPECT_EQ(extra[2]->cause(), net::DisconnectCause::TooManyConnections);
+  // A place freed is a place to take.
+  extra[0].reset();
+  extra[2] = std::make_unique<RawPeer>(m_server->port());
+  pumpUntil([] { return false; }, 0.1, [&] { if (extra[1]) extra[1]->service(); });
+  ASSERT_TRUE(pumpUntil([&] { return extra[2]->connected(); }, 5.0, [&] {
+    for (auto& peer : extra)
+      if (peer) peer->service();
+  }));
+  EXPECT_FALSE(extra[2]->disconnected());
+}
+
+TEST_F(NetBadInput, SendingOnMoreBytesPerSecondThanTheBudgetCutsOffTheSender) {
+  m_server.reset();
+  m_clients.clear();
+  net::ServerConfig config = serverConfig();
+  config.fanOutBytesPerSecond = 16 * 1024;
+  config.fanOutBurstBytes = 32 * 1024;
+  startServer(config);
+  m_a = &inRoom("Ann", "r");
+  m_b = &inRoom("Bob", "r");
+  m_raw = std::make_unique<RawPeer>(m_server->port());
+  ASSERT_TRUE(pumpRaw([&] { return m_raw->connected(); }));
+  greetRaw(true);
+  // 3 KB to each of two players, 60 times: 360 KB to send on, far over 32 KB and 16 KB/s,
+  // and only 60 messages, well under the message rate limit.
+  for (int i = 0; i < 60; ++i) m_raw->send(proto::Rpc{1, "flood", false, {std::string(3000, 'f')}});
+  expectOnlyTheOffenderCutOff(net::DisconnectCause::RateLimit, "bytes per second");
+  EXPECT_LT(m_a->recorder.count("rpc flood from 3 [string \"" + std::string(3000, 'f') + "\"]"), 60);
+}
+
+TEST_F(NetBadInput, NamesThatHideOrReorderTextAreRefusedAndNotRelayed) {
+  const std::vector<std::string> names = {"\xe2\x80\xae" "nnA", "   ", "", "A\xe2\x80\x8b" "b", "\xe2\x81\xa6"};
+  auto invalidRequests = [&] {
+    int count = 0;
+    for (const auto& m : m_raw->received)
+      if (const auto* f = std::get_if<proto::OperationFailed>(&m)) count += f->code == net::error::INVALID_REQUEST ? 1 : 0;
+    return count;
+  };
+  // Room names, from the lobby (an empty one is the server's to choose, so it is left out).
+  greetRaw(false);
+  int expected = 0;
+  for (const std::string& name : names) {
+    if (name.empty()) continue;
+    m_raw->send(proto::CreateRoom{name, 2, true, true});
+    ++expected;
+  }
+  ASSERT_TRUE(pumpRaw([&] { return invalidRequests() >= expected; }));
+  EXPECT_FALSE(m_raw->got<proto::RoomJoined>());
+  // Nicknames, in the room: refused and never relayed.
+  m_raw->send(proto::JoinRoom{"r"});
+  ASSERT_TRUE(pumpRaw([&] { return m_raw->got<proto::RoomJoined>(); }));
+  for (const std::string& name : names) m_raw->send(proto::SetNickname{name});
+  expected += static_cast<int>(names.size());
+  ASSERT_TRUE(pumpRaw([&] { return invalidRequests() >= expected; }));
+  m_raw->send(proto::SetNickname{"Mallory Two"});
+  ASSERT_TRUE(pumpRaw([&] { return m_a->recorder.has("nickname 3 Mallory Two"); }));
+  for (const auto& line : m_a->recorder.events)
+    if (line.rfind("nickname 3", 0) == 0) {
+      EXPECT_EQ(line, "nickname 3 Mallory Two");
+    }
+  EXPECT_FALSE(m_raw->disconnected());
+  // A Hello with such a name is refused at once.
+  m_raw = std::make_unique<RawPeer>(m_server->port());
+  ASSERT_TRUE(pumpRaw([&] { return m_raw->connected(); }));
+  m_raw->send(proto::Hello{proto::PROTOCOL_VERSION, "v1.0", "\xe2\x80\xae" "nnA"});
+  expectOnlyTheOffenderCutOff(net::DisconnectCause::InvalidNickname, "nickname");
+}
+
+TEST_F(NetBadInput, CopiesWithNonFiniteNumbersOrForeignTemplateNamesAreRefused) {
+  greetRaw(true);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const std::uint32_t base = 3u << 20;
+  const std::vector<proto::ClientMessage> refused = {
+      proto::Instantiate{base | 1u, "Ball 1", {nan, 0, 0}, {1, 0, 0, 0}, 0},
+      proto::Instantiate{base | 2u, "Ball 1", {0, 0, 0}, {1, 0, inf, 0}, 0},
+      proto::Instantiate{base | 3u, "../../etc/passwd", {0, 0, 0}, {1, 0, 0, 0}, 0},
+      proto::SetPlayerProperties{3, {{"x", nan}}},
+      proto::SetPlayerProperties{3, {{"at", glm::vec3(0, -inf, 0)}}},
+  };
+  for (const auto& message : refused) m_raw->send(message);
+  ASSERT_TRUE(pumpRaw([&] {
+    std::size_t failures = 0;
+    for (const auto& m : m_raw->received) failures += std::holds_alternative<proto::OperationFailed>(m) ? 1u : 0u;
+    return failures >= refused.size();
+  }));
+  // The same copy with finite numbers and a template of the game goes through.
+  m_raw->send(proto::Instantiate{base | 4u, "Ball 1", {0, 1, 0}, {1, 0, 0, 0}, 0});
+  ASSERT_TRUE(pumpRaw([&] { return m_a->recorder.has("instantiated Ball 1 owner 3"); }));
+  EXPECT_EQ(m_a->recorder.count("instantiated Ball 1 owner 3"), 1);
+  for (const auto& line : m_a->recorder.events) EXPECT_EQ(line.find("passwd"), std::string::npos) << line;
+  for (const auto& line : m_a->recorder.events) EXPECT_EQ(line.rfind("properties 3", 0), std::string::npos) << line;
 }

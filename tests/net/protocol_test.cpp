@@ -2,6 +2,8 @@
 // trailing bytes, bad tags, wrong direction) is rejected with a reason instead of misread.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "net/protocol/messages.h"
 #include "net/protocol/validate.h"
 #include "net/protocol/wire.h"
@@ -175,4 +177,59 @@ TEST(NetProtocol, CleanTextRules) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(proto::isCleanText(c.text, 32, c.allowEmpty), c.expected) << '"' << c.text << '"';
+}
+
+TEST(NetProtocol, NameRules) {
+  const struct {
+    const char* what;
+    std::string text;
+    bool expected;
+  } cases[] = {
+      {"plain", "Ann Lee", true},
+      {"accented", "J\xc3\xb6rg", true},
+      {"empty", "", false},
+      {"only spaces", "   ", false},
+      {"only no-break and ideographic spaces", "\xc2\xa0\xe3\x80\x80", false},
+      {"right-to-left override", "\xe2\x80\xae" "nnA", false},
+      {"left-to-right isolate", "A\xe2\x81\xa6" "b", false},
+      {"arabic letter mark", "A\xd8\x9c", false},
+      {"zero-width space", "A\xe2\x80\x8b" "b", false},
+      {"only a zero-width joiner", "\xe2\x80\x8d", false},
+      {"byte order mark", "\xef\xbb\xbf" "Ann", false},
+      {"soft hyphen", "An\xc2\xad" "n", false},
+      {"hangul filler", "\xe3\x85\xa4", false},
+      {"tag character", "A\xf3\xa0\x80\x81", false},
+      {"line separator", "A\xe2\x80\xa8" "b", false},
+      {"control character", "a\nb", false},
+      {"over the limit", std::string(33, 'a'), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(proto::isCleanName(c.text, 32), c.expected) << c.what;
+}
+
+TEST(NetProtocol, TemplateNameRules) {
+  const struct {
+    std::string name;
+    bool expected;
+  } cases[] = {
+      {"Ball 1", true},      {"Online/Ball 6", true}, {"Flag_(red)-2", true},
+      {"", false},           {"../../etc/passwd", false}, {"/etc/passwd", false},
+      {"Ball/", false},      {"a//b", false},         {"a/./b", false},
+      {"Ball\\1", false},    {"Ball\n1", false},      {"B\xc3\xa4ll", false},
+      {std::string(129, 'a'), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(proto::isTemplateName(c.name, 128), c.expected) << '"' << c.name << '"';
+}
+
+TEST(NetProtocol, FiniteNumberRules) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  EXPECT_TRUE(proto::isFinite(net::Value{1.5f}));
+  EXPECT_TRUE(proto::isFinite(net::Value{std::string("nan")}));
+  EXPECT_TRUE(proto::isFinite(net::Value{std::int32_t{7}}));
+  EXPECT_FALSE(proto::isFinite(net::Value{nan}));
+  EXPECT_FALSE(proto::isFinite(net::Value{-std::numeric_limits<double>::infinity()}));
+  EXPECT_FALSE(proto::isFinite(net::Value{glm::vec3(0, inf, 0)}));
+  EXPECT_FALSE(proto::isFinite(net::Value{glm::quat(nan, 0, 0, 0)}));
+  EXPECT_FALSE(proto::isFinite(net::Properties{{"a", 1.0f}, {"b", nan}}));
+  EXPECT_TRUE(proto::isFinite(net::Properties{{"a", 1.0f}, {"b", glm::vec3(1, 2, 3)}}));
 }
