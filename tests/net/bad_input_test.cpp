@@ -56,6 +56,8 @@ class RawPeer {
       }
     }
   }
+  // Leaves politely: the server hears of it at once, not after its timeout.
+  void disconnect() { enet_peer_disconnect(m_peer, 0); }
   bool connected() const { return m_connected; }
   bool disconnected() const { return m_disconnected; }
   net::DisconnectCause cause() const { return m_cause; }
@@ -379,22 +381,27 @@ TEST_F(NetBadInput, ConnectionsFromOneAddressAreCapped) {
   m_a = &inRoom("Ann", "r");
   m_b = &inRoom("Bob", "r");
   std::vector<std::unique_ptr<RawPeer>> extra;
-  for (int i = 0; i < 3; ++i) extra.push_back(std::make_unique<RawPeer>(m_server->port()));
   auto serviceAll = [&] {
-    for (auto& peer : extra) peer->service();
-  };
-  ASSERT_TRUE(pumpUntil([&] { return extra[0]->connected() && extra[1]->connected() && extra[2]->disconnected(); }, 3.0,
-                        serviceAll));
-  EXPECT_EQ(extra[2]->cause(), net::DisconnectCause::TooManyConnections);
-  // A place freed is a place to take.
-  extra[0].reset();
-  extra[2] = std::make_unique<RawPeer>(m_server->port());
-  pumpUntil([] { return false; }, 0.1, [&] { if (extra[1]) extra[1]->service(); });
-  ASSERT_TRUE(pumpUntil([&] { return extra[2]->connected(); }, 5.0, [&] {
     for (auto& peer : extra)
       if (peer) peer->service();
-  }));
-  EXPECT_FALSE(extra[2]->disconnected());
+  };
+  // One at a time, so that which one is over the cap is known: Ann, Bob and two more fit.
+  for (int i = 0; i < 2; ++i) {
+    extra.push_back(std::make_unique<RawPeer>(m_server->port()));
+    ASSERT_TRUE(pumpUntil([&] { return extra.back()->connected(); }, 3.0, serviceAll));
+  }
+  extra.push_back(std::make_unique<RawPeer>(m_server->port()));
+  ASSERT_TRUE(pumpUntil([&] { return extra[2]->disconnected(); }, 3.0, serviceAll));
+  EXPECT_FALSE(extra[0]->disconnected());
+  EXPECT_FALSE(extra[1]->disconnected());
+  EXPECT_EQ(extra[2]->cause(), net::DisconnectCause::TooManyConnections);
+  // A place freed is a place to take.
+  extra[0]->disconnect();
+  ASSERT_TRUE(pumpUntil([&] { return extra[0]->disconnected(); }, 3.0, serviceAll));
+  extra[2] = std::make_unique<RawPeer>(m_server->port());
+  ASSERT_TRUE(pumpUntil([&] { return extra[2]->connected(); }, 3.0, serviceAll));
+  pumpUntil([] { return false; }, 0.3, serviceAll);
+  EXPECT_FALSE(extra[2]->disconnected()) << net::causeName(extra[2]->cause());
 }
 
 TEST_F(NetBadInput, SendingOnMoreBytesPerSecondThanTheBudgetCutsOffTheSender) {
