@@ -3,6 +3,8 @@
 // bouncing around it. Also the cost of building the merged static mesh of that course.
 #include <benchmark/benchmark.h>
 
+#include <random>
+
 #include <cmath>
 #include <vector>
 
@@ -140,6 +142,27 @@ void buildMergedCourse(benchmark::State& state) {
   }
 }
 BENCHMARK(buildMergedCourse)->Unit(benchmark::kMillisecond);
+
+// Static boxes piled on one another (a broken or hostile scene), scattered within half a metre:
+// the merged mesh's build time grows with the boxes, not with their square.
+void buildOverlappingBoxes(benchmark::State& state) {
+  std::mt19937 random(3);
+  std::uniform_real_distribution<float> offset(-0.5f, 0.5f);
+  std::vector<glm::vec3> centres(static_cast<std::size_t>(state.range(0)));
+  for (glm::vec3& centre : centres) centre = {offset(random), offset(random), offset(random)};
+  for (auto _ : state) {
+    engine::PhysicsWorld world;
+    for (const glm::vec3& centre : centres) {
+      engine::ColliderDesc desc;
+      desc.shape = engine::BoxShape{{1.0f, 0.1f, 1.0f}};
+      desc.pose.position = centre;
+      world.addStaticCollider(desc);
+    }
+    world.step(DT);
+    benchmark::DoNotOptimize(world.staticMeshStats().triangles);
+  }
+}
+BENCHMARK(buildOverlappingBoxes)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
 void raycastCourse(benchmark::State& state) {
   engine::PhysicsWorld world;
