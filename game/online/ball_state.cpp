@@ -1,21 +1,33 @@
 // The streamed ball state; see ball_state.h.
 #include "game/online/ball_state.h"
 
+#include <array>
+
+#include "net/ball_state.h"
 #include "net/client/client.h"
 
 namespace game {
 
-void writeBallState(net::StreamWriter& out, const BallState& state) {
-  out.write(state.position);
-  out.write(state.rotation);
+void writeBallState(net::StreamWriter& out, const BallState& state, std::uint16_t tick, const glm::vec3& origin) {
+  const net::BallStateBytes bytes = net::encodeBallState({state.position, state.rotation, tick}, origin);
+  out.write(std::span<const std::uint8_t>(bytes));
 }
 
-bool readBallState(net::StreamReader& in, BallState& state) {
-  const glm::vec3 position = in.readVec3();
-  const glm::quat rotation = in.readQuat();
-  if (!in.ok()) return false;
-  state.position = position;
-  state.rotation = glm::length(rotation) > 0.0f ? glm::normalize(rotation) : glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+bool readBallState(net::StreamReader& in, const glm::vec3& origin, BallState& state, std::uint16_t& tick) {
+  net::BallStateBytes bytes{};
+  if (!in.read(bytes)) return false;
+  net::BallState decoded;
+  if (!net::decodeBallState(bytes, origin, decoded)) return false;
+  state.position = decoded.position;
+  state.rotation = decoded.rotation;
+  tick = decoded.tick;
+  return true;
+}
+
+bool BallStateOrder::take(std::uint16_t tick) {
+  if (m_any && !net::tickIsNewer(tick, m_last)) return false;
+  m_any = true;
+  m_last = tick;
   return true;
 }
 

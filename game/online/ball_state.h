@@ -1,7 +1,11 @@
 // The state a ball's owner streams to the other client: where the ball is and how it is
-// turned. Encoding and decoding live here alone, so the stream's wire form can change in one
-// place.
+// turned, in the compact 12-byte form of net/ball_state.h (position relative to the hole's
+// cup, to half a millimetre; rotation within half a degree; the sender's 16-bit tick).
+// Encoding and decoding of the game's stream live here alone, so the wire form can change in
+// one place.
 #pragma once
+
+#include <cstdint>
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -18,8 +22,21 @@ struct BallState {
   glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
 };
 
-void writeBallState(net::StreamWriter& out, const BallState& state);
-// False when the bytes did not hold a whole state (the state is then left unchanged).
-bool readBallState(net::StreamReader& in, BallState& state);
+// `origin` is the point both clients measure positions from (the cup of the hole they play);
+// `tick` counts the sender's states so the reader can drop one that arrives late.
+void writeBallState(net::StreamWriter& out, const BallState& state, std::uint16_t tick, const glm::vec3& origin);
+// False when the bytes did not hold a whole state (state and tick are then left unchanged).
+bool readBallState(net::StreamReader& in, const glm::vec3& origin, BallState& state, std::uint16_t& tick);
+
+// Keeps the states of one stream in the order they were sent: a state whose tick is not newer
+// than the last one taken (a datagram overtaken by a later one) is refused.
+class BallStateOrder {
+ public:
+  bool take(std::uint16_t tick);
+
+ private:
+  bool m_any = false;
+  std::uint16_t m_last = 0;
+};
 
 }  // namespace game

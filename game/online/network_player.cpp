@@ -7,6 +7,7 @@
 #include "engine/core/runtime.h"
 #include "engine/log/log.h"
 #include "game/ball/ball_script.h"
+#include "game/ball/course_triggers.h"
 #include "game/core/game_script.h"
 #include "game/core/hubs.h"
 #include "game/online/ball_state.h"
@@ -52,18 +53,28 @@ void NetworkPlayer::bind(std::uint32_t viewId, std::uint32_t ownerId) {
       NetworkPlayer* player = self.get();
       if (!player) return;
       const engine::Transform& pose = player->transform();
-      writeBallState(out, {pose.position(), pose.rotation()});
+      writeBallState(out, {pose.position(), pose.rotation()}, player->m_sendTick++, player->streamOrigin());
     });
   } else {
     service->setStreamReader(viewId, [self](net::StreamReader& in, const net::StreamInfo&) {
       NetworkPlayer* player = self.get();
       BallState state;
-      if (!player || !readBallState(in, state)) return;
+      std::uint16_t tick = 0;
+      if (!player || !readBallState(in, player->streamOrigin(), state, tick)) return;
+      if (!player->m_order.take(tick)) return;
       player->correctPlayerPos = state.position;
       player->correctPlayerRot = state.rotation;
       player->m_path.push(player->scene().time().unscaledTime(), state);
     });
   }
+}
+
+glm::vec3 NetworkPlayer::streamOrigin() {
+  if (!m_origin) {
+    const VictoryTrigger* cup = scene().findObjectOfType<VictoryTrigger>(true);
+    m_origin = cup ? cup->transform().position() : glm::vec3(0.0f);
+  }
+  return *m_origin;
 }
 
 bool NetworkPlayer::isMine() const {

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include <glm/glm.hpp>
@@ -80,11 +81,17 @@ class NetworkPlayer : public engine::Component {
   void followOwner(float dt);
   void sendFinishReport();
   NetworkManager* manager();
+  // The point both clients measure the streamed position from: the hole's cup (the scene
+  // origin in a scene without one). Found once, on the first state sent or received.
+  glm::vec3 streamOrigin();
 
   std::uint32_t m_ownerId = 0;
   bool m_finishSent = false;
   bool m_timeUpSubscribed = false;
   RemoteBallPath m_path;
+  std::optional<glm::vec3> m_origin;
+  std::uint16_t m_sendTick = 0;
+  BallStateOrder m_order;
 };
 
 }  // namespace game

@@ -98,6 +98,8 @@ class StreamReader {
   std::int32_t readInt();
   glm::vec3 readVec3();
   glm::quat readQuat();
+  // Fills `out` with the next out.size() bytes; false (and `out` zeroed) when fewer are left.
+  bool read(std::span<std::uint8_t> out) { return take(out.data(), out.size()); }
   std::span<const std::uint8_t> bytes() const { return m_bytes; }
   bool ok() const { return m_ok; }  // false once a read ran past the end (values read as 0)
 

@@ -46,7 +46,10 @@ TEST(RemoteBall, FollowsTheOwnersRollSmoothlyOverADelayedLinkAndStopsWithinACent
   ASSERT_TRUE(relay.ready());
 
   TempContent files;
-  files.write("scenes/empty.json", R"({ "objects": [] })");
+  // The cup sits away from the scene's origin: the stream measures from it on both sides.
+  const glm::vec3 cupAt(3.0f, 0.0f, -2.0f);
+  files.write("scenes/empty.json",
+              R"({ "objects": [ { "name": "Cup Trigger", "position": [3, 0, -2], "components": [ { "type": "VictoryTrigger" } ] } ] })");
   files.write("resources/Online/Ball 1.json", ONLINE_BALL);
   HoleScene hole(files.dir());
   hole.runtime.setBuildList(std::vector<std::string>(3, "scenes/empty.json"));
@@ -85,7 +88,8 @@ TEST(RemoteBall, FollowsTheOwnersRollSmoothlyOverADelayedLinkAndStopsWithinACent
   ASSERT_NE(view, 0u);
   const auto rollStart = Clock::now();
   auto rollTime = [&] { return std::chrono::duration<double>(Clock::now() - rollStart).count(); };
-  owner.setStreamWriter(view, [&](net::StreamWriter& out) { writeBallState(out, {ownerAt(rollTime()), {1, 0, 0, 0}}); });
+  std::uint16_t tick = 0;
+  owner.setStreamWriter(view, [&](net::StreamWriter& out) { writeBallState(out, {ownerAt(rollTime()), {1, 0, 0, 0}}, tick++, cupAt); });
   ASSERT_TRUE(until([&] { return NetworkPlayer::forView(view) != nullptr; }, 5.0));
   NetworkPlayer* copy = NetworkPlayer::forView(view);
 

@@ -85,21 +85,55 @@ TEST(RemoteBallPath, IsEmptyBeforeTheFirstStateAndRestartsAfterALongGap) {
   EXPECT_EQ(path.sample(3.0)->position, glm::vec3(-5, 0, 0));
 }
 
-TEST(BallState, SurvivesTheStreamAndRefusesAShortState) {
-  net::StreamWriter out;
-  const BallState sent{{1.5f, 0.1f, -2.0f}, glm::normalize(glm::quat(0.9f, 0.1f, 0.3f, 0.0f))};
-  writeBallState(out, sent);
-  net::StreamReader in(out.bytes());
-  BallState got;
-  ASSERT_TRUE(readBallState(in, got));
-  EXPECT_EQ(got.position, sent.position);
-  EXPECT_NEAR(std::abs(glm::dot(got.rotation, sent.rotation)), 1.0f, 1e-6f);
+// The stream's wire form: 12 bytes, positions measured from the hole's cup. A hole far from the
+// scene's origin keeps the same precision, because only the distance to the cup is sent.
+TEST(BallState, SurvivesTheStreamWithinItsPrecisionAndRefusesAShortState) {
+  struct Case {
+    glm::vec3 cup;
+    glm::vec3 ball;
+    glm::quat rotation;
+  };
+  const Case cases[] = {
+      {{0, 0, 0}, {1.5f, 0.1f, -2.0f}, glm::normalize(glm::quat(0.9f, 0.1f, 0.3f, 0.0f))},
+      {{120.0f, 4.0f, -85.0f}, {140.0f, 4.06f, -100.0f}, glm::normalize(glm::quat(0.1f, -0.7f, 0.7f, 0.1f))},
+      {{-3.0f, 0.0f, 7.0f}, {-3.0f, 0.12f, 7.0f}, glm::quat(1, 0, 0, 0)},
+      {{5.0f, 1.0f, 5.0f}, {5.0f - 30.0f, 1.5f, 5.0f + 30.0f}, glm::normalize(glm::quat(-0.5f, 0.5f, -0.5f, 0.5f))},
+  };
+  std::uint16_t tick = 65534;
+  for (const Case& c : cases) {
+    net::StreamWriter out;
+    writeBallState(out, {c.ball, c.rotation}, tick, c.cup);
+    EXPECT_EQ(out.bytes().size(), 12u);
+    net::StreamReader in(out.bytes());
+    BallState got;
+    std::uint16_t gotTick = 0;
+    ASSERT_TRUE(readBallState(in, c.cup, got, gotTick));
+    EXPECT_EQ(gotTick, tick);
+    for (int axis = 0; axis < 3; ++axis) EXPECT_NEAR(got.position[axis], c.ball[axis], 0.0003f) << "axis " << axis;
+    const float degrees = glm::degrees(2.0f * std::acos(std::min(1.0f, std::abs(glm::dot(got.rotation, c.rotation)))));
+    EXPECT_LT(degrees, 0.5f);
+    ++tick;
+  }
 
+  net::StreamWriter out;
+  writeBallState(out, {{1, 2, 3}, {1, 0, 0, 0}}, 7, glm::vec3(0.0f));
   const std::vector<std::uint8_t> shortBytes(out.bytes().begin(), out.bytes().begin() + 10);
   net::StreamReader cut(shortBytes);
   BallState untouched;
-  EXPECT_FALSE(readBallState(cut, untouched));
+  std::uint16_t untouchedTick = 99;
+  EXPECT_FALSE(readBallState(cut, glm::vec3(0.0f), untouched, untouchedTick));
   EXPECT_EQ(untouched.position, glm::vec3(0.0f));
+  EXPECT_EQ(untouchedTick, 99);
+}
+
+// A state overtaken on the way (an older tick arriving after a newer one) is refused, across
+// the wrap of the 16-bit tick; a repeat of the last one too.
+TEST(BallState, TheStreamOrderRefusesLateStatesAcrossTheWrap) {
+  BallStateOrder order;
+  const std::pair<std::uint16_t, bool> arrivals[] = {
+      {65530, true}, {65533, true}, {65531, false}, {65533, false}, {2, true}, {65535, false}, {3, true},
+  };
+  for (const auto& [tick, taken] : arrivals) EXPECT_EQ(order.take(tick), taken) << "tick " << tick;
 }
 
 }  // namespace
