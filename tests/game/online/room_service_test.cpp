@@ -2,8 +2,11 @@
 // starts a server on loopback and a second copy on the same machine joins it.
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
-#include <random>
 #include <thread>
 
 #include "game/online/room_service.h"
@@ -12,9 +15,33 @@
 namespace game {
 namespace {
 
+// True when a UDP socket can be bound to loopback:port right now (port 0: any; `port` gets
+// the one the system chose).
+bool udpPortFree(std::uint16_t& port) {
+  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  if (fd < 0) return false;
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  at.sin_port = htons(port);
+  bool bound = bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0;
+  socklen_t size = sizeof at;
+  if (bound && getsockname(fd, reinterpret_cast<sockaddr*>(&at), &size) == 0) port = ntohs(at.sin_port);
+  close(fd);
+  return bound;
+}
+
+// A port the embedded server can take: free now, and the stream port after it free too
+// (the server claims both). Asked of the system, so parallel test runs do not collide.
 std::uint16_t somePort() {
-  std::random_device seed;
-  return static_cast<std::uint16_t>(20000 + seed() % 20000);
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    std::uint16_t port = 0;
+    if (!udpPortFree(port) || port == 65535) continue;
+    std::uint16_t next = static_cast<std::uint16_t>(port + 1);
+    if (udpPortFree(next)) return port;
+  }
+  ADD_FAILURE() << "no free pair of UDP ports on loopback";
+  return 0;
 }
 
 // Serves both clients until `done` holds or two seconds pass.
