@@ -13,14 +13,11 @@
 #include "engine/core/registry.h"
 #include "engine/core/runtime.h"
 #include "engine/log/log.h"
+#include "game/ball/ball_links.h"
+#include "game/ball/game_script.h"
 #include "game/core/game_config.h"
-#include "game/core/game_script.h"
 #include "game/core/hubs.h"
-#include "game/frontend/saved_data.h"
-#include "game/online/network_player.h"
-#include "game/online/room_service.h"
-#include "net/client/client.h"
-#include "game/presentation/aim_camera.h"
+#include "game/core/saved_data.h"
 
 namespace game {
 
@@ -76,7 +73,7 @@ void BallScript::lookAtHole() {
 }
 
 bool BallScript::isNotAiming() const {
-  const AimCamera* camera = scene().findObjectOfType<AimCamera>();
+  const AimView* camera = scene().findObjectOfType<AimView>();
   return camera && camera->flyInDone();
 }
 
@@ -497,7 +494,7 @@ void BallScript::respawn() {
   lookAtHole();
   m_fallTime = 0.0f;
   // Online the ball goes back to its spawn point, on every client.
-  if (NetworkPlayer* synchroniser = getComponent<NetworkPlayer>(); synchroniser && synchroniser->isMine())
+  if (BallSync* synchroniser = getComponent<BallSync>(); synchroniser && synchroniser->isMine())
     synchroniser->Respawn();
 }
 
@@ -509,12 +506,11 @@ void BallScript::victory() {
   GameScript* controller = m_gameScript.get();
   if (controller) controller->onStrokeEnd();
   if (controller) {
-    NetworkPlayer* synchroniser = getComponent<NetworkPlayer>();
+    BallSync* synchroniser = getComponent<BallSync>();
     if (SavedData::isSinglePlayer() || !synchroniser) {
       controller->victory();
     } else if (synchroniser->isMine()) {
-      if (RoomService* rooms = RoomService::current())
-        rooms->client().rpc(synchroniser->m_netView, "CallVictoryRPC");
+      synchroniser->announceVictory();
     }
   }
   m_ballMode = BallMode::WIN;
@@ -527,9 +523,9 @@ void BallScript::CallVictoryRPC() {
 void BallScript::AddScore() {
   // The cup record carries the play time of the ball's network synchroniser, which exists on
   // online balls only; the cup calls this only for those.
-  const NetworkPlayer* synchroniser = getComponent<NetworkPlayer>();
+  const BallSync* synchroniser = getComponent<BallSync>();
   if (GameScript* controller = m_gameScript.get(); controller && synchroniser)
-    SavedData::writeHoleResult(controller->GetHole(), controller->getNomStrokes(), synchroniser->playTime);
+    SavedData::writeHoleResult(controller->GetHole(), controller->getNomStrokes(), synchroniser->secondsPlayed());
 }
 
 void BallScript::timeUp() {

@@ -6,10 +6,10 @@
 #include "engine/core/registry.h"
 #include "engine/core/scene.h"
 #include "engine/log/log.h"
+#include "game/ball/ball_links.h"
 #include "game/ball/ball_script.h"
-#include "game/core/game_script.h"
+#include "game/ball/game_script.h"
 #include "game/core/hubs.h"
-#include "game/online/network_player.h"
 
 namespace game {
 
@@ -47,8 +47,8 @@ void VictoryTrigger::onTriggerEnter(engine::Collider& other) {
   ball->victory();
   // The drop into the cup has its own sound where the cup carries a source for it.
   if (auto* drop = getComponent<engine::AudioSource>()) drop->play();
-  if (NetworkPlayer* synchroniser = object.getComponent<NetworkPlayer>()) {
-    synchroniser->GameFinished = true;
+  if (BallSync* synchroniser = object.getComponent<BallSync>()) {
+    synchroniser->markFinished();
     ball->AddScore();
   }
   BaseGameManager::gameover(true);

@@ -15,7 +15,7 @@
 // case-sensitively. The hole-state list (GameManager) and the ball-mode list (BallManager) are
 // separate lists of distinct event types: "INIT" announced on one never reaches the other.
 //
-// The find-ball list lives in game/online/network_manager_hub.h; the pause flag in
+// The find-ball list lives in game/core/network_manager_hub.h; the pause flag in
 // game/core/game_config.h.
 #pragma once
 
@@ -82,6 +82,19 @@ class GolfManager {
 
   static void startHole() { onStartHole.raise(); }
   static void finishHole() { onFinishHole.raise(); }
+};
+
+// Leaving a hole for the menu (the back-to-menu buttons of the hole and its pause panel). The
+// online layer listens to close its connection to the room; single player has no listener.
+class MatchManager {
+ public:
+  MatchManager() = delete;
+
+  class OnLeaveMatch : public Event<> {};
+
+  inline static OnLeaveMatch onLeaveMatch;
+
+  static void leaveMatch() { onLeaveMatch.raise(); }
 };
 
 }  // namespace game

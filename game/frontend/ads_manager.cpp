@@ -11,7 +11,7 @@
 #include "engine/log/log.h"
 #include "game/core/game_config.h"
 #include "game/frontend/house_ad_screen.h"
-#include "game/frontend/saved_data.h"
+#include "game/core/saved_data.h"
 
 namespace game {
 

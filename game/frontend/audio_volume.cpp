@@ -4,7 +4,7 @@
 #include "engine/components/audio_components.h"
 #include "engine/core/registry.h"
 #include "engine/core/runtime.h"
-#include "game/frontend/qelt_constants.h"
+#include "game/core/qelt_constants.h"
 
 namespace game {
 

@@ -5,7 +5,7 @@
 #include "engine/core/registry.h"
 #include "engine/ui/ui.h"
 #include "game/frontend/main_menu.h"
-#include "game/frontend/saved_data.h"
+#include "game/core/saved_data.h"
 
 namespace game {
 

@@ -7,7 +7,7 @@
 #include "engine/log/log.h"
 #include "engine/ui/ui_calls.h"
 #include "game/frontend/ads_seam.h"
-#include "game/frontend/saved_data.h"
+#include "game/core/saved_data.h"
 
 namespace game {
 

@@ -5,7 +5,7 @@
 #include "engine/components/render_system.h"
 #include "engine/log/log.h"
 #include "engine/render/render.h"
-#include "game/frontend/saved_data.h"
+#include "game/core/saved_data.h"
 
 namespace game {
 

@@ -8,8 +8,8 @@
 #include "engine/log/log.h"
 #include "engine/ui/ui_calls.h"
 #include "game/core/game_config.h"
-#include "game/core/game_script.h"
-#include "game/frontend/qelt_constants.h"
+#include "game/ball/game_script.h"
+#include "game/core/qelt_constants.h"
 #include "game/game_info.h"
 #include "game/presentation/hole_screens.h"
 

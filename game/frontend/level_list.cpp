@@ -7,7 +7,7 @@
 #include "engine/log/log.h"
 #include "engine/ui/ui.h"
 #include "game/frontend/options_menu.h"
-#include "game/frontend/saved_data.h"
+#include "game/core/saved_data.h"
 
 namespace game {
 

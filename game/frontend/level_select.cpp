@@ -8,7 +8,7 @@
 #include "engine/log/log.h"
 #include "engine/ui/ui.h"
 #include "game/frontend/button_toggle.h"
-#include "game/frontend/qelt_constants.h"
+#include "game/core/qelt_constants.h"
 
 namespace game {
 

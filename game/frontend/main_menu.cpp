@@ -10,8 +10,8 @@
 #include "game/frontend/ads_seam.h"
 #include "game/frontend/button_toggle.h"
 #include "game/frontend/options_menu.h"
-#include "game/frontend/qelt_constants.h"
-#include "game/frontend/saved_data.h"
+#include "game/core/qelt_constants.h"
+#include "game/core/saved_data.h"
 
 namespace game {
 namespace {

@@ -7,8 +7,8 @@
 #include "engine/ui/ui.h"
 #include "game/frontend/audio_volume.h"
 #include "game/frontend/button_toggle.h"
-#include "game/frontend/qelt_constants.h"
-#include "game/frontend/saved_data.h"
+#include "game/core/qelt_constants.h"
+#include "game/core/saved_data.h"
 
 namespace game {
 

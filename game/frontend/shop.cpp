@@ -5,9 +5,9 @@
 #include "engine/core/scene.h"
 #include "engine/log/log.h"
 #include "engine/ui/ui.h"
-#include "game/frontend/keys.h"
+#include "game/core/keys.h"
 #include "game/frontend/options_menu.h"
-#include "game/frontend/saved_data.h"
+#include "game/core/saved_data.h"
 
 namespace game {
 namespace {

@@ -21,7 +21,8 @@
 #include "engine/core/routine.h"
 
 #include "engine/core/component.h"
-#include "game/online/network_manager_hub.h"
+#include "game/ball/ball_links.h"
+#include "game/core/network_manager_hub.h"
 
 namespace game {
 
@@ -30,7 +31,7 @@ class InitState;
 class LevelUp;
 class NetworkPlayer;
 
-class NetworkManager : public engine::Component, public NetworkManagerHub {
+class NetworkManager : public engine::Component, public NetworkManagerHub, public NextHole {
  public:
   engine::Ref<GameScript> gameScript;
   std::vector<engine::Ref<engine::GameObject>> spawnPoints;
@@ -49,7 +50,7 @@ class NetworkManager : public engine::Component, public NetworkManagerHub {
   engine::Ref<engine::GameObject> onlineNextLevelText;
 
   void findBall(BallScript& script) { onFindBall.raise(script); }
-  void LoadNextLevel();
+  void LoadNextLevel() override;
   void LoadNewLevel();
   void UpdateInfoText(const std::string& text);
 

@@ -8,7 +8,7 @@
 #include "engine/log/log.h"
 #include "game/ball/ball_script.h"
 #include "game/ball/course_triggers.h"
-#include "game/core/game_script.h"
+#include "game/ball/game_script.h"
 #include "game/core/hubs.h"
 #include "game/online/ball_state.h"
 #include "game/online/network_manager.h"
@@ -171,6 +171,10 @@ void NetworkPlayer::Respawn() {
     body->setFreezeRotation(true, true, true);
   }
   if (net::Client* service = client()) service->rpc(m_netView, "ResetPlayer");
+}
+
+void NetworkPlayer::announceVictory() {
+  if (net::Client* service = client()) service->rpc(m_netView, "CallVictoryRPC");
 }
 
 void NetworkPlayer::ResetPlayer() {

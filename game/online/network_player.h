@@ -19,6 +19,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/core/component.h"
+#include "game/ball/ball_links.h"
 #include "game/online/remote_ball_path.h"
 
 namespace engine {
@@ -34,7 +35,7 @@ namespace game {
 
 class NetworkManager;
 
-class NetworkPlayer : public engine::Component {
+class NetworkPlayer : public engine::Component, public BallSync {
  public:
   engine::Ref<engine::Rigidbody> rb;
   glm::vec3 correctPlayerPos{0.0f};
@@ -51,10 +52,14 @@ class NetworkPlayer : public engine::Component {
   // made the copy.
   void bind(std::uint32_t viewId, std::uint32_t ownerId);
   std::uint32_t ownerId() const { return m_ownerId; }
-  bool isMine() const;
+  bool isMine() const override;
 
   // Called by the ball after every respawn, on the owner's client.
-  void Respawn();
+  void Respawn() override;
+  // Called by the ball in the cup, on the owner's client: "CallVictoryRPC" to every client.
+  void announceVictory() override;
+  float secondsPlayed() const override { return playTime; }
+  void markFinished() override { GameFinished = true; }
   // Handler of the time-out event: tells every client this ball ran out of time.
   void timeUp();
   // Handler of the finish-hole event: the owner's hole also ends at the stroke limit, and is

@@ -7,7 +7,7 @@
 #include "engine/core/registry.h"
 #include "engine/core/runtime.h"
 #include "engine/log/log.h"
-#include "game/frontend/saved_data.h"
+#include "game/core/saved_data.h"
 #include "game/game_info.h"
 #include "game/online/room_service.h"
 #include "net/client/client.h"

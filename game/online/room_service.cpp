@@ -3,6 +3,8 @@
 
 #include "engine/core/game_object.h"
 #include "engine/log/log.h"
+#include "game/core/hubs.h"
+#include "game/online/network_manager.h"
 #include "game/online/network_player.h"
 #include "net/client/client.h"
 #include "net/server/server.h"
@@ -43,6 +45,10 @@ RoomService::RoomService(std::string configuredServer, std::uint16_t embeddedPor
       m_client(std::make_unique<net::Client>()),
       m_sceneLink(std::make_unique<SceneLink>()) {
   m_client->addListener(m_sceneLink.get());
+  // Leaving a hole for the menu closes the connection of whichever room service is current.
+  // One listener for the process, however many services come and go.
+  MatchManager::onLeaveMatch.unsubscribe(&NetworkManager::disconnectIfConnected);
+  MatchManager::onLeaveMatch.subscribe(&NetworkManager::disconnectIfConnected);
 }
 
 RoomService::~RoomService() {

@@ -8,7 +8,7 @@
 #include "engine/core/time.h"
 #include "game/ball/ball_script.h"
 #include "game/core/hubs.h"
-#include "game/online/network_manager_hub.h"
+#include "game/core/network_manager_hub.h"
 
 namespace game {
 

@@ -12,12 +12,13 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/core/component.h"
+#include "game/ball/ball_links.h"
 
 namespace game {
 
 class BallScript;
 
-class AimCamera : public engine::Component {
+class AimCamera : public engine::Component, public AimView {
  public:
   glm::vec3 cameraOffset{4.0f, 4.0f, 0.0f};   // camera place in the ball's rotated frame
   glm::vec3 targetOffset{-2.0f, 2.0f, 0.0f};  // look-at point in the ball's rotated frame
@@ -31,7 +32,7 @@ class AimCamera : public engine::Component {
   void rotateCam(float dt);
 
   float time() const { return m_time; }
-  bool flyInDone() const { return m_time >= rotateTowardsTime; }
+  bool flyInDone() const override { return m_time >= rotateTowardsTime; }
 
   void onEnable() override;
   void onDisable() override;

@@ -5,11 +5,10 @@
 #include "engine/core/registry.h"
 #include "engine/core/runtime.h"
 #include "game/core/game_config.h"
-#include "game/core/game_script.h"
+#include "game/ball/game_script.h"
 #include "game/core/hubs.h"
-#include "game/frontend/qelt_constants.h"
-#include "game/online/network_manager.h"
-#include "game/presentation/widgets.h"
+#include "game/core/qelt_constants.h"
+#include "game/core/widgets.h"
 
 namespace game {
 
@@ -71,7 +70,7 @@ void PauseState::resume() {
 }
 
 void PauseState::returnToMain() {
-  NetworkManager::disconnectIfConnected();
+  MatchManager::leaveMatch();
   scene().runtime().loadScene(0);
 }
 

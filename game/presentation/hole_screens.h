@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/component.h"
+#include "game/ball/ball_links.h"
 
 namespace game {
 
@@ -61,7 +62,7 @@ class PauseState : public engine::Component {
   engine::Ref<GameScript> m_gameScript;
 };
 
-class ScoreState : public engine::Component {
+class ScoreState : public engine::Component, public HoleScorePanel {
  public:
   std::string holeInOneAC;               // clip references
   std::vector<std::string> strokeACs;    // by raw stroke count; empty entries play nothing
@@ -76,6 +77,7 @@ class ScoreState : public engine::Component {
   void onGameOver(bool victory);
   // The clip for the hole's stroke count, or "" for none.
   std::string getAudioClip() const;
+  engine::GameObject* startButton() const override { return startButtonGO.get(); }
 
   void onEnable() override;
   void onDisable() override;

@@ -21,9 +21,9 @@
 #include "engine/core/time.h"
 #include "engine/math/rotation.h"
 #include "game/ball/ball_script.h"
-#include "game/core/game_script.h"
+#include "game/ball/game_script.h"
 #include "game/core/hubs.h"
-#include "game/online/network_manager_hub.h"
+#include "game/core/network_manager_hub.h"
 
 namespace game {
 

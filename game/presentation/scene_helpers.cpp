@@ -4,8 +4,8 @@
 #include "engine/core/registry.h"
 #include "engine/core/runtime.h"
 #include "engine/core/scene.h"
-#include "game/frontend/constants.h"
-#include "game/frontend/misc.h"
+#include "game/core/constants.h"
+#include "game/core/misc.h"
 
 namespace game {
 

@@ -14,8 +14,8 @@
 #include "engine/log/log.h"
 #include "engine/store/store.h"
 #include "engine/ui/legacy.h"
-#include "game/frontend/constants.h"
-#include "game/frontend/misc.h"
+#include "game/core/constants.h"
+#include "game/core/misc.h"
 
 namespace game {
 

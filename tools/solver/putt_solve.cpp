@@ -28,7 +28,7 @@
 #include "engine/log/log.h"
 #include "engine/store/store.h"
 #include "game/ball/ball_script.h"
-#include "game/core/game_script.h"
+#include "game/ball/game_script.h"
 #include "game/online/network_manager.h"
 #include "game/presentation/aim_camera.h"
 

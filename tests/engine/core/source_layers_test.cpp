@@ -1,10 +1,13 @@
 // Which parts of the code may include which. SDL stays behind the engine's platform folders
 // (input, render, audio, app), so the game and the tools never see a window or an event queue;
 // the engine knows nothing of the game, the room protocol or the ads layer; and the network and
-// ads layers know nothing of the game. The check walks the source tree and names every include
+// ads layers know nothing of the game. Inside the game the folders stand in one order, each
+// including only those below it: core, ball, presentation, online, frontend (the files at the
+// game's root sit below them all). The check walks the source tree and names every include
 // that crosses one of those lines, with its file and line.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,7 +23,37 @@ namespace fs = std::filesystem;
 const std::vector<std::string> SOURCE_ROOTS = {"engine", "game", "net", "ads", "apps", "tools", "bench"};
 const std::vector<std::string> SDL_FOLDERS = {"engine/input/", "engine/render/", "engine/audio/", "engine/app/"};
 
+// The game's folders, bottom first.
+const std::vector<std::string> GAME_ORDER = {"core", "ball", "presentation", "online", "frontend"};
+
 bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+
+// The game folder of a path under game/ ("" for a file at the game's root).
+std::string gameFolder(const std::string& path) {
+  const std::string rest = path.substr(std::string("game/").size());
+  const auto slash = rest.find('/');
+  return slash == std::string::npos ? "" : rest.substr(0, slash);
+}
+
+// Place of a game folder in GAME_ORDER; -1 for the root, GAME_ORDER.size() for a folder the
+// order does not know.
+int gameRank(const std::string& folder) {
+  if (folder.empty()) return -1;
+  for (std::size_t i = 0; i < GAME_ORDER.size(); ++i)
+    if (GAME_ORDER[i] == folder) return static_cast<int>(i);
+  return static_cast<int>(GAME_ORDER.size());
+}
+
+// Why a game file may not include a game header; empty when it may.
+std::string gameCrossing(const std::string& file, const std::string& header) {
+  const std::string from = gameFolder(file);
+  const std::string to = gameFolder(header);
+  if (gameRank(from) == static_cast<int>(GAME_ORDER.size()))
+    return "game/" + from + " is not in the game's folder order; add it to the order";
+  if (from == to || gameRank(to) < gameRank(from)) return "";
+  const std::string where = from.empty() ? "the game's root" : "game/" + from;
+  return where + " sits below game/" + to + ": move what it needs down, or ask through an interface or hub of its own";
+}
 
 bool isSource(const fs::path& path) {
   const std::string ext = path.extension().string();
@@ -43,6 +76,7 @@ std::string crossing(const std::string& file, const std::string& header) {
   }
   if ((startsWith(file, "net/") || startsWith(file, "ads/")) && startsWith(header, "game/"))
     return "the network and ads layers do not use the game";
+  if (startsWith(file, "game/") && startsWith(header, "game/")) return gameCrossing(file, header);
   return "";
 }
 
@@ -104,6 +138,10 @@ TEST_F(SourceLayersFixture, EachKindOfCrossingIsNamedWithItsFileAndLine) {
   write("engine/render/gl.cpp", "#include <SDL2/SDL_video.h>\n");
   write("game/ball/ball.cpp", "#include \"engine/core/scene.h\"\n#include \"net/codes.h\"\n");
   write("net/codes.cpp", "#include \"net/codes.h\"\n");
+  write("game/presentation/camera.cpp",
+        "#include \"game/presentation/camera.h\"\n#include \"game/ball/ball_script.h\"\n#include \"game/core/hubs.h\"\n"
+        "#include \"game/game_info.h\"\n");
+  write("game/frontend/menu.cpp", "#include \"game/online/room_service.h\"\n#include \"game/core/saved_data.h\"\n");
   ASSERT_TRUE(layerCrossings(root).empty()) << joined(layerCrossings(root));
 
   struct Case {
@@ -120,6 +158,16 @@ TEST_F(SourceLayersFixture, EachKindOfCrossingIsNamedWithItsFileAndLine) {
       {"engine/app/ads.cpp", "#include \"ads/ads.h\"\n", "engine/app/ads.cpp:1: includes ads/ads.h"},
       {"net/server/room.cpp", "#include \"game/online/room.h\"\n", "net/server/room.cpp:1: includes game/online/room.h"},
       {"ads/house.cpp", "#include <game/frontend/poli.h>\n", "ads/house.cpp:1: includes game/frontend/poli.h"},
+      {"game/core/hole.cpp", "#include \"game/core/hubs.h\"\n#include \"game/ball/ball_script.h\"\n",
+       "game/core/hole.cpp:2: includes game/ball/ball_script.h (game/core sits below game/ball"},
+      {"game/ball/ball.h", "#include \"game/online/network_player.h\"\n",
+       "game/ball/ball.h:1: includes game/online/network_player.h (game/ball sits below game/online"},
+      {"game/presentation/screens.cpp", "#include \"game/frontend/misc.h\"\n",
+       "game/presentation/screens.cpp:1: includes game/frontend/misc.h (game/presentation sits below"},
+      {"game/online/flow.cpp", "#include \"game/presentation/camera.h\"\n#include \"game/frontend/rows.h\"\n",
+       "game/online/flow.cpp:2: includes game/frontend/rows.h"},
+      {"game/info.cpp", "#include \"game/core/keys.h\"\n", "game/info.cpp:1: includes game/core/keys.h (the game's root"},
+      {"game/extras/toy.cpp", "#include \"game/core/keys.h\"\n", "game/extras is not in the game's folder order"},
   };
   for (const Case& c : cases) {
     write(c.file, c.text);

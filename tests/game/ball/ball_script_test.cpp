@@ -6,7 +6,7 @@
 
 #include "engine/log/log.h"
 #include "engine/math/rotation.h"
-#include "game/frontend/saved_data.h"
+#include "game/core/saved_data.h"
 #include "tests/game/support/hole_scene.h"
 
 namespace game::test {

@@ -3,7 +3,7 @@
 //
 // This test links only the engine core, not the game library, so that it can give BallScript a
 // stand-in definition of its own: the list needs nothing of the ball but its identity.
-#include "game/online/network_manager_hub.h"
+#include "game/core/network_manager_hub.h"
 
 #include <gtest/gtest.h>
 

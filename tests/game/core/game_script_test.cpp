@@ -7,7 +7,7 @@
 #include "engine/components/audio_components.h"
 #include "engine/log/log.h"
 #include "engine/ui/widgets.h"
-#include "game/frontend/saved_data.h"
+#include "game/core/saved_data.h"
 #include "game/presentation/hole_screens.h"
 #include "tests/game/support/hole_scene.h"
 

@@ -21,7 +21,7 @@
 #include "engine/ui/ui.h"
 #include "game/core/game_config.h"
 #include "game/frontend/ads_manager.h"
-#include "game/frontend/saved_data.h"
+#include "game/core/saved_data.h"
 #include "game/frontend/showing_ads.h"
 #include "tests/engine/core/temp_content.h"
 

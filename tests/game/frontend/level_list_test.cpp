@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "game/frontend/saved_data.h"
+#include "game/core/saved_data.h"
 #include "tests/game/frontend/front_end_scene.h"
 
 namespace game::test {

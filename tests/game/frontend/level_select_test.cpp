@@ -6,8 +6,8 @@
 
 #include "engine/log/log.h"
 #include "game/frontend/button_toggle.h"
-#include "game/frontend/qelt_constants.h"
-#include "game/frontend/saved_data.h"
+#include "game/core/qelt_constants.h"
+#include "game/core/saved_data.h"
 #include "tests/game/frontend/front_end_scene.h"
 
 namespace game::test {

@@ -8,7 +8,7 @@
 #include "game/frontend/ads_manager.h"
 #include "game/frontend/avatar_chooser.h"
 #include "game/frontend/button_toggle.h"
-#include "game/frontend/saved_data.h"
+#include "game/core/saved_data.h"
 #include "tests/game/frontend/front_end_scene.h"
 
 namespace game::test {

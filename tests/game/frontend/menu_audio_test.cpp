@@ -6,7 +6,7 @@
 #include "game/frontend/click_events.h"
 #include "game/frontend/music.h"
 #include "game/frontend/options_menu.h"
-#include "game/frontend/qelt_constants.h"
+#include "game/core/qelt_constants.h"
 #include "tests/game/frontend/menu_fixture.h"
 #include "tests/game/support/hole_scene.h"
 

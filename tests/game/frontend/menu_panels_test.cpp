@@ -5,7 +5,7 @@
 
 #include "engine/log/log.h"
 #include "game/frontend/options_menu.h"
-#include "game/frontend/saved_data.h"
+#include "game/core/saved_data.h"
 #include "tests/game/frontend/menu_fixture.h"
 
 namespace game::test {

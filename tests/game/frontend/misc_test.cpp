@@ -1,5 +1,5 @@
 // Screen-size factor, font suffixes, sized fonts from content, text resizing and the platform.
-#include "game/frontend/misc.h"
+#include "game/core/misc.h"
 
 #include <filesystem>
 #include <fstream>
@@ -14,7 +14,7 @@
 #include "engine/core/runtime.h"
 #include "engine/render/gui.h"
 #include "engine/ui/legacy.h"
-#include "game/frontend/constants.h"
+#include "game/core/constants.h"
 
 namespace {
 

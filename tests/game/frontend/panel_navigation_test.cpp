@@ -16,7 +16,7 @@
 #include "engine/core/game_object.h"
 #include "engine/ui/ui.h"
 #include "game/frontend/button_toggle.h"
-#include "game/frontend/saved_data.h"
+#include "game/core/saved_data.h"
 #include "game/presentation/screen_tools.h"
 #include "tests/game/frontend/menu_fixture.h"
 

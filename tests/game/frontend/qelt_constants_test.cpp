@@ -1,6 +1,6 @@
 // The panel switch: both panels end active, the shown one slides in ("SlideOut" true), the one
 // left slides out ("SlideOut" false), and missing panels or controllers are skipped.
-#include "game/frontend/qelt_constants.h"
+#include "game/core/qelt_constants.h"
 
 #include <string>
 
@@ -10,7 +10,7 @@
 #include "engine/core/registry.h"
 #include "engine/core/runtime.h"
 #include "engine/ui/animator.h"
-#include "game/frontend/misc.h"
+#include "game/core/misc.h"
 
 namespace {
 

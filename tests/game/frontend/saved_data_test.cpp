@@ -1,6 +1,6 @@
 // The saved data through the engine's store: defaults on a fresh install, round trips, the
 // value kinds, the mode rule, the hole result texts, delete-all, and persistence across runs.
-#include "game/frontend/saved_data.h"
+#include "game/core/saved_data.h"
 
 #include <filesystem>
 #include <functional>
@@ -13,9 +13,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/runtime.h"
-#include "game/frontend/constants.h"
-#include "game/frontend/keys.h"
-#include "game/frontend/qelt_constants.h"
+#include "game/core/constants.h"
+#include "game/core/keys.h"
+#include "game/core/qelt_constants.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "engine/math/rotation.h"
 #include "game/ball/ball_script.h"
 #include "game/core/game_config.h"
-#include "game/core/game_script.h"
-#include "game/frontend/saved_data.h"
+#include "game/ball/game_script.h"
+#include "game/core/saved_data.h"
 #include "tests/game/frontend/menu_fixture.h"
 
 namespace game::test {

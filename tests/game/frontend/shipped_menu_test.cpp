@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/log/log.h"
-#include "game/frontend/saved_data.h"
+#include "game/core/saved_data.h"
 #include "tests/game/frontend/menu_fixture.h"
 
 namespace game::test {

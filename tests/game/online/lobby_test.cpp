@@ -10,7 +10,7 @@
 #include "engine/ui/ui.h"
 #include "game/frontend/main_menu.h"
 #include "game/frontend/room_joiner.h"
-#include "game/frontend/saved_data.h"
+#include "game/core/saved_data.h"
 #include "game/online/room_service.h"
 #include "net/client/client.h"
 #include "net/server/server.h"

@@ -3,7 +3,7 @@
 // the start after the last hole, one request per scene).
 #include <gtest/gtest.h>
 
-#include "game/frontend/saved_data.h"
+#include "game/core/saved_data.h"
 #include "game/online/network_manager.h"
 #include "tests/game/support/hole_scene.h"
 

@@ -6,7 +6,7 @@
 
 #include "engine/log/log.h"
 #include "engine/ui/ui.h"
-#include "game/frontend/saved_data.h"
+#include "game/core/saved_data.h"
 #include "game/online/network_manager.h"
 #include "game/online/network_player.h"
 #include "game/online/player_scores.h"

@@ -3,7 +3,7 @@
 // winner text, and the order of the balls by play time.
 #include <gtest/gtest.h>
 
-#include "game/frontend/level_up.h"
+#include "game/online/level_up.h"
 #include "game/frontend/main_menu.h"
 #include "game/online/network_manager.h"
 #include "game/online/network_player.h"

@@ -9,6 +9,9 @@
 #include <chrono>
 #include <thread>
 
+#include "engine/core/runtime.h"
+#include "game/core/hubs.h"
+#include "game/online/network_manager.h"
 #include "game/online/room_service.h"
 #include "net/client/client.h"
 
@@ -86,6 +89,23 @@ TEST(RoomService, TwoCopiesOnOneMachineMeetOnTheFirstOnesServer) {
     return first.client().room() && first.client().room()->players.size() == 2 &&
            second.client().inRoom();
   }));
+}
+
+// The hole's back-to-menu buttons raise MatchManager::leaveMatch; the current runtime's room
+// service hears it and closes its connection. However many services were made, the listener
+// stands once, so one leave is one disconnect.
+TEST(RoomService, LeavingAHoleForTheMenuClosesTheCurrentConnection) {
+  engine::Runtime runtime;
+  RoomService& rooms = runtime.addSystem(std::make_unique<RoomService>("127.0.0.1:1"));
+  const RoomService another("10.1.2.3:7777");
+  const auto listener = MatchManager::OnLeaveMatch::Handler::function(&NetworkManager::disconnectIfConnected);
+  EXPECT_EQ(MatchManager::onLeaveMatch.count(listener), 1u);
+
+  ASSERT_TRUE(rooms.client().connect(rooms.serverAddress(), "v1.0"));
+  ASSERT_TRUE(rooms.client().isConnecting() || rooms.client().isConnected());
+  MatchManager::leaveMatch();
+  EXPECT_FALSE(rooms.client().isConnecting());
+  EXPECT_FALSE(rooms.client().isConnected());
 }
 
 }  // namespace

@@ -22,7 +22,7 @@
 #include "game/ball/ball_script.h"
 #include "game/core/game_config.h"
 #include "game/core/hubs.h"
-#include "game/online/network_manager_hub.h"
+#include "game/core/network_manager_hub.h"
 #include "game/presentation/aim_camera.h"
 
 namespace game {

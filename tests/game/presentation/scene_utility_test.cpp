@@ -18,7 +18,7 @@
 #include "engine/core/scene_file.h"
 #include "engine/log/log.h"
 #include "engine/math/rotation.h"
-#include "game/frontend/keys.h"
+#include "game/core/keys.h"
 #include "tests/game/support/hole_scene.h"
 
 namespace game {

@@ -24,7 +24,7 @@
 #include "engine/ui/legacy.h"
 #include "game/core/base_game_script.h"
 #include "game/core/hubs.h"
-#include "game/frontend/misc.h"
+#include "game/core/misc.h"
 #include "tests/game/support/hole_scene.h"
 
 namespace game {

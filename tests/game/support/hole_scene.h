@@ -28,9 +28,9 @@
 #include "engine/store/store.h"
 #include "game/ball/ball_script.h"
 #include "game/core/game_config.h"
-#include "game/core/game_script.h"
+#include "game/ball/game_script.h"
 #include "game/core/hubs.h"
-#include "game/online/network_manager_hub.h"
+#include "game/core/network_manager_hub.h"
 #include "game/presentation/aim_camera.h"
 
 namespace game::test {

@@ -6,7 +6,7 @@
 
 #include <glm/glm.hpp>
 
-#include "game/frontend/keys.h"
+#include "game/core/keys.h"
 
 namespace game {
 

@@ -1,10 +1,10 @@
 // Qelt::Constants over the saved data, and the panel switch.
-#include "game/frontend/qelt_constants.h"
+#include "game/core/qelt_constants.h"
 
 #include "engine/core/game_object.h"
 #include "engine/core/registry.h"
 #include "engine/ui/animator.h"
-#include "game/frontend/saved_data.h"
+#include "game/core/saved_data.h"
 
 namespace game::Qelt {
 

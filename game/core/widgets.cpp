@@ -1,5 +1,5 @@
 // Widget access for game code; see widgets.h.
-#include "game/presentation/widgets.h"
+#include "game/core/widgets.h"
 
 #include "engine/core/game_object.h"
 #include "engine/ui/widgets.h"

@@ -1,5 +1,5 @@
 // The online score row; see level_up.h.
-#include "game/frontend/level_up.h"
+#include "game/online/level_up.h"
 
 #include <cmath>
 
@@ -7,7 +7,7 @@
 #include "engine/core/registry.h"
 #include "engine/core/runtime.h"
 #include "engine/ui/ui.h"
-#include "game/frontend/saved_data.h"
+#include "game/core/saved_data.h"
 #include "game/game_info.h"
 #include "game/online/network_player.h"
 #include "game/online/player_scores.h"

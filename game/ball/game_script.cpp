@@ -1,5 +1,5 @@
 // The hole controller; see game_script.h.
-#include "game/core/game_script.h"
+#include "game/ball/game_script.h"
 
 #include <array>
 
@@ -8,14 +8,14 @@
 #include "engine/core/registry.h"
 #include "engine/core/runtime.h"
 #include "engine/log/log.h"
+#include "game/ball/ball_links.h"
 #include "game/ball/ball_script.h"
 #include "game/core/game_config.h"
 #include "game/core/hubs.h"
-#include "game/frontend/saved_data.h"
+#include "game/core/network_manager_hub.h"
+#include "game/core/saved_data.h"
+#include "game/core/widgets.h"
 #include "game/game_info.h"
-#include "game/online/network_manager.h"
-#include "game/presentation/hole_screens.h"
-#include "game/presentation/widgets.h"
 
 namespace game {
 
@@ -43,22 +43,23 @@ void GameScript::awake() {
   GameConfig::setPaused(false);
   // Inactive objects included: the objects of a scene file come to life one after another,
   // and the score panel's may not be live yet when this one wakes.
-  if (ScoreState* score = scene().findObjectOfType<ScoreState>(true)) {
-    m_ss2 = engine::Ref<ScoreState>(score);
-    m_scoreStateGO = engine::Ref<engine::GameObject>(score->gameObject());
+  if (HoleScorePanel* score = scene().findObjectOfType<HoleScorePanel>(true)) {
+    auto& component = dynamic_cast<engine::Component&>(*score);
+    m_ss2 = engine::Ref<engine::Component>(component);
+    m_scoreStateGO = engine::Ref<engine::GameObject>(component.gameObject());
   }
   announce(State::INIT);
 }
 
 void GameScript::onEnable() {
-  NetworkManager::onFindBall.subscribe(*this, &GameScript::onFindBall);
+  NetworkManagerHub::onFindBall.subscribe(*this, &GameScript::onFindBall);
   GameManager::onEnterState.subscribe(*this, &GameScript::onEnterState);
   BaseGameManager::onTimeout.subscribe(*this, &GameScript::onTimesUp);
   BaseGameManager::onGameStart.subscribe(*this, &GameScript::startGame);
 }
 
 void GameScript::onDisable() {
-  NetworkManager::onFindBall.unsubscribe(*this, &GameScript::onFindBall);
+  NetworkManagerHub::onFindBall.unsubscribe(*this, &GameScript::onFindBall);
   GameManager::onEnterState.unsubscribe(*this, &GameScript::onEnterState);
   BaseGameManager::onTimeout.unsubscribe(*this, &GameScript::onTimesUp);
   BaseGameManager::onGameStart.unsubscribe(*this, &GameScript::startGame);
@@ -155,8 +156,8 @@ void GameScript::victory() {
     if (engine::GameObject* panel = scoresPanel.get()) panel->setActive(true);
     return;
   }
-  ScoreState* score = m_ss2.get();
-  engine::GameObject* startButton = score ? score->startButtonGO.get() : nullptr;
+  const HoleScorePanel* score = scoreState();
+  engine::GameObject* startButton = score ? score->startButton() : nullptr;
   if (startButton) {
     // Added once per hole: a second victory (the hole given up after the cup, say) must not
     // make one press of the button ask for the next hole twice.
@@ -188,6 +189,8 @@ void GameScript::UpdateScore() {
   widgets::setText(singlePlayerScoreText.get(), text);
 }
 
+HoleScorePanel* GameScript::scoreState() const { return dynamic_cast<HoleScorePanel*>(m_ss2.get()); }
+
 int GameScript::GetHole() const { return scene().runtime().currentSceneIndex(); }
 
 // [SECTION] Buttons
@@ -215,11 +218,11 @@ void GameScript::finishHole() { raiseFinishHoleOnce(); }
 void GameScript::resume() { GameConfig::setPaused(false); }
 
 void GameScript::NextLevel() {
-  if (NetworkManager* manager = scene().findObjectOfType<NetworkManager>()) manager->LoadNextLevel();
+  if (NextHole* flow = scene().findObjectOfType<NextHole>()) flow->LoadNextLevel();
 }
 
 void GameScript::returnToMain() {
-  NetworkManager::disconnectIfConnected();
+  MatchManager::leaveMatch();
   scene().runtime().loadScene(SCENE_CONSENT);
 }
 

@@ -17,7 +17,7 @@
 namespace game {
 
 class BallScript;
-class ScoreState;
+class HoleScorePanel;
 
 enum class State : int {
   INIT = 0,
@@ -75,7 +75,8 @@ class GameScript : public engine::Component {
   BallScript* ball() const { return m_ballScript.get(); }
   bool failedToGetInHole() const { return m_failedToGetInHole; }
   bool finishedHoleRaised() const { return m_finishedHole; }
-  ScoreState* scoreState() const { return m_ss2.get(); }
+  // The hole's score panel, found when the controller woke; null when the scene has none.
+  HoleScorePanel* scoreState() const;
 
   void awake() override;
   void onEnable() override;
@@ -91,7 +92,7 @@ class GameScript : public engine::Component {
   bool m_failedToGetInHole = false;
   engine::Ref<BallScript> m_ballScript;
   engine::Ref<engine::GameObject> m_scoreStateGO;
-  engine::Ref<ScoreState> m_ss2;
+  engine::Ref<engine::Component> m_ss2;  // the score panel's component (a HoleScorePanel)
   bool m_finishedHole = false;
   bool m_nextLevelActionAdded = false;
   bool m_givingUp = false;  // inside takeMaximumNumberOfStrokes: the ball's win is a give-up

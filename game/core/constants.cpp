@@ -1,8 +1,8 @@
 // Constants over the saved data and the current screen size.
-#include "game/frontend/constants.h"
+#include "game/core/constants.h"
 
 #include "engine/components/input_system.h"
-#include "game/frontend/saved_data.h"
+#include "game/core/saved_data.h"
 
 namespace game {
 

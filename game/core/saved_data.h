@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "engine/store/store.h"
-#include "game/frontend/keys.h"
+#include "game/core/keys.h"
 
 namespace game {
 

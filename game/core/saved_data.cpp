@@ -1,5 +1,5 @@
 // Saved-data accessors over the engine's store.
-#include "game/frontend/saved_data.h"
+#include "game/core/saved_data.h"
 
 #include <cmath>
 #include <cstdint>

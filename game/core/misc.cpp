@@ -1,5 +1,5 @@
 // Misc: platform test, sized fonts and scaled screen-text offsets.
-#include "game/frontend/misc.h"
+#include "game/core/misc.h"
 
 #include <array>
 #include <fstream>
