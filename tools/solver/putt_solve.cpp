@@ -8,6 +8,10 @@
 // button for a chosen time and lets go. Candidates are ranked by the distance the ball still has
 // to travel to the cup: along the hole's route ("Route/Point N" objects, when the hole has them)
 // or straight. A small beam keeps the best few unfinished plays at each stroke.
+//
+// With --coarse it plays as a person would: a few round turns and holds, and each putt on a
+// whole or half second some time after the ball came to rest, so the timeline reads like one a
+// player made by hand.
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
@@ -170,11 +174,15 @@ int main(int argc, char** argv) {
   std::string content;
   int beamWidth = 2;
   std::string opening;  // extra stroke lines to play first (e.g. a deliberate fall), as "dx:hold;..."
+  bool coarse = false;
+  int strokeCap = 0;
   cli.add_option("--scene", scene, "The hole's scene index")->required();
   cli.add_option("--out", out, "Where to write the timeline")->required();
   cli.add_option("--content-dir", content, "The content folder");
   cli.add_option("--beam", beamWidth, "Unfinished plays kept per stroke");
   cli.add_option("--opening", opening, "Strokes to play first, as DX:HOLD;DX:HOLD");
+  cli.add_flag("--coarse", coarse, "Round turns, holds and times, like a player's own putts");
+  cli.add_option("--max-strokes", strokeCap, "Search no further than this many strokes (the par, say)");
   CLI11_PARSE(cli, argc, argv);
   std::string error;
   const auto found = engine::findContentDir(
@@ -187,7 +195,8 @@ int main(int argc, char** argv) {
 
   Solver solver(*found, scene);
   solver.learnHole();
-  const int maxStrokes = std::max(1, solver.limit() - 1);
+  int maxStrokes = std::max(1, solver.limit() - 1);
+  if (strokeCap > 0) maxStrokes = std::min(maxStrokes, strokeCap);
 
   // The start: press the intro panel's button, then wait for the first aim.
   Play start;
@@ -203,8 +212,11 @@ int main(int argc, char** argv) {
 
   auto stroke = [&](const Play& from, int dx, double hold) {
     std::string timeline = from.timeline;
-    if (dx != 0) timeline += line(from.readyTime + 0.05, "pointer_move " + std::to_string(dx) + " 0");
-    const double press = from.readyTime + SETTLE;
+    // A player takes a moment over the putt: the turn and the press each come on a half second.
+    auto halfSecondAfter = [](double time) { return std::ceil(time * 2.0) / 2.0; };
+    const double turn = coarse ? halfSecondAfter(from.readyTime + 0.2) : from.readyTime + 0.05;
+    if (dx != 0) timeline += line(turn, "pointer_move " + std::to_string(dx) + " 0");
+    const double press = coarse ? halfSecondAfter(turn + SETTLE) : from.readyTime + SETTLE;
     timeline += line(press, "pointer_down left");
     timeline += line(press + hold, "pointer_up   left");
     return std::make_pair(timeline, press + hold);
@@ -227,8 +239,10 @@ int main(int argc, char** argv) {
                  static_cast<double>(result.ball.x), static_cast<double>(result.ball.z));
   }
 
-  const std::vector<int> turns = {0, -5, 5, -10, 10, -20, 20, -35, 35, -50, 50, -70, 70, -90, 90};
-  const std::vector<double> holds = {0.05, 0.1, 0.15, 0.2, 0.25, 0.3, 0.4, 0.5, 0.6, 0.7, 0.84};
+  const std::vector<int> turns = coarse ? std::vector<int>{0, -5, 5, -10, 10, -15, 15, -20, 20, -30, 30, -45, 45, -60, 60, -90, 90}
+                                        : std::vector<int>{0, -5, 5, -10, 10, -20, 20, -35, 35, -50, 50, -70, 70, -90, 90};
+  const std::vector<double> holds = coarse ? std::vector<double>{0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8}
+                                           : std::vector<double>{0.05, 0.1, 0.15, 0.2, 0.25, 0.3, 0.4, 0.5, 0.6, 0.7, 0.84};
   for (int strokeNumber = beam.front().strokes + 1; strokeNumber <= maxStrokes; ++strokeNumber) {
     std::vector<Play> next;
     for (const Play& from : beam) {
@@ -238,8 +252,9 @@ int main(int argc, char** argv) {
           Outcome result = solver.play(timeline, last);
           if (result.won) {
             std::ofstream file(out);
-            file << "# Plays this hole from the tee into the cup in " << strokeNumber << " strokes.\n";
-            file << "# Found by putt-solve; replay with putt --scene " << scene
+            file << "# Plays this hole from the tee into the cup in " << strokeNumber << " strokes"
+                 << (coarse ? ", with round turns and holds as a player's own putts.\n" : ".\n");
+            file << "# Found by putt-solve" << (coarse ? " --coarse" : "") << "; replay with putt --scene " << scene
                  << " --fixed-dt 0.0166667 --input " << out << "\n";
             file << timeline;
             std::fprintf(stderr, "scene %d: in the cup in %d strokes\n", scene, strokeNumber);

@@ -1,6 +1,6 @@
 // Every hill and ramp of the course, rolled over by balls across its whole width, from its foot
-// up the slope: the ball rides on the drawn slope (never sinking more than 2 cm into it), is
-// never thrown up off it and keeps its line, on the left half as on the right.
+// up the slope: while it climbs, the ball rides on the drawn slope (never sinking more than 2 cm
+// into it), is never thrown up off it and keeps its line, on the left half as on the right.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -101,9 +101,12 @@ TEST_P(CourseSlopes, BallsRollUpEverySlopeOnItsDrawnSurfaceAcrossItsWholeWidth) 
         const glm::vec3 local = slope.toLocal(at);
         if (std::abs(local.x) > slope.size.x / 2 || local.z < -slope.size.z / 2 || local.z > slope.size.z / 2)
           continue;  // over the slope only
+        const glm::vec3 velocity = body->velocity();
+        // The climb is over once the ball no longer goes up the slope: it topped out against
+        // the wall behind a banked turn, or it rolls back down.
+        if (glm::dot(velocity, up) <= 0.0f) break;
         const float rides = slope.surfaceAt(local) + RADIUS / std::cos(climb);
         deepest = std::max(deepest, rides - at.y);
-        const glm::vec3 velocity = body->velocity();
         const float level = glm::length(glm::vec2(velocity.x, velocity.z));
         // Going up the slope the ball rises at most as steeply as it.
         fastestUp = std::max(fastestUp, velocity.y - level * std::tan(climb));

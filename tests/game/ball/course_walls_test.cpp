@@ -19,6 +19,7 @@
 #include "engine/math/rotation.h"
 #include "game/ball/ball_script.h"
 #include "game/core/game_config.h"
+#include "game/presentation/motion_components.h"
 
 namespace game {
 namespace {
@@ -102,6 +103,10 @@ TEST_P(CourseWalls, AFullPowerBallRaisesAContactOnEveryWall) {
   auto* body = ballObject->getComponent<engine::Rigidbody>();
   // The controller stays on: it turns the ball toward its aim every frame, as after a stroke.
   WallProbe& probe = ballObject->addComponent<WallProbe>();
+  // Moving obstacles (windmills, paddle wheels, turnstiles) are held where they stand, so that
+  // the ball meets the face it was aimed at rather than the gap the obstacle turned to.
+  for (auto* turner : runtime.scene().findObjectsOfType<Rotate>()) turner->setEnabled(false);
+  for (auto* turner : runtime.scene().findObjectsOfType<Qelt::Rotator>()) turner->setEnabled(false);
 
   int aimed = 0;
   for (const Face& face : wallFaces(runtime.scene())) {
