@@ -40,7 +40,7 @@ def _material(friction=0.5, bounce=0.0, combine="Average"):
 
 class Hole:
     def __init__(self, number, strokes, title="", ambient=(0.33, 0.35, 0.42, 1.0),
-                 sky=None, tee=(0.0, 0.0), tee_yaw=0.0, par=None):
+                 sky=None, tee=(0.0, 0.0), tee_yaw=0.0, par=None, tee_y=0.0):
         self.number = number          # hole number; the scene index is number + 1
         self.strokes = strokes        # stroke limit
         self.par = par or max(2, min(4, strokes // 2))  # strokes a good player needs
@@ -49,6 +49,8 @@ class Hole:
         self.sky = sky
         self.tee = tee
         self.tee_yaw = tee_yaw
+        self.tee_y = tee_y            # height of the floor the tee stands on
+        self.camera_floor = None      # lowest height the hole's camera may go to, if any
         self.course = []              # objects under "Course"
         self.floors = {}              # height -> [(x0, x1, z0, z1)] of the floor at that height
         self.openings = {}            # height -> [(x0, x1, z0, z1)] left open in it (the cup)
@@ -159,6 +161,16 @@ class Hole:
                  "specular": 0.3},
                 {"type": "MeshCollider", "material": _material(0.1, 0.5)}]})
 
+    def corner_deflector(self, cx, cz, corner, size=0.9, y=0.0):
+        """A deflector in the corner at (cx, cz) of a lane ("tl", "tr", "bl" or "br", seen from
+        above with +z ahead and +x to the right), its flat face across the corner: a ball rolling
+        into it comes out along the other wall, as round a bend."""
+        sx = -1 if corner[1] == "r" else 1
+        sz = -1 if corner[0] == "t" else 1
+        yaw = {"tl": -45, "tr": 45, "br": 135, "bl": -135}[corner]
+        inset = 0.61 * size
+        return self.deflector(cx + sx * inset, cz + sz * inset, size=(size, 0.3, size), yaw=yaw, y=y)
+
     def block(self, x, z, size, y=0.0, yaw=0.0, layer="PaperMache", color="#d98bd0"):
         """A solid obstacle block."""
         return self._add({
@@ -233,6 +245,17 @@ class Hole:
                  "components": [{"type": "MeshRenderer", "mesh": {"kind": "cylinder", "radius": 0.12,
                                                                   "height": 0.1}, "color": "#c0392b"}]}]})
 
+    def turnstile(self, x, z, arm=1.0, speed=45, direction=1, y=0.0):
+        """A cross of two bars turning about a post: a turnstile in a gap of a wall, open to a
+        ball that comes between its arms."""
+        mill = self.windmill(x, z, length=arm, speed=speed, direction=direction, y=y)
+        sail = mill["children"][0]
+        cross = json.loads(json.dumps(sail))
+        cross["name"] = "Cross Sail"
+        cross["rotation"] = [0, 90, 0]
+        mill["children"].insert(1, cross)
+        return mill
+
     def speed_limit(self, max_speed):
         """Caps how fast anything on the hole, the ball included, may go."""
         self._add({"name": "Speed Limit",
@@ -243,6 +266,43 @@ class Hole:
         self._add({"name": self._name("Flowerbed"), "position": [x, 0, z], "scale": [radius, radius, radius],
                    "components": [{"type": "Creator", "objectsToSpawn": ["Course/Bush", "Course/Flowers"],
                                    "spawnType": "SPHERE", "zeroYPos": True}]})
+
+    def planter(self, x, z, scale=1.0):
+        """A bush set by a creator at one point, at the planter's own scale (decoration only)."""
+        self._add({"name": self._name("Planter"), "position": [x, 0, z],
+                   "children": [{"name": "Creator", "position": [0, 0, 0], "scale": [scale, scale, scale],
+                                 "components": [{"type": "Creator", "objectToSpawn": "Course/Bush",
+                                                 "spawnType": "POINT", "useCreatorScale": True}]}]})
+
+    def platform_flowers(self, x, z):
+        """Flowers on a computer, a bush on a phone: one creator that picks by platform."""
+        self._add({"name": self._name("Border Plant"), "position": [x, 0, z],
+                   "components": [{"type": "CreatorEx", "prefab": "Course/Flowers",
+                                   "prefabDroid": "Course/Bush", "prefabIOS": "Course/Bush"}]})
+
+    def grove(self, x, z, desktop_only=True):
+        """A cluster of trees for large screens (dropped on phones, which draw a single bush in
+        its place), to keep the frame rate where the GPU is small."""
+        trees = self.decoration(x, z, "tree", 1.2)
+        self.course.pop()
+        big = {"name": self._name("Grove"), "position": [x, 0, z], "components": [{"type": "DestroyIfMobile"}],
+               "children": [dict(trees, position=[0, 0, 0], name="Tree A"),
+                            dict(trees, position=[0.9, 0, 0.6], name="Tree B", scale=[0.8, 0.8, 0.8]),
+                            dict(trees, position=[-0.7, 0, 0.8], name="Tree C", scale=[0.7, 0.7, 0.7])]}
+        small = {"name": self._name("Grove Stand-In"), "position": [x, 0, z], "scale": [1.6, 1.6, 1.6],
+                 "components": [{"type": "DestroyNonMobile"}],
+                 "children": [{"name": "Bush", "components": [], "layer": "Decoration",
+                               "children": [{"name": "Leaves", "position": [0, 0.22, 0], "scale": [1.2, 0.8, 1.0],
+                                             "components": [{"type": "MeshRenderer",
+                                                             "mesh": {"kind": "sphere", "radius": 0.3,
+                                                                      "segments": 10, "rings": 6},
+                                                             "color": "#3f9b45"}]}]}]}
+        self._add(big)
+        self._add(small)
+
+    def cup_guide(self):
+        """The editor's guide sphere round the cup (drawn only in the editor)."""
+        self._add({"name": "Cup Guide", "components": [{"type": "GizmoDrawHole", "size": 0.6}]})
 
     def decoration(self, x, z, kind="tree", scale=1.0):
         """Scenery that takes no part in play."""
@@ -262,6 +322,116 @@ class Hole:
                                       "color": "#9e9e9e"}]}]
         return self._add({"name": self._name("Decoration"), "layer": "Decoration", "position": [x, 0, z],
                           "children": parts})
+
+    def gate(self, x0, x1, z, gap_x, gap, depth=0.3, along="x", y=0.0, layer="PaperMache",
+             color="#d98bd0"):
+        """A narrow gate: a bar across the way from x0 to x1 at z, `depth` thick, leaving a gap
+        `gap` wide centred at gap_x (along="z": the bar runs along z at x = z, from x0 to x1)."""
+        pieces = [(x0, gap_x - gap / 2), (gap_x + gap / 2, x1)]
+        for a, b in pieces:
+            if b - a < 0.02:
+                continue
+            if along == "x":
+                self.block((a + b) / 2, z, (b - a, 0.3, depth), y=y, layer=layer, color=color)
+            else:
+                self.block(z, (a + b) / 2, (depth, 0.3, b - a), y=y, layer=layer, color=color)
+
+    def tunnel(self, x, z, width, length, yaw=0.0, y=0.0, height=0.4, color="#8d8478", roof_width=None):
+        """A tunnel the ball rolls through: two side walls and a roof, drawn over a way
+        `width` wide and `length` long (yaw 0: running along z). The roof is scenery only, high
+        above the ball, so only the side walls take part in play."""
+        a = math.radians(yaw)
+        along = (math.sin(a), math.cos(a))
+        across = (math.cos(a), -math.sin(a))
+        for side in (-1, 1):
+            cx, cz = x + across[0] * side * width / 2, z + across[1] * side * width / 2
+            self.wall(cx - along[0] * length / 2, cz - along[1] * length / 2,
+                      cx + along[0] * length / 2, cz + along[1] * length / 2,
+                      height=height, thick=0.2, color=color, y=y)
+        thick = 0.12
+        roof = {"name": self._name("Tunnel Roof"), "layer": "Decoration",
+                "position": [x, y + height + thick / 2, z], "rotation": [0, yaw, 0],
+                "components": [{"type": "MeshRenderer",
+                                "mesh": {"kind": "box", "size": [roof_width or width + 0.5, thick, length]},
+                                "color": color, "specular": 0.1}]}
+        return self._add(roof)
+
+    def bridge(self, x, z, width, length, yaw=0.0, rail=0.14):
+        """A plank bridge across water: a floor strip `width` wide with a low rail on each side
+        (yaw 0: running along z). Lay it over a pool made with water()."""
+        a = math.radians(yaw)
+        along = (math.sin(a), math.cos(a))
+        across = (math.cos(a), -math.sin(a))
+        if abs(math.sin(a)) < 1e-6 or abs(math.cos(a)) < 1e-6:
+            w, l = (width, length) if abs(math.cos(a)) > 0.5 else (length, width)
+            self.floors.setdefault(0.0, []).append((x - w / 2, x + w / 2, z - l / 2, z + l / 2))
+        self._add({"name": self._name("Bridge"), "layer": "Ground", "position": [x, -0.05, z],
+                   "rotation": [0, yaw, 0],
+                   "components": [{"type": "MeshRenderer",
+                                   "mesh": {"kind": "box", "size": [width, 0.1, length]},
+                                   "color": "#b08352", "specular": 0.2}],
+                   "children": [
+                       {"name": "Plank %d" % i, "position": [0, 0.051, -length / 2 + (i + 0.5) * length / 8],
+                        "scale": [width, 0.004, 0.02],
+                        "components": [{"type": "MeshRenderer", "mesh": {"kind": "box"}, "color": "#7a5530"}]}
+                       for i in range(8)]})
+        for side in (-1, 1):
+            cx, cz = x + across[0] * side * (width / 2 + 0.04), z + across[1] * side * (width / 2 + 0.04)
+            self.wall(cx - along[0] * length / 2, cz - along[1] * length / 2,
+                      cx + along[0] * length / 2, cz + along[1] * length / 2,
+                      height=rail, thick=0.08, color="#9a6b3c")
+
+    def drop_edge(self, x0, x1, z, y, along="x", side=-1, color="#e8e0c8"):
+        """A painted line along the edge of a terrace at height y, where the ball drops to the
+        level below, so that the drop reads from the tee (drawn only). along="z": the edge runs
+        along z at x = z, from x0 to x1; `side` is the side of the edge the terrace lies on."""
+        if along == "x":
+            position, size = [(x0 + x1) / 2, y + 0.003, z + side * 0.06], [x1 - x0, 0.006, 0.12]
+        else:
+            position, size = [z + side * 0.06, y + 0.003, (x0 + x1) / 2], [0.12, 0.006, x1 - x0]
+        return self._add({"name": self._name("Drop Edge"), "layer": "Decoration", "position": position,
+                          "components": [{"type": "MeshRenderer", "mesh": {"kind": "box", "size": size},
+                                          "color": color}]})
+
+    def bank(self, x, z, width, length, height, yaw, y=0.0):
+        """A banked turn: a slope across the outside of a corner, rising towards the outer wall
+        (yaw: the direction it rises, 0 = towards +z), so that a ball taken fast round the corner
+        rides up it and is turned, and a slow one rolls back down onto the line."""
+        return self.hill(x, z, width, length, height, yaw=yaw, y=y, friction=0.5, color="#6aa855")
+
+    def paddle_wheel(self, x, z, width, speed=90, yaw=0.0, y=0.0, radius=0.55, paddles=4):
+        """A wheel across the way turning about its axle (the way's cross direction): its
+        paddles sweep down through the way in turn, so the ball must be timed between them."""
+        name = self._name("Paddle Wheel")
+        hub = y + radius + 0.06
+        blades = []
+        for i in range(paddles):
+            angle = 360.0 * i / paddles
+            rad = math.radians(angle)
+            blades.append({"name": "Paddle %d" % i, "layer": "Wall",
+                           "position": [0, -math.cos(rad) * radius / 2, -math.sin(rad) * radius / 2],
+                           "rotation": [angle, 0, 0],
+                           "components": [
+                               {"type": "MeshRenderer", "mesh": {"kind": "box", "size": [width - 0.1, radius, 0.08]},
+                                "color": "#d35400" if i % 2 else "#f0c020", "specular": 0.3},
+                               {"type": "BoxCollider", "size": [width - 0.1, radius, 0.08],
+                                "material": _material(0.2, 0.4)}]})
+        return self._add({
+            "name": name, "position": [x, hub, z], "rotation": [0, yaw, 0],
+            "components": [{"type": "Rotate", "rotationObject": "Course/%s/Wheel" % name, "speed": speed}],
+            "children": [
+                {"name": "Wheel", "components": [{"type": "Rigidbody", "isKinematic": True, "useGravity": False}],
+                 "children": blades + [
+                     {"name": "Axle", "rotation": [0, 0, 90],
+                      "components": [{"type": "MeshRenderer", "mesh": {"kind": "cylinder", "radius": 0.06,
+                                                                       "height": width + 0.3},
+                                      "color": "#5d4037"}]}]},
+                {"name": "Post L", "position": [-width / 2 - 0.15, -hub / 2 + y / 2, 0],
+                 "components": [{"type": "MeshRenderer", "mesh": {"kind": "box", "size": [0.12, hub, 0.16]},
+                                 "color": WOOD_DARK}]},
+                {"name": "Post R", "position": [width / 2 + 0.15, -hub / 2 + y / 2, 0],
+                 "components": [{"type": "MeshRenderer", "mesh": {"kind": "box", "size": [0.12, hub, 0.16]},
+                                 "color": WOOD_DARK}]}]})
 
     # ---- the floor the ball rolls on ----
     def floor_cells(self):
@@ -318,7 +488,7 @@ class Hole:
     # ---- the scene ----
     def scene(self):
         tx, tz = self.tee
-        spawn_y = BALL_RADIUS + 0.02
+        spawn_y = self.tee_y + BALL_RADIUS + 0.02
         cup = self.cup or (0, 0, 10)
         objects = [
             {"name": "Main Camera", "tag": "MainCamera", "position": [tx + 4, 5, tz - 6],
@@ -330,7 +500,9 @@ class Hole:
                  {"type": "InitCamera", "cameraOffset": [5.0, 4.2, 5.0], "spinSpeed": 12},
                  {"type": "BirdsEyeCamera", "cameraOffset": [0, 9, 0]},
                  {"type": "RollCamera", "zOffset": 2.2, "yOffset": 0.8},
-                 {"type": "WaterCamera", "cameraOffset": [2, 2, 2]}]},
+                 {"type": "WaterCamera", "cameraOffset": [2, 2, 2]}]
+                + ([{"type": "Constraint", "constraintY": True, "yAxis": [self.camera_floor, 60]}]
+                   if self.camera_floor is not None else [])},
             {"name": "Music", "components": [{"type": "Qelt.Music", "musicClip": "synth:music_course"}]},
             {"name": "Sun", "rotation": [52, -35, 0],
              "components": [{"type": "Light", "color": [1.0, 0.95, 0.85, 1.0], "intensity": 1.25}]},

@@ -7,7 +7,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
-from course import Hole  # noqa: E402
+from course import Hole, WOOD_DARK  # noqa: E402
 
 
 def hole_1():
@@ -32,53 +32,57 @@ def hole_1():
 
 
 def hole_2():
-    """A dog-leg right around a pond; a short cut over the water is there for the brave."""
-    h = Hole(2, strokes=8, title="Mind the pond", tee=(0, 0), par=3)
-    h.fairway(0, 3.0, 3.0, 8.0)
-    h.fairway(3.25, 8.5, 9.5, 3.0)
-    h.green(9.5, 8.5, 3.0, 3.0, cup=(9.8, 8.5))
-    h.water(3.3, 4.5, 3.6, 4.5)
-    h.border([(-1.5, -1.0), (1.5, -1.0), (1.5, 2.25)], closed=False)
-    h.border([(1.5, 2.25), (5.1, 2.25), (5.1, 6.75)], closed=False, layer="PaperMache", color="#c27ba0")
-    h.border([(5.1, 7.0), (11.0, 7.0), (11.0, 10.0), (-1.5, 10.0), (-1.5, -1.0)], closed=False)
-    h.deflector(-0.95, 9.45, size=(0.9, 0.3, 0.9), yaw=45)
-    h.out_of_bounds(4, 5, 30, 30)
-    for x, z in [(-3.0, 4), (7.0, 4.5), (12.5, 11), (-2.5, 11.5), (8.0, 12)]:
+    """A dog-leg right: the lane turns at a deflector in the far corner; a ball played off it
+    is sent along the second leg to the green."""
+    h = Hole(2, strokes=6, title="Dog-leg right", par=2)
+    h.fairway(0, 3.5, 3.0, 9.0)                  # x -1.5..1.5, z -1..8
+    h.fairway(4.75, 6.5, 6.5, 3.0)               # x 1.5..8, z 5..8
+    h.green(9.5, 6.5, 3.0, 3.0, cup=(9.7, 6.5))  # x 8..11
+    h.border([(-1.5, -1), (1.5, -1), (1.5, 5), (11, 5), (11, 8), (-1.5, 8)])
+    h.corner_deflector(-1.5, 8, "tl")
+    h.block(5.0, 7.4, (0.5, 0.3, 0.5), layer="PaperMache")
+    h.via((0, 6.5), (4.75, 6.5))
+    h.out_of_bounds(4, 4, 34, 30)
+    for x, z in [(4.5, -3.0), (-3.2, 5.0), (6.5, 10.2), (13.0, 3.5), (1.0, 10.5)]:
         h.decoration(x, z, "tree", 1.1)
+    h.decoration(-2.6, 0.8, "rock", 1.1)
+    h.flowerbed(5.5, 2.8, 0.7)
     return h
 
 
 def hole_3():
-    """A zig-zag: left, then right, with deflectors at the corners."""
-    h = Hole(3, strokes=6, title="Zig-zag", par=2)
-    h.fairway(0, 2.5, 3.0, 7.0)            # z -1..6
-    h.fairway(-3.0, 4.5, 3.0, 3.0)         # x -4.5..-1.5, z 3..6
-    h.fairway(-3.0, 7.75, 3.0, 3.5)        # z 6..9.5
-    h.green(-3.0, 11.5, 3.0, 4.0, cup=(-3.0, 12.3))  # z 9.5..13.5
-    h.border([(-1.5, -1), (1.5, -1), (1.5, 6.0), (-1.5, 6.0)], closed=False)
-    h.border([(-1.5, -1), (-1.5, 3.0), (-4.5, 3.0), (-4.5, 13.5), (-1.5, 13.5), (-1.5, 6.0)], closed=False)
-    h.deflector(1.0, 5.5, yaw=-135, size=(0.9, 0.3, 0.9))
-    h.deflector(-4.0, 3.5, yaw=45, size=(0.9, 0.3, 0.9))
-    h.via((0, 4.5), (-3.0, 4.5))
-    h.out_of_bounds(-1.5, 6, 30, 30)
-    for x, z in [(3.0, 2), (-6.5, 6), (0.5, 11)]:
-        h.decoration(x, z, "tree", 1.1)
+    """The gate: a bar across the lane with one gap, off to the right; the cup waits behind it
+    on the left, so the line through the gap is not the straight one."""
+    h = Hole(3, strokes=6, title="The gate", par=2)
+    h.fairway(0, 3.5, 3.0, 9.0)                   # x -1.5..1.5, z -1..8
+    h.green(0, 10.0, 3.0, 4.0, cup=(-0.6, 10.6))  # z 8..12
+    h.border([(-1.5, -1), (1.5, -1), (1.5, 12), (-1.5, 12)])
+    h.gate(-1.42, 1.42, 6.0, 0.45, 0.6, color="#c27ba0")
+    h.hill(0, 2.6, 2.8, 1.2, 0.12, friction=0.9)
+    h.via((0.45, 6.0))
+    h.out_of_bounds(0, 5, 30, 30)
+    for x, z in [(-3.4, 2.0), (3.3, 6.0), (-3.3, 9.5), (3.5, 12.5)]:
+        h.decoration(x, z, "tree", 1.0)
+    h.flowerbed(-2.8, 6.5, 0.6)
     return h
 
 
 def hole_4():
-    """An island green: the cup sits on a green ringed by water, reached over a narrow neck."""
-    h = Hole(4, strokes=7, title="Island green", par=2)
-    h.fairway(0, 2.5, 3.4, 7.0)           # z -1..6
-    h.fairway(0, 6.75, 1.0, 1.5)          # neck z 6..7.5
-    h.water(-1.1, 6.75, 1.2, 1.5)
-    h.water(1.1, 6.75, 1.2, 1.5)
-    h.green(0, 9.5, 3.4, 4.0, cup=(0.4, 9.9))  # z 7.5..11.5
-    h.border([(-1.7, -1), (1.7, -1), (1.7, 11.5), (-1.7, 11.5)])
-    h.hill(-0.6, 2.0, 1.2, 1.4, 0.15, friction=0.9)
+    """The plank bridge: a pond across the whole lane, crossed by a narrow bridge with rails;
+    a block stands between the bridge and the cup, so the ball is played round it."""
+    h = Hole(4, strokes=6, title="Plank bridge", par=2)
+    h.fairway(0, 1.5, 3.5, 5.0)                   # x -1.75..1.75, z -1..4
+    h.water(0, 5.5, 3.5, 3.0)                     # z 4..7
+    h.bridge(0, 5.5, 0.9, 3.0)
+    h.fairway(0, 7.5, 3.5, 1.0)                   # z 7..8
+    h.green(0, 10.0, 3.5, 4.0, cup=(-0.9, 10.8))  # z 8..12
+    h.border([(-1.75, -1), (1.75, -1), (1.75, 12), (-1.75, 12)])
+    h.block(-0.5, 9.3, (0.6, 0.3, 0.5), layer="PaperMache")
     h.out_of_bounds(0, 5, 30, 30)
-    for x, z in [(-3.5, 3), (3.5, 8), (-3.2, 11)]:
-        h.decoration(x, z, "tree", 1.0)
+    for x, z in [(-3.5, 2.0), (3.6, 5.5), (-3.4, 10.0), (3.4, 12.8)]:
+        h.decoration(x, z, "tree", 1.1)
+    h.decoration(2.6, 0.0, "rock", 1.2)
+    h.flowerbed(-2.9, 6.0, 0.7)
     return h
 
 
@@ -97,305 +101,365 @@ def hole_5():
 
 
 def hole_6():
-    """Bumpers: a field of paper-mache blocks between the tee and the cup."""
-    h = Hole(6, strokes=6, title="Bumpers", par=2)
-    h.fairway(0, 3.5, 4.0, 9.0)                 # z -1..8
-    h.green(0, 10.0, 4.0, 4.0, cup=(0.0, 10.8))  # z 8..12
-    h.border([(-2, -1), (2, -1), (2, 12), (-2, 12)])
-    for x, z in [(-1.0, 3.0), (1.0, 3.0), (0.0, 4.8), (-1.2, 6.5), (1.2, 6.5), (0.0, 8.6)]:
-        h.block(x, z, (0.45, 0.3, 0.45), layer="PaperMache", color="#e57fd6")
+    """The windmill: the lane pinches to a channel where a sail sweeps round; time the putt."""
+    h = Hole(6, strokes=6, title="The windmill", par=2)
+    h.fairway(0, 3.5, 3.0, 9.0)                   # z -1..8
+    h.green(0, 10.0, 3.0, 4.0, cup=(0.0, 10.6))   # z 8..12
+    h.border([(-1.5, -1), (1.5, -1), (1.5, 12), (-1.5, 12)])
+    h.block(-1.06, 5.5, (0.72, 0.3, 1.8), layer="PaperMache", color="#c27ba0")
+    h.block(1.06, 5.5, (0.72, 0.3, 1.8), layer="PaperMache", color="#c27ba0")
+    h.windmill(0.0, 5.5, length=1.3, speed=55)
     h.out_of_bounds(0, 5, 30, 30)
-    h.decoration(-3.5, 5, "tree", 1.0)
-    h.decoration(3.5, 9, "rock", 1.4)
+    for x, z in [(-3.3, 1.5), (3.4, 5.5), (-3.5, 9.5), (3.2, 12.5)]:
+        h.decoration(x, z, "tree", 1.1)
+    h.flowerbed(2.8, 1.0, 0.6)
     return h
 
 
 def hole_7():
-    """A dog-leg left over a hill."""
-    h = Hole(7, strokes=6, title="Dog-leg left", par=2)
-    h.fairway(0, 3.0, 3.0, 8.0)            # z -1..7
-    h.fairway(-4.25, 5.5, 5.5, 3.0)        # x -7..-1.5, z 4..7
-    h.green(-5.5, 8.5, 3.0, 3.0, cup=(-5.7, 8.9))  # x -7..-4, z 7..10
-    h.border([(-1.5, -1), (1.5, -1), (1.5, 7), (-4.0, 7), (-4.0, 10), (-7, 10), (-7, 4), (-1.5, 4), (-1.5, -1)], closed=False)
-    h.hill(0, 3.0, 1.6, 1.6, 0.2, friction=1.0)
-    h.deflector(1.0, 6.5, yaw=-135, size=(0.9, 0.3, 0.9))
-    h.via((0, 5.5), (-5.5, 5.5))
-    h.out_of_bounds(-2, 5, 30, 30)
-    for x, z in [(3.5, 4), (-3.0, 1.5), (-8.5, 6), (-2.5, 9.5)]:
+    """A banked turn: the lane turns left at a bank across the far corner; taken with pace the
+    ball rides up the bank and comes round onto the second leg."""
+    h = Hole(7, strokes=6, title="Banked turn", par=2)
+    h.fairway(0, 4.5, 3.0, 11.0)                  # x -1.5..1.5, z -1..10
+    h.fairway(-3.75, 8.5, 4.5, 3.0)               # x -6..-1.5, z 7..10
+    h.green(-7.5, 8.5, 3.0, 3.0, cup=(-7.7, 8.5)) # x -9..-6
+    h.border([(-1.5, -1), (1.5, -1), (1.5, 10), (-9, 10), (-9, 7), (-1.5, 7)])
+    h.bank(0.3, 8.8, 2.4, 1.0, 0.2, yaw=45)
+    h.block(1.5, 10.0, (2.4, 0.3, 2.4), yaw=45, layer="Wall", color="#8a5a32")
+    h.via((0, 8.0), (-3.75, 8.5))
+    h.out_of_bounds(-3, 5, 34, 30)
+    for x, z in [(3.5, 4.0), (-4.5, 12.0), (3.0, 11.5), (-10.5, 5.0)]:
         h.decoration(x, z, "tree", 1.1)
+    h.decoration(-3.0, 0.5, "rock", 1.3)
+    h.flowerbed(-4.0, 4.5, 0.7)
     return h
 
 
 def hole_8():
-    """Twin ponds: a path winds between two pools."""
-    h = Hole(8, strokes=7, title="Twin ponds", par=3)
-    h.fairway(0, 1.0, 4.0, 4.0)          # z -1..3
-    h.fairway(1.0, 4.0, 2.0, 2.0)        # x 0..2, z 3..5
-    h.water(-1.0, 4.0, 2.0, 2.0)         # x -2..0
-    h.fairway(0, 6.0, 4.0, 2.0)          # z 5..7
-    h.fairway(-1.0, 8.0, 2.0, 2.0)       # x -2..0, z 7..9
-    h.water(1.0, 8.0, 2.0, 2.0)          # x 0..2
-    h.green(0, 11.0, 4.0, 4.0, cup=(0.6, 11.6))   # z 9..13
-    h.border([(-2, -1), (2, -1), (2, 13), (-2, 13)])
-    h.via((1.0, 4.0), (0, 6.0), (-1.0, 8.0))
-    h.out_of_bounds(0, 6, 30, 30)
-    for x, z in [(-3.5, 2), (3.5, 6), (-3.5, 10)]:
-        h.decoration(x, z, "tree", 1.0)
+    """The drop: the tee stands on a terrace; the ball rolls off its edge down to the lower
+    lawn, where a block splits the way to the cup."""
+    h = Hole(8, strokes=6, title="The drop", par=2, tee_y=0.6)
+    h.fairway(0, 2.0, 3.0, 6.0, y=0.6, color="#4c9a3c")   # upper terrace z -1..5
+    h.fairway(0, 6.5, 3.0, 3.0, color="#357030")          # lower lawn z 5..8
+    h.green(0, 10.0, 3.0, 4.0, cup=(0.4, 10.5))   # z 8..12
+    h.border([(-1.5, 5), (-1.5, -1), (1.5, -1), (1.5, 5)], closed=False, y=0.6)
+    h.border([(1.5, 5), (1.5, 12), (-1.5, 12), (-1.5, 5)], closed=False)
+    h.drop_edge(-1.42, 1.42, 5.0, 0.6)
+    h.block(0.0, 7.6, (0.6, 0.3, 0.4), layer="PaperMache")
+    h.corner_deflector(-1.5, 12, "tl", size=0.8)
+    h.out_of_bounds(0, 5, 30, 30)
+    for x, z in [(-3.3, 1.0), (3.5, 4.0), (-3.4, 9.0), (3.4, 11.5)]:
+        h.decoration(x, z, "tree", 1.2)
+    h.flowerbed(2.7, 7.0, 0.6)
     return h
 
 
 def hole_9():
-    """The edge walk: a narrow fairway with no walls at its sides."""
-    h = Hole(9, strokes=7, title="Edge walk", par=3)
-    h.fairway(0, 4.0, 1.6, 10.0)         # z -1..9
-    h.green(0, 10.5, 2.6, 3.0, cup=(0.0, 11.0))   # z 9..12
-    h.wall(-0.8, -1, 0.8, -1)
-    h.border([(-1.3, 9), (-1.3, 12), (1.3, 12), (1.3, 9)], closed=False)
-    h.speed_limit(6.0)
-    h.out_of_bounds(0, 5, 30, 30, y=-0.6)
-    for x, z in [(-2.5, 3), (2.5, 7)]:
-        h.decoration(x, z, "rock", 1.3)
+    """The U-turn: up the left lane, across the top and back down the right lane to a cup
+    beside the tee, with a hedge between the lanes. Deflectors in the top corners turn a ball
+    played firmly round the bend."""
+    h = Hole(9, strokes=7, title="U-turn", par=3, tee=(-1.75, 0))
+    h.fairway(-1.75, 4.0, 2.5, 10.0)              # left lane x -3..-0.5, z -1..9
+    h.fairway(0, 10.25, 6.0, 2.5)                 # the top, z 9..11.5
+    h.fairway(1.75, 6.0, 2.5, 6.0)                # right lane x 0.5..3, z 3..9
+    h.green(1.75, 1.0, 2.5, 4.0, cup=(1.75, 0.6)) # z -1..3
+    h.border([(-3, -1), (3, -1), (3, 11.5), (-3, 11.5)])
+    h.block(0, 4.0, (1.0, 0.35, 9.84), layer="Wall", color="#2f6b2a")
+    h.corner_deflector(-3, 11.5, "tl")
+    h.corner_deflector(3, 11.5, "tr")
+    h.hill(1.75, 5.5, 2.3, 1.2, 0.12, yaw=180, friction=0.9)
+    h.via((-1.75, 10.25), (1.75, 10.25), (1.75, 4.0))
+    h.out_of_bounds(0, 5, 30, 30)
+    for x, z in [(-4.8, 3.0), (4.8, 7.0), (-4.5, 12.5), (5.0, 12.5)]:
+        h.decoration(x, z, "tree", 1.1)
+    h.decoration(4.6, 0.5, "rock", 1.2)
     return h
 
 
 def hole_10():
-    """Bank shots: the cup hides behind a wall; deflectors send the ball round."""
-    h = Hole(10, strokes=7, title="Bank shot", par=3)
-    h.fairway(0, 4.0, 5.0, 10.0)          # z -1..9
-    h.green(0, 11.0, 5.0, 4.0, cup=(0.0, 11.6))    # z 9..13
-    h.border([(-2.5, -1), (2.5, -1), (2.5, 13), (-2.5, 13)])
-    h.wall(-1.2, 8.0, 1.2, 8.0, layer="PaperMache", color="#c27ba0")
-    h.deflector(2.0, 7.0, yaw=-45, size=(0.9, 0.3, 0.9))
-    h.deflector(-2.0, 7.0, yaw=45, size=(0.9, 0.3, 0.9))
-    h.via((1.8, 6.0), (1.8, 9.5))
-    h.out_of_bounds(0, 6, 30, 30)
-    for x, z in [(-4, 2), (4, 6), (-4, 11)]:
-        h.decoration(x, z, "tree", 1.2)
+    """The tunnel: a stone bank across the lane, pierced by one tunnel off the centre line; the
+    cup lies beyond, behind a deflector."""
+    h = Hole(10, strokes=6, title="The tunnel", par=2)
+    h.fairway(0, 3.5, 3.0, 9.0)                   # z -1..8
+    h.green(0, 10.0, 3.0, 4.0, cup=(-0.5, 10.4))  # z 8..12
+    h.border([(-1.5, -1), (1.5, -1), (1.5, 12), (-1.5, 12)])
+    h.tunnel(0.4, 3.5, 0.7, 2.0, roof_width=2.84, height=0.36)
+    h.block(-0.78, 3.5, (1.28, 0.36, 2.0), layer="Wall", color="#8d8478")
+    h.block(1.13, 3.5, (0.58, 0.36, 2.0), layer="Wall", color="#8d8478")
+    h.deflector(0.6, 9.0, size=(0.6, 0.3, 0.6), yaw=180)
+    h.via((0.4, 2.0), (0.4, 5.0))
+    h.out_of_bounds(0, 5, 30, 30)
+    for x, z in [(-3.3, 1.5), (3.4, 5.0), (-3.5, 9.5), (3.2, 12.5)]:
+        h.decoration(x, z, "tree", 1.1)
+    h.flowerbed(-2.8, 6.5, 0.6)
     return h
 
 
 def hole_11():
-    """Hill country: three hills with their own grip across the fairway."""
-    h = Hole(11, strokes=7, title="Hill country", par=3)
-    h.fairway(0, 5.0, 3.5, 12.0)          # z -1..11
-    h.green(0, 13.0, 3.5, 4.0, cup=(-0.4, 13.6))   # z 11..15
-    h.border([(-1.75, -1), (1.75, -1), (1.75, 15), (-1.75, 15)])
-    h.hill(0, 2.5, 3.3, 1.4, 0.14, friction=0.8)
-    h.hill(-0.8, 6.0, 1.6, 1.4, 0.2, friction=1.0)
-    h.hill(0.8, 9.0, 1.6, 1.4, 0.2, friction=1.0)
-    h.out_of_bounds(0, 6, 30, 40)
-    for x, z in [(-3.5, 4), (3.5, 8), (-3.5, 12), (3.6, 14)]:
+    """The paddle wheel: a wheel turns across the first leg, its paddles sweeping the lane in
+    turn; round the right-hand bend a narrow gate guards the green."""
+    h = Hole(11, strokes=7, title="Paddle wheel", par=3)
+    h.fairway(0, 3.0, 3.0, 8.0)                   # x -1.5..1.5, z -1..7
+    h.fairway(4.25, 5.5, 5.5, 3.0)                # x 1.5..7, z 4..7
+    h.green(8.5, 5.5, 3.0, 3.0, cup=(8.8, 5.4))   # x 7..10
+    h.border([(-1.5, -1), (1.5, -1), (1.5, 4), (10, 4), (10, 7), (-1.5, 7)])
+    h.paddle_wheel(0, 2.5, 2.84, speed=80, paddles=2)
+    h.corner_deflector(-1.5, 7, "tl")
+    h.gate(4.08, 6.92, 5.0, 5.4, 0.55, along="z", color="#c27ba0")
+    h.via((0, 5.5), (4.5, 5.5))
+    h.out_of_bounds(4, 4, 34, 30)
+    for x, z in [(-3.4, 2.0), (4.6, 0.2), (6.0, 9.0), (11.5, 2.5)]:
         h.decoration(x, z, "tree", 1.1)
+    h.decoration(-2.8, 6.0, "rock", 1.2)
     return h
 
 
 def hole_12():
-    """The plateau: up a ramp, across a raised fairway, and down to the green."""
-    h = Hole(12, strokes=7, title="The plateau", par=3)
-    h.fairway(0, 1.5, 3.0, 5.0)                 # z -1..4
-    h.ramp(0, 5.0, 3.0, 2.0, 0.35)              # z 4..6
-    h.fairway(0, 7.0, 3.0, 2.0, y=0.35)         # z 6..8 raised
-    h.ramp(0, 9.0, 3.0, 2.0, 0.35, yaw=180)     # z 8..10 down
-    h.green(0, 12.0, 3.0, 4.0, cup=(0.3, 12.6))  # z 10..14
-    h.border([(-1.5, -1), (1.5, -1), (1.5, 14), (-1.5, 14)], height=0.75)
-    h.out_of_bounds(0, 6, 30, 40)
-    for x, z in [(-3.2, 2), (3.2, 7), (-3.2, 12)]:
-        h.decoration(x, z, "tree", 1.2)
+    """The S-bend: up, right across a hill and up again, with a deflector in each bend."""
+    h = Hole(12, strokes=7, title="S-bend", par=3)
+    h.fairway(0, 2.5, 3.0, 7.0)                   # x -1.5..1.5, z -1..6
+    h.fairway(2.0, 7.5, 7.0, 3.0)                 # x -1.5..5.5, z 6..9
+    h.fairway(4.0, 10.0, 3.0, 2.0)                # x 2.5..5.5, z 9..11
+    h.green(4.0, 12.5, 3.0, 3.0, cup=(3.8, 12.9)) # z 11..14
+    h.border([(-1.5, -1), (1.5, -1), (1.5, 6), (5.5, 6), (5.5, 14), (2.5, 14), (2.5, 9), (-1.5, 9)])
+    h.corner_deflector(-1.5, 9, "tl")
+    h.corner_deflector(5.5, 6, "br")
+    h.hill(2.0, 7.5, 1.2, 2.84, 0.14, yaw=90, friction=0.9)
+    h.via((0, 7.5), (4.0, 7.5))
+    h.out_of_bounds(2, 6, 32, 32)
+    for x, z in [(-3.3, 3.0), (3.5, 3.0), (0.5, 11.5), (7.5, 10.0)]:
+        h.decoration(x, z, "tree", 1.1)
+    h.flowerbed(-0.3, 12.0, 0.7)
     return h
 
 
 def hole_13():
-    """The funnel: angled walls narrow the way to the cup."""
-    h = Hole(13, strokes=6, title="The funnel", par=3)
-    h.fairway(0, 3.5, 5.0, 9.0)              # z -1..8
-    h.green(0, 10.0, 5.0, 4.0, cup=(0.0, 10.6))   # z 8..12
-    h.border([(-2.5, -1), (2.5, -1), (2.5, 12), (-2.5, 12)])
-    h.wall(-2.5, 5.0, -0.7, 8.4, layer="PaperMache", color="#c27ba0")
-    h.wall(2.5, 5.0, 0.7, 8.4, layer="PaperMache", color="#c27ba0")
-    h.deflector(0.0, 3.0, yaw=180, size=(0.7, 0.3, 0.7))
-    h.windmill(0.0, 6.0, length=2.2, speed=50)
-    h.out_of_bounds(0, 5, 30, 30)
-    h.flowerbed(-4.2, 6.5)
-    for x, z in [(-4, 3), (4, 9)]:
-        h.decoration(x, z, "tree", 1.2)
+    """The castle: a raised green behind a wall, reached by one ramp through its gate."""
+    h = Hole(13, strokes=7, title="The castle", par=3)
+    h.fairway(0, 3.0, 5.0, 8.0)                   # z -1..7
+    h.ramp(1.0, 8.0, 1.6, 2.0, 0.35)              # x 0.2..1.8, z 7..9
+    h.fairway(-1.15, 8.0, 2.7, 2.0)               # beside the ramp, x -2.5..0.2
+    h.fairway(2.15, 8.0, 0.7, 2.0)                # x 1.8..2.5
+    h.green(0, 11.0, 5.0, 4.0, cup=(-0.9, 11.6), y=0.35)   # z 9..13
+    h.border([(-2.5, -1), (2.5, -1), (2.5, 13), (-2.5, 13)], height=0.8)
+    # The castle wall stops at the border's inner face, a little lower than it, so that the
+    # two never share a face.
+    h.wall(-2.34, 9.0, 0.12, 9.0, height=0.7, layer="PaperMache", color="#b0a4a0")
+    h.wall(1.88, 9.0, 2.34, 9.0, height=0.7, layer="PaperMache", color="#b0a4a0")
+    for x in (-2.0, -1.2, -0.4, 2.1):
+        h.block(x, 9.0, (0.3, 0.16, 0.2), y=0.7, layer="Decoration", color="#c8bcb8")
+    h.deflector(-1.8, 3.5, yaw=60, size=(0.8, 0.3, 0.8))
+    h.via((1.0, 6.5), (1.0, 9.6))
+    h.out_of_bounds(0, 6, 30, 30)
+    for x, z in [(-4.2, 4.0), (4.2, 10.0), (-4.2, 12.0)]:
+        h.decoration(x, z, "tree", 1.3)
     return h
 
 
 def hole_14():
-    """Split path: a wall divides the hole; the short way passes water."""
-    h = Hole(14, strokes=7, title="Split path", par=3)
-    h.fairway(0, 4.0, 5.0, 10.0)              # z -1..9
-    h.green(0, 11.0, 5.0, 4.0, cup=(0.0, 11.7))    # z 9..13
-    h.border([(-2.5, -1), (2.5, -1), (2.5, 13), (-2.5, 13)])
-    h.wall(0, 1.5, 0, 8.5)
-    h.block(-1.2, 5.0, (0.5, 0.3, 0.5), layer="PaperMache")
-    h.via((1.3, 4.0), (1.3, 9.2))
-    h.out_of_bounds(0, 6, 30, 30)
-    for x, z in [(-4, 4), (4, 10), (-4, 12)]:
-        h.decoration(x, z, "tree", 1.0)
+    """The bank shot: the cup hides behind a wall from the left border; the straight line is
+    shut, and the clever one comes off the right-hand wall."""
+    h = Hole(14, strokes=6, title="Bank shot", par=2)
+    h.fairway(0, 3.0, 4.0, 8.0)                   # x -2..2, z -1..7
+    h.green(0, 9.0, 4.0, 4.0, cup=(-1.1, 9.3))    # z 7..11
+    h.border([(-2, -1), (2, -1), (2, 11), (-2, 11)])
+    h.wall(-1.84, 7.0, 0.6, 7.0, layer="PaperMache", color="#c27ba0")
+    h.block(0.9, 3.2, (0.5, 0.3, 0.5), layer="PaperMache")
+    h.via((1.3, 7.0), (0.0, 9.2))
+    h.out_of_bounds(0, 5, 30, 30)
+    for x, z in [(-3.8, 2.0), (3.8, 6.0), (-3.8, 10.0)]:
+        h.decoration(x, z, "tree", 1.1)
+    h.flowerbed(3.2, 1.0, 0.6)
     return h
 
 
 def hole_15():
-    """The long drive: a long fairway with a pond to one side and deflectors to the other."""
-    h = Hole(15, strokes=8, title="The long drive", par=3)
-    h.fairway(0.5, 6.0, 3.0, 14.0)        # x -1..2, z -1..13
-    h.water(-1.75, 7.0, 1.5, 4.0)         # x -2.5..-1, z 5..9
-    h.fairway(-1.75, 2.0, 1.5, 6.0)       # x -2.5..-1, z -1..5
-    h.fairway(-1.75, 11.0, 1.5, 4.0)      # x -2.5..-1, z 9..13
-    h.green(-0.25, 15.0, 4.5, 4.0, cup=(-0.5, 15.6))   # z 13..17
-    h.border([(-2.5, -1), (2.0, -1), (2.0, 17), (-2.5, 17)])
-    h.deflector(1.5, 4.0, yaw=-90, size=(0.8, 0.3, 0.8))
-    h.deflector(1.5, 10.0, yaw=-90, size=(0.8, 0.3, 0.8))
-    h.hill(0.4, 7.0, 1.6, 1.5, 0.18)
-    h.out_of_bounds(0, 8, 30, 40)
-    for x, z in [(-4, 2), (3.5, 7), (-4, 12), (3.5, 15)]:
+    """Two bridges: two ponds across the lane, each crossed by a plank bridge, the second on
+    the other side from the first."""
+    h = Hole(15, strokes=7, title="Two bridges", par=3)
+    h.fairway(0, 1.0, 4.0, 4.0)                   # x -2..2, z -1..3
+    h.water(0, 4.25, 4.0, 2.5)                    # z 3..5.5
+    h.bridge(-1.0, 4.25, 0.9, 2.5)
+    h.fairway(0, 7.0, 4.0, 3.0)                   # z 5.5..8.5
+    h.water(0, 9.75, 4.0, 2.5)                    # z 8.5..11
+    h.bridge(1.0, 9.75, 0.9, 2.5)
+    h.green(0, 13.0, 4.0, 4.0, cup=(-0.3, 13.6))  # z 11..15
+    h.border([(-2, -1), (2, -1), (2, 15), (-2, 15)])
+    h.via((-1.0, 4.25), (1.0, 9.75))
+    h.out_of_bounds(0, 7, 30, 36)
+    for x, z in [(-3.6, 2.0), (3.6, 6.0), (-3.6, 10.0), (3.6, 14.0)]:
         h.decoration(x, z, "tree", 1.2)
+    h.flowerbed(-3.0, 7.0, 0.6)
     return h
 
 
 def hole_16():
-    """The ring road: round a block in the middle."""
-    h = Hole(16, strokes=8, title="Ring road", par=3)
-    h.fairway(0, 0.5, 6.0, 3.0)           # z -1..2
-    h.fairway(-2.25, 4.5, 1.5, 5.0)       # x -3..-1.5, z 2..7
-    h.fairway(2.25, 4.5, 1.5, 5.0)        # x 1.5..3, z 2..7
-    h.block(0, 4.5, (2.9, 0.5, 4.9), layer="Wall", color="#8d6e63")
-    h.green(0, 8.5, 6.0, 3.0, cup=(0.0, 8.8))     # z 7..10
-    h.border([(-3, -1), (3, -1), (3, 10), (-3, 10)])
-    h.via((2.25, 2.5), (2.25, 7.5))
-    h.out_of_bounds(0, 5, 30, 30)
-    h.decoration(0, 4.5, "tree", 1.4)
-    h.flowerbed(0.9, 4.5, 0.5)
-    h.decoration(-5, 8, "tree", 1.0)
+    """Three terraces: the tee on the top one, a gate on the middle one, the green below; the
+    speed a ball gathers dropping down is capped."""
+    h = Hole(16, strokes=7, title="Three terraces", par=3, tee_y=0.8)
+    h.fairway(0, 1.5, 3.0, 5.0, y=0.8, color="#52a040")   # z -1..4
+    h.fairway(0, 6.0, 3.0, 4.0, y=0.4, color="#478f3a")   # z 4..8
+    h.fairway(0, 9.0, 3.0, 2.0, color="#3d7f34")          # z 8..10
+    h.green(0, 12.0, 3.0, 4.0, cup=(0.5, 12.6))           # z 10..14
+    h.border([(-1.5, 4), (-1.5, -1), (1.5, -1), (1.5, 4)], closed=False, y=0.8)
+    h.wall(-1.5, 4, -1.5, 8, y=0.4)
+    h.wall(1.5, 4, 1.5, 8, y=0.4)
+    h.border([(1.5, 8), (1.5, 14), (-1.5, 14), (-1.5, 8)], closed=False)
+    h.drop_edge(-1.42, 1.42, 4.0, 0.8)
+    h.drop_edge(-1.42, 1.42, 8.0, 0.4)
+    h.gate(-1.42, 1.42, 6.6, -0.5, 0.6, y=0.4, color="#c27ba0")
+    h.hill(0.6, 11.0, 1.4, 1.2, 0.12, yaw=180, friction=0.9)
+    h.speed_limit(7.0)
+    h.out_of_bounds(0, 6, 30, 30)
+    for x, z in [(-3.4, 1.0), (3.4, 5.0), (-3.4, 10.0), (3.4, 13.0)]:
+        h.decoration(x, z, "tree", 1.2)
     return h
 
 
 def hole_17():
-    """Stepping stones: islands of grass in a long pond."""
-    h = Hole(17, strokes=8, title="Stepping stones", par=3)
-    h.fairway(0, 1.0, 3.0, 4.0)          # z -1..3
-    h.water(0, 4.0, 3.0, 2.0)            # z 3..5
-    h.fairway(0, 6.0, 3.0, 2.0)          # z 5..7
-    h.water(-0.75, 8.0, 1.5, 2.0)        # x -1.5..0, z 7..9
-    h.fairway(0.75, 8.0, 1.5, 2.0)       # x 0..1.5
-    h.green(0, 11.0, 3.0, 4.0, cup=(0.0, 11.5))  # z 9..13
-    h.border([(-1.5, -1), (1.5, -1), (1.5, 13), (-1.5, 13)])
-    h.fairway(1.25, 4.0, 0.5, 2.0)       # a narrow path past the first pond, x 1..1.5
-    h.via((1.25, 4.0), (0.75, 8.0))
-    h.out_of_bounds(0, 6, 30, 30)
-    for x, z in [(-3, 2), (3, 6), (-3, 10)]:
-        h.decoration(x, z, "tree", 1.1)
+    """The island green: the green stands alone in a pond, reached by a bridge; only its back
+    edge has a rail."""
+    h = Hole(17, strokes=7, title="Island green", par=3)
+    h.fairway(0, 2.0, 4.0, 6.0)                   # x -2..2, z -1..5
+    h.water(0, 8.75, 4.0, 7.5)                    # z 5..12.5
+    h.bridge(0.7, 6.75, 0.8, 3.5)                 # z 5..8.5
+    h.green(0, 10.0, 3.0, 3.0, cup=(-0.5, 10.2))  # the island, x -1.5..1.5, z 8.5..11.5
+    h.border([(2, 5), (2, -1), (-2, -1), (-2, 5)], closed=False)
+    h.border([(-2, 5), (-2, 12.5), (2, 12.5), (2, 5)], closed=False, height=0.2, color=WOOD_DARK)
+    h.wall(-1.5, 11.5, 1.5, 11.5, height=0.12, thick=0.08, color="#9a6b3c")
+    h.block(-0.9, 2.6, (0.5, 0.3, 0.5), layer="PaperMache")
+    h.out_of_bounds(0, 5, 30, 30)
+    for x, z in [(-3.8, 2.0), (3.8, 4.0), (-3.8, 10.0), (3.8, 13.5)]:
+        h.decoration(x, z, "tree", 1.2)
+    h.platform_flowers(2.8, 0.0)
+    h.planter(-2.8, 6.0, 1.3)
     return h
 
 
 def hole_18():
-    """The maze: walls to thread the ball through."""
-    h = Hole(18, strokes=8, title="The maze", par=3)
-    h.fairway(0, 4.5, 6.0, 11.0)          # x -3..3, z -1..10
-    h.green(0, 12.0, 6.0, 4.0, cup=(2.0, 12.8))    # z 10..14
-    h.border([(-3, -1), (3, -1), (3, 14), (-3, 14)])
-    h.wall(-3, 3.0, 0.9, 3.0)
-    h.wall(-0.9, 7.0, 3, 7.0)
-    h.block(1.6, 9.2, (0.5, 0.3, 0.5), layer="PaperMache")
-    h.via((1.95, 3.0), (-1.95, 7.0))
-    h.out_of_bounds(0, 6, 30, 30)
-    for x, z in [(-4.5, 2), (4.5, 8), (-4.5, 13)]:
-        h.decoration(x, z, "tree", 1.1)
+    """Twin windmills: two sails turning against each other down one long lane, a bumpy
+    mound between them that throws a fast ball about."""
+    h = Hole(18, strokes=8, title="Twin windmills", par=3)
+    h.fairway(0, 5.0, 3.5, 12.0)                  # x -1.75..1.75, z -1..11
+    h.green(0, 13.0, 3.5, 4.0, cup=(0.6, 13.5))   # z 11..15
+    h.border([(-1.75, -1), (1.75, -1), (1.75, 15), (-1.75, 15)])
+    h.windmill(-0.55, 4.0, length=1.9, speed=60)
+    h.hill(0, 6.5, 3.3, 1.2, 0.1, friction=0.7, bounce=0.4, color="#74b35c")
+    h.windmill(0.55, 9.0, length=1.9, speed=60, direction=-1)
+    h.out_of_bounds(0, 6, 30, 36)
+    for x, z in [(-3.6, 2.0), (3.6, 7.0), (-3.6, 12.0), (3.6, 15.5)]:
+        h.decoration(x, z, "tree", 1.2)
+    h.flowerbed(-3.0, 7.5, 0.6)
     return h
 
 
 def hole_19():
-    """The switchback: right, then left again, past a pond and a hill."""
-    h = Hole(19, strokes=9, title="Switchback", par=3)
-    h.fairway(0, 2.0, 3.0, 6.0)            # z -1..5
-    h.fairway(3.5, 3.5, 4.0, 3.0)          # x 1.5..5.5, z 2..5
-    h.fairway(4.0, 7.0, 3.0, 4.0)          # x 2.5..5.5, z 5..9
-    h.water(1.5, 7.0, 2.0, 4.0)            # x 0.5..2.5, z 5..9
-    h.green(4.0, 11.0, 3.0, 4.0, cup=(3.6, 11.6))   # z 9..13
-    h.border([(-1.5, -1), (1.5, -1), (1.5, 2), (5.5, 2), (5.5, 13), (2.5, 13), (2.5, 9)], closed=False)
-    h.border([(-1.5, -1), (-1.5, 5), (0.5, 5)], closed=False)
-    h.hill(4.0, 6.5, 2.6, 1.2, 0.16)
-    h.via((0, 3.5), (3.5, 3.5), (4.0, 7.0))
-    h.out_of_bounds(2, 6, 30, 30)
-    for x, z in [(-3, 3), (7, 5), (1, 11)]:
+    """Through the hill: a left-hand bend, then a tunnel through a hill along the second leg
+    to the green."""
+    h = Hole(19, strokes=7, title="Through the hill", par=3)
+    h.fairway(0, 3.5, 3.0, 9.0)                   # x -1.5..1.5, z -1..8
+    h.fairway(-4.75, 6.5, 6.5, 3.0)               # x -8..-1.5, z 5..8
+    h.green(-9.5, 6.5, 3.0, 3.0, cup=(-9.7, 6.6)) # x -11..-8
+    h.border([(-1.5, -1), (1.5, -1), (1.5, 8), (-11, 8), (-11, 5), (-1.5, 5)])
+    h.corner_deflector(1.5, 8, "tr")
+    h.tunnel(-4.75, 6.3, 0.8, 1.8, yaw=90, roof_width=2.84, height=0.36)
+    h.block(-4.75, 7.3, (1.8, 0.36, 1.24), layer="Wall", color="#8d8478")
+    h.block(-4.75, 5.4, (1.8, 0.36, 0.64), layer="Wall", color="#8d8478")
+    h.via((0, 6.5), (-3.0, 6.3), (-6.5, 6.3))
+    h.out_of_bounds(-4, 4, 34, 30)
+    for x, z in [(3.4, 3.0), (-5.0, 10.5), (-12.5, 3.0), (2.5, 10.0)]:
         h.decoration(x, z, "tree", 1.2)
+    h.grove(-5.5, -1.0)
     return h
 
 
 def hole_20():
-    """The castle: a raised green behind walls, with one gate up a ramp."""
-    h = Hole(20, strokes=9, title="The castle", par=4)
-    h.fairway(0, 3.0, 5.0, 8.0)                  # z -1..7
-    h.ramp(1.0, 8.0, 1.6, 2.0, 0.35)              # x 0.2..1.8, z 7..9
-    h.fairway(-1.7, 8.0, 1.6, 2.0)                # x -2.5..-0.9 at 0 (outside the gate)
-    h.fairway(-0.55, 8.0, 0.7, 2.0)
-    h.fairway(2.15, 8.0, 0.7, 2.0)
-    h.green(0, 11.0, 5.0, 4.0, cup=(-0.8, 11.8), y=0.35)   # z 9..13
-    h.border([(-2.5, -1), (2.5, -1), (2.5, 13), (-2.5, 13)], height=0.8)
-    h.wall(-2.5, 9.0, 0.2, 9.0, height=0.7, layer="PaperMache", color="#b0a4a0")
-    h.wall(1.8, 9.0, 2.5, 9.0, height=0.7, layer="PaperMache", color="#b0a4a0")
-    h.deflector(-1.8, 3.5, yaw=60, size=(0.8, 0.3, 0.8))
-    h.via((1.0, 6.5), (1.0, 9.6))
-    h.out_of_bounds(0, 6, 30, 30)
-    for x, z in [(-4, 4), (4, 10), (-4, 12)]:
-        h.decoration(x, z, "tree", 1.3)
+    """Gates on the S: up, right and up again, a narrow gate in each of the last two legs."""
+    h = Hole(20, strokes=8, title="Gated S", par=3)
+    h.fairway(0, 2.0, 3.0, 6.0)                   # x -1.5..1.5, z -1..5
+    h.fairway(2.25, 6.5, 7.5, 3.0)                # x -1.5..6, z 5..8
+    h.fairway(4.5, 9.5, 3.0, 3.0)                 # x 3..6, z 8..11
+    h.green(4.5, 12.5, 3.0, 3.0, cup=(4.3, 12.9)) # z 11..14
+    h.border([(-1.5, -1), (1.5, -1), (1.5, 5), (6, 5), (6, 14), (3, 14), (3, 8), (-1.5, 8)])
+    h.corner_deflector(-1.5, 8, "tl")
+    h.corner_deflector(6, 5, "br")
+    h.gate(5.08, 7.92, 2.4, 6.9, 0.55, along="z", color="#c27ba0")
+    h.gate(3.08, 5.92, 10.0, 4.9, 0.55, color="#c27ba0")
+    h.via((0, 6.5), (2.4, 6.9), (4.5, 6.5), (4.9, 10.0))
+    h.out_of_bounds(2, 6, 32, 32)
+    for x, z in [(-3.3, 2.0), (3.6, 2.5), (0.8, 12.0), (8.0, 9.0)]:
+        h.decoration(x, z, "tree", 1.1)
+    h.flowerbed(1.2, 10.5, 0.6)
     return h
 
 
 def hole_21():
-    """Over the water: a long carry along a causeway between two ponds."""
-    h = Hole(21, strokes=9, title="The causeway", par=3)
-    h.fairway(0, 1.0, 4.0, 4.0)             # z -1..3
-    h.fairway(0, 6.5, 1.2, 7.0)             # causeway x -0.6..0.6, z 3..10
-    h.water(-1.3, 6.5, 1.4, 7.0)
-    h.water(1.3, 6.5, 1.4, 7.0)
-    h.green(0, 12.0, 4.0, 4.0, cup=(0.5, 12.7))   # z 10..14
-    h.border([(-2, -1), (2, -1), (2, 14), (-2, 14)])
-    h.deflector(-1.3, 11.0, yaw=90, size=(0.7, 0.3, 0.7))
-    h.out_of_bounds(0, 6, 30, 30)
-    for x, z in [(-3.5, 2), (3.5, 7), (-3.5, 12)]:
-        h.decoration(x, z, "tree", 1.1)
+    """The turnstile: a wall across the lane with one opening, where a turnstile turns; past
+    it a ramp climbs to a raised green."""
+    h = Hole(21, strokes=8, title="Turnstile", par=3)
+    h.fairway(0, 3.5, 3.0, 9.0)                   # z -1..8
+    h.ramp(0, 9.0, 3.0, 2.0, 0.3)                 # z 8..10
+    h.green(0, 12.0, 3.0, 4.0, cup=(0.5, 12.5), y=0.3)   # z 10..14
+    h.border([(-1.5, -1), (1.5, -1), (1.5, 14), (-1.5, 14)], height=0.7)
+    h.gate(-1.42, 1.42, 4.5, -0.3, 1.3, depth=0.25, color="#b0a4a0")
+    h.turnstile(-0.3, 4.5, arm=1.1, speed=40)
+    h.deflector(-0.9, 12.8, size=(0.6, 0.3, 0.6), yaw=90, y=0.3)
+    h.out_of_bounds(0, 6, 30, 32)
+    for x, z in [(-3.4, 2.0), (3.4, 6.0), (-3.4, 11.0), (3.4, 14.0)]:
+        h.decoration(x, z, "tree", 1.2)
+    h.planter(2.8, 0.5, 1.2)
     return h
 
 
 def hole_22():
-    """The gauntlet: blocks, hills and deflectors in one long lane."""
-    h = Hole(22, strokes=9, title="The gauntlet", par=4)
-    h.fairway(0, 6.0, 3.6, 14.0)           # z -1..13
-    h.green(0, 15.0, 3.6, 4.0, cup=(0.0, 15.8))    # z 13..17
-    h.border([(-1.8, -1), (1.8, -1), (1.8, 17), (-1.8, 17)])
-    h.block(-1.0, 3.0, (0.5, 0.3, 0.5), layer="PaperMache")
-    h.block(1.0, 5.0, (0.5, 0.3, 0.5), layer="PaperMache")
-    h.hill(0, 7.5, 3.4, 1.4, 0.16, friction=0.9)
-    h.windmill(0.0, 4.6, length=2.0, speed=70, direction=-1)
-    h.deflector(-1.2, 10.0, yaw=60, size=(0.8, 0.3, 0.8))
-    h.deflector(1.2, 12.0, yaw=-60, size=(0.8, 0.3, 0.8))
-    h.out_of_bounds(0, 8, 30, 40)
-    for x, z in [(-3.5, 3), (3.5, 8), (-3.5, 13), (3.5, 16)]:
+    """The cascade: down from the top terrace, round a right-hand bend on the middle one and
+    down again to the green."""
+    h = Hole(22, strokes=8, title="Cascade", par=3, tee_y=0.9)
+    h.camera_floor = 0.3
+    h.fairway(0, 1.5, 3.0, 5.0, y=0.9, color="#52a040")    # x -1.5..1.5, z -1..4
+    h.fairway(1.25, 5.5, 5.5, 3.0, y=0.45, color="#478f3a")  # x -1.5..4, z 4..7
+    h.fairway(5.5, 5.5, 3.0, 3.0, color="#3d7f34")          # x 4..7, z 4..7
+    h.green(8.5, 5.5, 3.0, 3.0, cup=(8.9, 5.3))            # x 7..10
+    h.border([(-1.5, 4), (-1.5, -1), (1.5, -1), (1.5, 4)], closed=False, y=0.9)
+    h.border([(1.5, 4), (4, 4)], closed=False, y=0.45)
+    h.border([(4, 7), (-1.5, 7), (-1.5, 4)], closed=False, y=0.45)
+    h.border([(4, 4), (10, 4), (10, 7), (4, 7)], closed=False)
+    h.drop_edge(-1.42, 1.42, 4.0, 0.9)
+    h.drop_edge(4.08, 6.92, 4.0, 0.45, along="z")
+    h.corner_deflector(-1.5, 7, "tl", y=0.45)
+    h.block(6.0, 5.0, (0.4, 0.3, 0.6), layer="PaperMache")
+    h.via((0, 5.5), (4.5, 5.5))
+    h.out_of_bounds(3, 4, 34, 30)
+    for x, z in [(-3.4, 2.0), (3.6, 1.0), (1.0, 9.5), (11.5, 3.0)]:
         h.decoration(x, z, "tree", 1.2)
+    h.grove(6.5, 10.0)
     return h
 
 
 def hole_23():
-    """The finale: a pond, a ramp up to a raised green and a final dog-leg."""
-    h = Hole(23, strokes=10, title="The finale", par=4)
-    h.fairway(0, 2.0, 3.0, 6.0)                   # z -1..5
-    h.fairway(0.75, 6.0, 1.5, 2.0)                # x 0..1.5, z 5..7
-    h.water(-0.75, 6.0, 1.5, 2.0)                 # x -1.5..0
-    h.fairway(0, 8.0, 3.0, 2.0)                   # z 7..9
-    h.ramp(0, 10.0, 3.0, 2.0, 0.35)               # z 9..11
-    h.fairway(0, 12.0, 3.0, 2.0, y=0.35)          # z 11..13 raised
-    h.fairway(-3.0, 12.0, 3.0, 2.0, y=0.35)       # x -4.5..-1.5 raised
-    h.green(-3.0, 15.0, 3.0, 4.0, cup=(-3.2, 15.8), y=0.35)   # z 13..17
-    h.border([(-1.5, -1), (1.5, -1), (1.5, 13), (-1.5, 13), (-1.5, 17), (-4.5, 17), (-4.5, 11), (-1.5, 11), (-1.5, -1)],
-             closed=False, height=0.75)
-    h.hill(0, 2.5, 2.8, 1.4, 0.15)
-    h.deflector(1.0, 12.5, yaw=-135, size=(0.8, 0.3, 0.8), y=0.35)
-    h.via((0.75, 6.0), (0, 12.0), (-3.0, 12.0))
-    h.out_of_bounds(-1, 8, 30, 40)
-    for x, z in [(-3.5, 3), (3.5, 8), (-6.5, 14), (1.5, 16)]:
+    """The finale: a windmill, a bridge over the pond, a ramp up to the raised terrace and a
+    left-hand bend to the green."""
+    h = Hole(23, strokes=9, title="The finale", par=4)
+    h.camera_floor = 0.3
+    h.fairway(0, 1.5, 3.0, 5.0)                   # z -1..4
+    h.water(0, 5.25, 3.0, 2.5)                    # z 4..6.5
+    h.bridge(0.5, 5.25, 0.8, 2.5)
+    h.fairway(0, 7.0, 3.0, 1.0)                   # z 6.5..7.5
+    h.ramp(0, 8.5, 3.0, 2.0, 0.35)                # z 7.5..9.5
+    h.fairway(0, 10.5, 3.0, 2.0, y=0.35)          # z 9.5..11.5 raised
+    h.fairway(-3.25, 10.5, 3.5, 2.0, y=0.35)      # x -5..-1.5 raised
+    h.green(-6.5, 11.0, 3.0, 3.0, cup=(-6.7, 11.3), y=0.35)   # x -8..-5, z 9.5..12.5
+    h.border([(-1.5, -1), (1.5, -1), (1.5, 11.5), (-5, 11.5), (-5, 12.5), (-8, 12.5), (-8, 9.5),
+              (-1.5, 9.5), (-1.5, -1)], closed=False, height=0.75)
+    h.windmill(0.0, 2.4, length=1.6, speed=50)
+    h.corner_deflector(1.5, 11.5, "tr", size=0.8, y=0.35)
+    h.hill(-3.25, 10.5, 1.2, 1.84, 0.1, yaw=-90, y=0.35, friction=0.9)
+    h.via((0.5, 5.25), (0, 10.5), (-3.25, 10.5))
+    h.out_of_bounds(-2, 6, 34, 32)
+    for x, z in [(-3.4, 2.0), (3.4, 5.0), (-4.5, 14.5), (2.5, 13.0), (-10.0, 8.0)]:
         h.decoration(x, z, "tree", 1.3)
+    h.flowerbed(-3.5, 6.5, 0.7)
+    h.cup_guide()
     return h
 
 
