@@ -7,7 +7,8 @@
 //
 // With "--window SECONDS" it measures a real window instead (an X server must be running,
 // bench/course/window.sh starts one): start to the first presented frame, then the heaviest
-// hole's aim view with vsync off for SECONDS of wall time, frames per second.
+// hole's aim view with vsync off for SECONDS of wall time, frames per second. With
+// "--offscreen-aim SECONDS" the same aim view is drawn offscreen (no X server needed).
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -84,11 +85,11 @@ double peakMegabytes() {
 
 // The heaviest hole in a real window: the aim view (Start clicked, the fly-in over) drawn as
 // fast as the window takes frames.
-int measureWindow(const std::filesystem::path& content, int heaviest, double span) {
+int measureWindow(const std::filesystem::path& content, int heaviest, double span, Display display) {
   const auto startBegin = Clock::now();
   const std::filesystem::path start = std::filesystem::temp_directory_path() / ("course_bench_start_" + std::to_string(getpid()) + ".txt");
   std::ofstream(start) << "0.50 click \"Start\"\n";
-  auto game = session(content, Display::Window, heaviest, start);
+  auto game = session(content, display, heaviest, start);
   std::filesystem::remove(start);
   if (!game) return 1;
   game->runtime().frame(FRAME);
@@ -108,8 +109,9 @@ int measureWindow(const std::filesystem::path& content, int heaviest, double spa
   std::printf("heaviest hole: scene %d (hole %d), quality level %d, window %dx%d\n", heaviest, heaviest - 1, g_quality,
               game->renderer().device().size().x, game->renderer().device().size().y);
   std::printf("window start to first frame: %.3f s\n", startSeconds);
-  std::printf("window aim view: %zu frames in %.1f s: %.1f fps, median frame %.2f ms, %d draw calls\n", frames.size(),
-              wall, static_cast<double>(frames.size()) / wall, frames[frames.size() / 2], stats.drawCalls);
+  std::printf("window aim view: %zu frames in %.1f s: %.1f fps, median frame %.2f ms, %d draw calls, %d items, %d triangles\n",
+              frames.size(), wall, static_cast<double>(frames.size()) / wall, frames[frames.size() / 2], stats.drawCalls,
+              stats.instances, stats.triangles);
   std::printf("window peak memory: %.1f MB\n", peakMegabytes());
   return 0;
 }
@@ -126,7 +128,8 @@ int main(int argc, char** argv) {
   }
   const std::filesystem::path content = *found;
   if (argc > 2) g_quality = std::atoi(argv[2]);  // quality level index: 0 Low, 1 Medium, 2 High
-  const double windowSeconds = argc > 4 && std::string(argv[3]) == "--window" ? std::atof(argv[4]) : 0.0;
+  const std::string mode = argc > 4 ? argv[3] : "";
+  const double windowSeconds = mode == "--window" || mode == "--offscreen-aim" ? std::atof(argv[4]) : 0.0;
   engine::Log::setConsoleEnabled(false);
   std::ifstream buildFile(content / "build.json");
   const int sceneCount = static_cast<int>(nlohmann::json::parse(buildFile)["scenes"].size());
@@ -141,7 +144,9 @@ int main(int argc, char** argv) {
     if (size > most) most = size, heaviest = scene;
   }
 
-  if (windowSeconds > 0.0) return measureWindow(content, heaviest, windowSeconds);
+  if (windowSeconds > 0.0) {
+    return measureWindow(content, heaviest, windowSeconds, mode == "--window" ? Display::Window : Display::Offscreen);
+  }
 
   // Start to the first frame.
   const auto startBegin = Clock::now();

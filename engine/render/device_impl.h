@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <string>
@@ -16,6 +17,7 @@
 #include "engine/render/gl_window.h"
 #include "engine/render/gui.h"
 #include "engine/render/render.h"
+#include "engine/render/shaders.h"
 #include "engine/render/slot_pool.h"
 
 struct ImGuiContext;
@@ -61,7 +63,24 @@ class ScenePass {
 
  private:
   void pointInstances(std::size_t first);
-  ShaderProgram m_surface, m_sky, m_trail;
+  // The surface variant with `features` (shaders::SurfaceFeatures), built the first time a
+  // frame needs it and given this frame's uniforms the first time it is used in a frame;
+  // null when it does not build (logged once).
+  ShaderProgram* useSurface(unsigned features);
+  struct SurfaceUniforms {
+    glm::mat4 viewProj{1.0f};
+    glm::vec3 toLight{0.0f}, lightColour{0.0f}, ambient{0.0f}, cameraPos{0.0f}, fogColour{0.0f};
+    glm::vec2 fog{0.0f};
+  };
+  SurfaceUniforms m_frameUniforms;
+  std::uint64_t m_frameNumber = 0;
+  struct SurfaceVariant {
+    std::unique_ptr<ShaderProgram> program;
+    bool failed = false;
+    std::uint64_t setForFrame = 0;
+  };
+  SurfaceVariant m_surfaces[shaders::SurfaceFeatures::COUNT];  // indexed by the feature bits
+  ShaderProgram m_sky, m_trail;
   GLuint m_instanceBuffer = 0;
   std::size_t m_instanceCapacity = 0;
   GLuint m_emptyVao = 0;

@@ -6,6 +6,7 @@
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "engine/log/log.h"
 #include "engine/render/device_impl.h"
 #include "engine/render/shaders.h"
 
@@ -43,7 +44,10 @@ glm::mat4 alignUp(glm::vec3 normal) {
 }  // namespace
 
 bool ScenePass::init(std::string& error) {
-  if (!m_surface.build("surface", shaders::versioned(shaders::SURFACE_VERTEX), shaders::versioned(shaders::SURFACE_FRAGMENT), error) ||
+  // The plain variant is built now, so a driver that cannot build surfaces fails here.
+  auto& plain = m_surfaces[0];
+  plain.program = std::make_unique<ShaderProgram>();
+  if (!plain.program->build("surface", shaders::versioned(shaders::SURFACE_VERTEX), shaders::versioned(shaders::SURFACE_FRAGMENT), error) ||
       !m_sky.build("sky", shaders::versioned(shaders::SKY_VERTEX), shaders::versioned(shaders::SKY_FRAGMENT), error) ||
       !m_trail.build("trail", shaders::versioned(shaders::TRAIL_VERTEX), shaders::versioned(shaders::TRAIL_FRAGMENT), error)) {
     return false;
@@ -60,10 +64,38 @@ bool ScenePass::init(std::string& error) {
   glEnableVertexAttribArray(1);
   glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(TrailVertex, color)));
   glBindVertexArray(0);
-  m_surface.use();
-  m_surface.set("u_texture", 0);
-  glUseProgram(0);
   return true;
+}
+
+ShaderProgram* ScenePass::useSurface(unsigned features) {
+  SurfaceVariant& variant = m_surfaces[features % shaders::SurfaceFeatures::COUNT];
+  if (variant.program == nullptr && !variant.failed) {
+    variant.program = std::make_unique<ShaderProgram>();
+    std::string error;
+    const std::string defines = shaders::surfaceDefines(features);
+    if (!variant.program->build("surface", shaders::versioned(shaders::SURFACE_VERTEX, shaders::Dialect::Desktop, defines),
+                                shaders::versioned(shaders::SURFACE_FRAGMENT, shaders::Dialect::Desktop, defines), error)) {
+      Log::error("surface variant " + std::to_string(features) + " does not build; its batches are skipped: " + error);
+      variant.program.reset();
+      variant.failed = true;
+    }
+  }
+  if (variant.program == nullptr) return nullptr;
+  ShaderProgram& program = *variant.program;
+  program.use();
+  if (variant.setForFrame != m_frameNumber) {
+    variant.setForFrame = m_frameNumber;
+    const SurfaceUniforms& u = m_frameUniforms;
+    program.set("u_viewProj", u.viewProj);
+    program.set("u_toLight", u.toLight);
+    program.set("u_lightColor", u.lightColour);
+    program.set("u_ambient", u.ambient);
+    program.set("u_cameraPos", u.cameraPos);
+    program.set("u_fog", u.fog);
+    program.set("u_fogColor", u.fogColour);
+    program.set("u_texture", 0);
+  }
+  return &program;
 }
 
 void ScenePass::release() {
@@ -193,26 +225,35 @@ void ScenePass::draw(GraphicsDevice::Impl& d, glm::ivec2 size, FrameStats& stats
     glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), m_instances.data());
   }
 
-  m_surface.use();
-  m_surface.set("u_viewProj", viewProj);
-  m_surface.set("u_toLight", toLight);
-  m_surface.set("u_lightColor", lightColour);
-  m_surface.set("u_ambient", d.lighting.ambient);
-  m_surface.set("u_cameraPos", camera.position);
-  m_surface.set("u_specularOn", level.specular ? 1.0f : 0.0f);
-  m_surface.set("u_fog", glm::vec2(settings.fogStart, settings.fogEnd));
-  m_surface.set("u_fogColor", settings.drawSky ? settings.sky.horizon : glm::vec3(settings.clearColor));
+  ++m_frameNumber;
+  m_frameUniforms = {viewProj,
+                     toLight,
+                     lightColour,
+                     d.lighting.ambient,
+                     camera.position,
+                     settings.drawSky ? settings.sky.horizon : glm::vec3(settings.clearColor),
+                     glm::vec2(settings.fogStart, settings.fogEnd)};
   glActiveTexture(GL_TEXTURE0);
 
+  // Whether any instance of [first, first + count) of the gathered instances has a highlight.
+  auto anyHighlight = [&](std::size_t first, std::size_t count) {
+    if (!level.specular) return false;
+    for (std::size_t k = first; k < first + count; ++k)
+      if (m_instances[k].params.x > 0.5f && m_instances[k].params.y > 0.0f) return true;
+    return false;
+  };
   auto drawRun = [&](MeshHandle meshHandle, TextureHandle texture, std::size_t first, std::size_t count) {
     const GpuMesh* mesh = d.meshes.get(meshHandle.id);
     if (mesh == nullptr || mesh->vao == 0 || count == 0) return;
     const GLuint name = d.textureName(texture);
     // Plain colours skip the texture fetch; textured lit surfaces are lawns (the course's
     // only textured pieces) and get their mowing stripes.
-    m_surface.set("u_textured", name != 0 ? 1.0f : 0.0f);
-    m_surface.set("u_stripes", name != 0 && texture != d.shadowTexture ? 1.0f : 0.0f);
-    glBindTexture(GL_TEXTURE_2D, name != 0 ? name : d.textureName(d.whiteTexture));
+    unsigned features = 0;
+    if (name != 0) features |= shaders::SurfaceFeatures::TEXTURED;
+    if (name != 0 && texture != d.shadowTexture) features |= shaders::SurfaceFeatures::STRIPES;
+    if (anyHighlight(first, count)) features |= shaders::SurfaceFeatures::SPECULAR;
+    if (useSurface(features) == nullptr) return;
+    if (name != 0) glBindTexture(GL_TEXTURE_2D, name);
     glBindVertexArray(mesh->vao);
     pointInstances(first);
     glDrawElementsInstanced(GL_TRIANGLES, mesh->indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(count));
@@ -255,7 +296,6 @@ void ScenePass::draw(GraphicsDevice::Impl& d, glm::ivec2 size, FrameStats& stats
   glDepthMask(GL_FALSE);
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  m_surface.use();
   if (!d.shadows.empty()) {
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(-1.0f, -2.0f);

@@ -4,14 +4,29 @@
 
 namespace engine::detail::shaders {
 
-std::string versioned(const char* body, Dialect dialect) {
-  if (dialect == Dialect::Es) return std::string("#version 300 es\nprecision highp float;\nprecision highp int;\n") + body;
-  return std::string("#version 330 core\n") + body;
+std::string versioned(const char* body, Dialect dialect, const std::string& defines) {
+  if (dialect == Dialect::Es) {
+    return std::string("#version 300 es\nprecision highp float;\nprecision highp int;\n") + defines + body;
+  }
+  return std::string("#version 330 core\n") + defines + body;
+}
+
+std::string surfaceDefines(unsigned features) {
+  std::string defines;
+  if ((features & SurfaceFeatures::TEXTURED) != 0) defines += "#define TEXTURED\n";
+  if ((features & SurfaceFeatures::STRIPES) != 0) defines += "#define STRIPES\n";
+  if ((features & SurfaceFeatures::SPECULAR) != 0) defines += "#define SPECULAR\n";
+  return defines;
 }
 
 // Diffuse and ambient light are computed per vertex (exact for flat faces under a directional
 // light, and the course is mostly flat faces), which keeps the per-pixel work small on
 // software rasterisers; highlights and fog are per pixel.
+// Diffuse and ambient light are computed per vertex (exact for flat faces under a directional
+// light, and the course is mostly flat faces), which keeps the per-pixel work small on
+// software rasterisers; highlights and fog are per pixel. The program is built in variants
+// (see SurfaceFeatures): a software rasteriser runs both sides of a branch, so work a batch
+// does not need is left out of its program rather than skipped at run time.
 const char* const SURFACE_VERTEX = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
@@ -30,30 +45,42 @@ uniform vec3 u_toLight;      // unit vector toward the light
 uniform vec3 u_lightColor;   // colour times intensity
 uniform vec3 u_ambient;
 out vec3 v_worldPos;
-out vec3 v_normal;
-out vec2 v_uv;
-out vec4 v_color;
+flat out vec4 v_color;
 out vec3 v_light;
+#ifdef TEXTURED
+out vec2 v_uv;
+#endif
+#ifdef SPECULAR
+out vec3 v_normal;
 flat out vec2 v_specular;  // strength, shininess
+#endif
+#ifdef STRIPES
 flat out float v_level;    // 1 on a lit face that looks up (where a lawn shows its stripes)
+#endif
 const float WRAP = 0.2;
 void main() {
   mat4 model = mat4(i_model0, i_model1, i_model2, i_model3);
   vec4 world = model * vec4(a_position, 1.0);
   v_worldPos = world.xyz;
   vec3 n = normalize(mat3(i_normal0, i_normal1, i_normal2) * a_normal);
-  v_normal = n;
-  v_uv = a_uv;
   v_color = i_color;
-  v_level = (i_params.x > 0.5 && n.y > 0.9) ? 1.0 : 0.0;
-  if (i_params.x > 0.5) {
+  bool lit = i_params.x > 0.5;
+#ifdef TEXTURED
+  v_uv = a_uv;
+#endif
+#ifdef STRIPES
+  v_level = (lit && n.y > 0.9) ? 1.0 : 0.0;
+#endif
+#ifdef SPECULAR
+  v_normal = n;
+  v_specular = lit ? i_params.yz : vec2(0.0);
+#endif
+  if (lit) {
     float diffuse = clamp((dot(n, u_toLight) + WRAP) / (1.0 + WRAP), 0.0, 1.0);
     // Ambient light comes a little more from the sky than from the ground.
     v_light = u_ambient * (1.0 + 0.15 * n.y) + u_lightColor * diffuse;
-    v_specular = i_params.yz;
   } else {
     v_light = vec3(1.0);
-    v_specular = vec2(0.0);
   }
   gl_Position = u_viewProj * world;
 }
@@ -61,40 +88,46 @@ void main() {
 
 const char* const SURFACE_FRAGMENT = R"(
 in vec3 v_worldPos;
-in vec3 v_normal;
-in vec2 v_uv;
-in vec4 v_color;
+flat in vec4 v_color;
 in vec3 v_light;
-flat in vec2 v_specular;
-uniform sampler2D u_texture;
-uniform vec3 u_toLight;
-uniform vec3 u_lightColor;
 uniform vec3 u_cameraPos;
-uniform float u_specularOn;  // 0 on quality levels without highlights
 uniform vec2 u_fog;          // start and end distance; no fog when end <= start
 uniform vec3 u_fogColor;
-uniform float u_textured;    // 0: plain colour, no texture fetch
-uniform float u_stripes;     // 1: a lawn, mown in stripes along Z on its level faces
-flat in float v_level;       // 1 on a lit face that looks up
+#ifdef TEXTURED
+in vec2 v_uv;
+uniform sampler2D u_texture;
+#endif
+#ifdef SPECULAR
+in vec3 v_normal;
+flat in vec2 v_specular;
+uniform vec3 u_toLight;
+uniform vec3 u_lightColor;
+#endif
+#ifdef STRIPES
+flat in float v_level;       // 1 on a lit face that looks up: a lawn mown in stripes along Z
+#endif
 layout(location = 0) out vec4 o_color;
 void main() {
-  vec4 base = u_textured > 0.5 ? texture(u_texture, v_uv) * v_color : v_color;
+#ifdef TEXTURED
+  vec4 base = texture(u_texture, v_uv) * v_color;
+#else
+  vec4 base = v_color;
+#endif
   vec3 colour = base.rgb * v_light;
-  if (u_stripes > 0.5 && v_level > 0.5) {
-    float band = fract(v_worldPos.x * 0.8 + 0.25);
-    colour *= band < 0.5 ? 1.06 : 0.94;
-  }
-  float strength = v_specular.x * u_specularOn;
-  if (strength > 0.0) {
-    vec3 n = normalize(v_normal);
-    if (dot(n, u_toLight) > 0.0) {
-      vec3 toEye = normalize(u_cameraPos - v_worldPos);
-      vec3 h = normalize(u_toLight + toEye);
-      colour += u_lightColor * strength * pow(max(dot(n, h), 0.0), max(v_specular.y, 1.0));
-    }
-  }
+#ifdef STRIPES
+  float band = fract(v_worldPos.x * 0.8 + 0.25);
+  colour *= 1.0 + v_level * (band < 0.5 ? 0.06 : -0.06);
+#endif
+#ifdef SPECULAR
+  vec3 n = normalize(v_normal);
+  vec3 toEye = normalize(u_cameraPos - v_worldPos);
+  vec3 h = normalize(u_toLight + toEye);
+  float facing = dot(n, u_toLight) > 0.0 ? 1.0 : 0.0;
+  colour += u_lightColor * (v_specular.x * facing) * pow(max(dot(n, h), 0.0), max(v_specular.y, 1.0));
+#endif
   if (u_fog.y > u_fog.x) {
-    float f = clamp((length(u_cameraPos - v_worldPos) - u_fog.x) / (u_fog.y - u_fog.x), 0.0, 1.0);
+    vec3 d = u_cameraPos - v_worldPos;
+    float f = clamp((sqrt(dot(d, d)) - u_fog.x) / (u_fog.y - u_fog.x), 0.0, 1.0);
     colour = mix(colour, u_fogColor, f * f);
   }
   o_color = vec4(colour, base.a);
@@ -230,13 +263,17 @@ void main() {
 )";
 
 const std::vector<ProgramSource>& allPrograms() {
-  static const std::vector<ProgramSource> programs = {
-      {"surface", SURFACE_VERTEX, SURFACE_FRAGMENT},
-      {"sky", SKY_VERTEX, SKY_FRAGMENT},
-      {"trail", TRAIL_VERTEX, TRAIL_FRAGMENT},
-      {"grayscale", FULLSCREEN_VERTEX, GRAYSCALE_FRAGMENT},
-      {"ring", FULLSCREEN_VERTEX, RING_FRAGMENT},
-  };
+  static const std::vector<ProgramSource> programs = [] {
+    std::vector<ProgramSource> list;
+    for (unsigned features = 0; features < SurfaceFeatures::COUNT; ++features) {
+      list.push_back({"surface", SURFACE_VERTEX, SURFACE_FRAGMENT, surfaceDefines(features)});
+    }
+    list.push_back({"sky", SKY_VERTEX, SKY_FRAGMENT, {}});
+    list.push_back({"trail", TRAIL_VERTEX, TRAIL_FRAGMENT, {}});
+    list.push_back({"grayscale", FULLSCREEN_VERTEX, GRAYSCALE_FRAGMENT, {}});
+    list.push_back({"ring", FULLSCREEN_VERTEX, RING_FRAGMENT, {}});
+    return list;
+  }();
   return programs;
 }
 

@@ -13,17 +13,28 @@ enum class Dialect {
   Es,       // #version 300 es with default precisions: what a phone build compiles
 };
 
-std::string versioned(const char* body, Dialect dialect = Dialect::Desktop);
+// The version line (and precisions on ES), then `defines`, then the body.
+std::string versioned(const char* body, Dialect dialect = Dialect::Desktop, const std::string& defines = {});
+
+// What a surface program variant computes per pixel; a bit set of these picks the variant.
+struct SurfaceFeatures {
+  static constexpr unsigned TEXTURED = 1;  // the material's texture times its colour
+  static constexpr unsigned STRIPES = 2;   // mowing stripes on lit level faces (lawns)
+  static constexpr unsigned SPECULAR = 4;  // Blinn-Phong highlights
+  static constexpr unsigned COUNT = 8;
+};
+std::string surfaceDefines(unsigned features);
 
 struct ProgramSource {
   const char* name;
   const char* vertex;
   const char* fragment;
+  std::string defines;  // put after the version line of both stages
 };
 // Every program the layer builds, for tools and tests that check the sources.
 const std::vector<ProgramSource>& allPrograms();
 
-// Lit/unlit instanced surfaces. Vertex inputs: 0 position, 1 normal, 2 uv; per instance:
+// Lit/unlit instanced surfaces, one program per SurfaceFeatures set. Vertex inputs: 0 position, 1 normal, 2 uv; per instance:
 // 3-6 model matrix columns, 7-9 normal matrix columns, 10 colour, 11 params (lit, specular,
 // shininess, unused).
 extern const char* const SURFACE_VERTEX;

@@ -161,6 +161,71 @@ TEST_F(OffscreenScene, BatchesDrawnNearestFirstKeepEachItemsColourAndPlace) {
   }
 }
 
+TEST_F(OffscreenScene, HighlightsOnlyOnShinyItemsAndNotAtLow) {
+  // A matte and a shiny box of one batch side by side, each lit head-on and seen head-on: the
+  // shiny one's centre gains the full highlight, the matte one keeps the plain lit colour
+  // (whichever program the batch is drawn with), and Low draws no highlights at all.
+  camera = CameraView::lookAt({0, 0, -6}, {0, 0, 0});
+  auto draw = [&](int quality) {
+    device->setQualityLevel(quality);
+    begin();
+    DrawItem matte = boxItem(BOX_COLOUR, {-1.0f, 0, 0});
+    DrawItem shiny = boxItem(BOX_COLOUR, {1.0f, 0, 0});
+    shiny.material.specular = 0.5f;
+    shiny.material.shininess = 8.0f;
+    device->submit(matte);
+    device->submit(shiny);
+    device->endFrame();
+    EXPECT_EQ(device->lastFrameStats().drawCalls, 1);
+  };
+  auto at = [&](float x) {
+    const glm::vec3 p = camera.worldToScreen({x, 0.0f, -0.5f}, glm::vec2(device->size()));
+    return device->readPixel(static_cast<int>(p.x), static_cast<int>(p.y));
+  };
+  const glm::vec3 lit = BOX_COLOUR * 1.1f;
+  draw(1);
+  EXPECT_TRUE(colourNear(at(-1.0f), toBytes(lit), 2));
+  // Seen 1 unit off the axis from 5.5 units away, the half vector is nearly the normal.
+  EXPECT_TRUE(colourNear(at(1.0f), toBytes(lit + glm::vec3(0.5f * 0.99f)), 4));
+  draw(0);
+  EXPECT_TRUE(colourNear(at(-1.0f), toBytes(lit), 3));
+  EXPECT_TRUE(colourNear(at(1.0f), toBytes(lit), 3));
+}
+
+TEST_F(OffscreenScene, TexturedLitLevelFacesShowMowingStripesAndWallsDoNot) {
+  // A white-textured slab seen from above: its top alternates light and dark bands across X
+  // (0.625 units wide); the same slab standing up (its face toward the camera) is one tone.
+  const TextureHandle white = device->createTexture(Image(4, 4, glm::u8vec4(255)), {true, false});
+  lighting.sun.direction = {0, -1, 0};
+  lighting.ambient = glm::vec3(0.2f);
+  auto bands = [&](bool level) {
+    begin();
+    DrawItem slab = boxItem(glm::vec3(0.5f));
+    slab.world = glm::scale(glm::mat4(1.0f), {4.0f, 0.1f, 4.0f});
+    slab.material.texture = white;
+    if (!level) {
+      slab.world = glm::rotate(glm::mat4(1.0f), glm::radians(-90.0f), {1, 0, 0}) * slab.world;
+      camera = CameraView::lookAt({0, 0, -3}, {0, 0, 0});
+    } else {
+      camera = CameraView::lookAt({0, 3, 0.001f}, {0, 0, 0});
+    }
+    device->setCamera(camera);
+    device->submit(slab);
+    device->endFrame();
+    int lo = 255, hi = 0;
+    for (float x = -0.9f; x <= 0.9f; x += 0.1f) {
+      const glm::vec3 onTop = level ? glm::vec3(x, 0.05f, 0.0f) : glm::vec3(x, 0.0f, -0.05f);
+      const glm::vec3 p = camera.worldToScreen(onTop, glm::vec2(device->size()));
+      const int g = device->readPixel(static_cast<int>(p.x), static_cast<int>(p.y)).g;
+      lo = std::min(lo, g);
+      hi = std::max(hi, g);
+    }
+    return hi - lo;
+  };
+  EXPECT_GE(bands(true), 8);   // 0.5 * 1.2 lit, then 6 % either way: about 18 levels apart
+  EXPECT_LE(bands(false), 2);
+}
+
 TEST_F(OffscreenScene, SkyFillsTheBackgroundWithAGradient) {
   settings.drawSky = true;
   camera = CameraView::lookAt({0, 0, 0}, {0, 0, 10});

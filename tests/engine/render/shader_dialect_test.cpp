@@ -44,9 +44,9 @@ void buildAll(shaders::Dialect dialect) {
   for (const shaders::ProgramSource& source : shaders::allPrograms()) {
     ShaderProgram program;
     std::string error;
-    EXPECT_TRUE(program.build(source.name, shaders::versioned(source.vertex, dialect),
-                              shaders::versioned(source.fragment, dialect), error))
-        << error;
+    EXPECT_TRUE(program.build(source.name, shaders::versioned(source.vertex, dialect, source.defines),
+                              shaders::versioned(source.fragment, dialect, source.defines), error))
+        << source.name << " " << source.defines << error;
   }
 }
 
