@@ -69,7 +69,8 @@ class ScenePass {
   ShaderProgram* useSurface(unsigned features);
   struct SurfaceUniforms {
     glm::mat4 viewProj{1.0f};
-    glm::vec3 toLight{0.0f}, lightColour{0.0f}, ambient{0.0f}, cameraPos{0.0f}, fogColour{0.0f};
+    glm::vec3 toLight{0.0f}, lightColour{0.0f}, ambient{0.0f}, cameraPos{0.0f}, cameraForward{0.0f, 0.0f, 1.0f};
+    glm::vec3 fogColour{0.0f};
     glm::vec2 fog{0.0f};
   };
   SurfaceUniforms m_frameUniforms;

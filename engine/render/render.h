@@ -118,7 +118,7 @@ struct FrameSettings {
   glm::vec4 clearColor{0.78f, 0.88f, 0.97f, 1.0f};  // what shows where nothing is drawn
   bool drawSky = true;                              // a gradient sky instead of clearColor
   SkyStyle sky;
-  float fogStart = 0.0f;  // distance fog from here (world units) ...
+  float fogStart = 0.0f;  // fog by depth along the view from here (world units) ...
   float fogEnd = 0.0f;    // ... to fully fogged here; no fog when fogEnd <= fogStart
 };
 

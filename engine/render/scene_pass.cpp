@@ -91,6 +91,7 @@ ShaderProgram* ScenePass::useSurface(unsigned features) {
     program.set("u_lightColor", u.lightColour);
     program.set("u_ambient", u.ambient);
     program.set("u_cameraPos", u.cameraPos);
+    program.set("u_cameraForward", u.cameraForward);
     program.set("u_fog", u.fog);
     program.set("u_fogColor", u.fogColour);
     program.set("u_texture", 0);
@@ -231,6 +232,7 @@ void ScenePass::draw(GraphicsDevice::Impl& d, glm::ivec2 size, FrameStats& stats
                      lightColour,
                      d.lighting.ambient,
                      camera.position,
+                     camera.forward(),
                      settings.drawSky ? settings.sky.horizon : glm::vec3(settings.clearColor),
                      glm::vec2(settings.fogStart, settings.fogEnd)};
   glActiveTexture(GL_TEXTURE0);

@@ -44,9 +44,15 @@ uniform mat4 u_viewProj;
 uniform vec3 u_toLight;      // unit vector toward the light
 uniform vec3 u_lightColor;   // colour times intensity
 uniform vec3 u_ambient;
-out vec3 v_worldPos;
+uniform vec3 u_cameraPos;
+uniform vec3 u_cameraForward;
+uniform vec2 u_fog;          // start and end distance; no fog when end <= start
 flat out vec4 v_color;
 out vec3 v_light;
+out float v_fog;             // 0 before the fog's start, 1 at its end (depth is affine, so exact)
+#if defined(STRIPES) || defined(SPECULAR)
+out vec3 v_worldPos;
+#endif
 #ifdef TEXTURED
 out vec2 v_uv;
 #endif
@@ -55,13 +61,17 @@ out vec3 v_normal;
 flat out vec2 v_specular;  // strength, shininess
 #endif
 #ifdef STRIPES
-flat out float v_level;    // 1 on a lit face that looks up (where a lawn shows its stripes)
+out float v_up;            // the lit face's normal's up component; 0 on unlit surfaces
 #endif
 const float WRAP = 0.2;
 void main() {
   mat4 model = mat4(i_model0, i_model1, i_model2, i_model3);
   vec4 world = model * vec4(a_position, 1.0);
+#if defined(STRIPES) || defined(SPECULAR)
   v_worldPos = world.xyz;
+#endif
+  float depth = dot(world.xyz - u_cameraPos, u_cameraForward);
+  v_fog = u_fog.y > u_fog.x ? (depth - u_fog.x) / (u_fog.y - u_fog.x) : 0.0;
   vec3 n = normalize(mat3(i_normal0, i_normal1, i_normal2) * a_normal);
   v_color = i_color;
   bool lit = i_params.x > 0.5;
@@ -69,7 +79,7 @@ void main() {
   v_uv = a_uv;
 #endif
 #ifdef STRIPES
-  v_level = (lit && n.y > 0.9) ? 1.0 : 0.0;
+  v_up = lit ? n.y : 0.0;
 #endif
 #ifdef SPECULAR
   v_normal = n;
@@ -87,12 +97,13 @@ void main() {
 )";
 
 const char* const SURFACE_FRAGMENT = R"(
-in vec3 v_worldPos;
 flat in vec4 v_color;
 in vec3 v_light;
-uniform vec3 u_cameraPos;
-uniform vec2 u_fog;          // start and end distance; no fog when end <= start
+in float v_fog;
 uniform vec3 u_fogColor;
+#if defined(STRIPES) || defined(SPECULAR)
+in vec3 v_worldPos;
+#endif
 #ifdef TEXTURED
 in vec2 v_uv;
 uniform sampler2D u_texture;
@@ -100,11 +111,12 @@ uniform sampler2D u_texture;
 #ifdef SPECULAR
 in vec3 v_normal;
 flat in vec2 v_specular;
+uniform vec3 u_cameraPos;
 uniform vec3 u_toLight;
 uniform vec3 u_lightColor;
 #endif
 #ifdef STRIPES
-flat in float v_level;       // 1 on a lit face that looks up: a lawn mown in stripes along Z
+in float v_up;
 #endif
 layout(location = 0) out vec4 o_color;
 void main() {
@@ -115,8 +127,16 @@ void main() {
 #endif
   vec3 colour = base.rgb * v_light;
 #ifdef STRIPES
+  // Level lawn (within 5 degrees) is mown in stripes along Z (bands 0.625 across X). A slope
+  // shows terraces of equal height, 4 cm apart, so how steep it is and which way it falls can
+  // be read from how close they lie; they fade where they would be closer than a few pixels.
+  float level = step(0.996, v_up);
+  float sloped = step(0.3, v_up) - level;
   float band = fract(v_worldPos.x * 0.8 + 0.25);
-  colour *= 1.0 + v_level * (band < 0.5 ? 0.06 : -0.06);
+  float height = v_worldPos.y * 25.0;
+  float terrace = fract(height);
+  float visible = clamp(1.5 - fwidth(height) * 2.0, 0.0, 1.0);
+  colour *= 1.0 + level * (band < 0.5 ? 0.06 : -0.06) + sloped * visible * (terrace < 0.5 ? 0.07 : -0.07);
 #endif
 #ifdef SPECULAR
   vec3 n = normalize(v_normal);
@@ -125,12 +145,8 @@ void main() {
   float facing = dot(n, u_toLight) > 0.0 ? 1.0 : 0.0;
   colour += u_lightColor * (v_specular.x * facing) * pow(max(dot(n, h), 0.0), max(v_specular.y, 1.0));
 #endif
-  if (u_fog.y > u_fog.x) {
-    vec3 d = u_cameraPos - v_worldPos;
-    float f = clamp((sqrt(dot(d, d)) - u_fog.x) / (u_fog.y - u_fog.x), 0.0, 1.0);
-    colour = mix(colour, u_fogColor, f * f);
-  }
-  o_color = vec4(colour, base.a);
+  float f = clamp(v_fog, 0.0, 1.0);
+  o_color = vec4(mix(colour, u_fogColor, f * f), base.a);
 }
 )";
 

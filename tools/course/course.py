@@ -26,6 +26,7 @@ GREEN = "#44893a"
 SAND = "#e8d49a"
 WATER = [0.18, 0.5, 0.85, 0.72]
 ROUGH = "#5d7f45"
+MEADOW = 800.0  # across: the ground around a hole reaches past the fog's end (75 m)
 CUP_INSIDE = "#3b3f38"  # the cup's inside reads as a shadowed hole; its rim ring is white
 
 BALL_RADIUS = 0.1
@@ -218,14 +219,25 @@ class Hole:
                      {"type": "WaterTrigger"}]}]})
 
     def out_of_bounds(self, x, z, width, length, y=-0.8):
-        """Ground outside the course, tagged "Respawn": the ball that lands there is put back."""
-        return self._add({
+        """Ground outside the course, tagged "Respawn": the ball that lands there is put back.
+        The first one of a hole also carries the meadow: the same ground drawn on far past the
+        fog's end (no collider), with a round hole inside this box so no pixel is drawn twice,
+        so the world meets the sky at the horizon with no edge."""
+        ground = {
             "name": self._name("Out Of Bounds"), "tag": "Respawn", "layer": "Ground",
             "position": [x, y - 0.1, z],
             "components": [
                 {"type": "MeshRenderer", "mesh": {"kind": "box", "size": [width, 0.2, length]},
                  "color": ROUGH},
-                {"type": "BoxCollider", "size": [width, 0.2, length], "material": _material(0.8, 0.6, "Maximum")}]})
+                {"type": "BoxCollider", "size": [width, 0.2, length], "material": _material(0.8, 0.6, "Maximum")}]}
+        if not any(o.get("tag") == "Respawn" for o in self.course):
+            ground["children"] = [
+                {"name": "Meadow", "position": [0, 0.1 - 0.01, 0],
+                 "components": [{"type": "MeshRenderer",
+                                 "mesh": {"kind": "plate", "size": [MEADOW, MEADOW], "thickness": 0.05,
+                                          "hole": [0, 0], "holeRadius": min(width, length) / 2 - 0.05},
+                                 "color": ROUGH}]}]
+        return self._add(ground)
 
     def windmill(self, x, z, length=1.8, speed=60, direction=1, y=0.0):
         """A bar that turns about its centre on a post, pushing the ball aside."""

@@ -192,38 +192,63 @@ TEST_F(OffscreenScene, HighlightsOnlyOnShinyItemsAndNotAtLow) {
   EXPECT_TRUE(colourNear(at(1.0f), toBytes(lit), 3));
 }
 
-TEST_F(OffscreenScene, TexturedLitLevelFacesShowMowingStripesAndWallsDoNot) {
-  // A white-textured slab seen from above: its top alternates light and dark bands across X
-  // (0.625 units wide); the same slab standing up (its face toward the camera) is one tone.
+TEST_F(OffscreenScene, LawnShowsStripesWhenLevelTerracesOnSlopesAndNothingOnWalls) {
+  // A white-textured slab seen face-on from 3 units away, tilted back from standing by
+  // `tilt`: lying flat its top alternates bands across X (mowing stripes); tilted 30 degrees
+  // its face shows terraces of equal height; standing up (a wall) it is one tone.
   const TextureHandle white = device->createTexture(Image(4, 4, glm::u8vec4(255)), {true, false});
-  lighting.sun.direction = {0, -1, 0};
-  lighting.ambient = glm::vec3(0.2f);
-  auto bands = [&](bool level) {
+  lighting.sun.direction = {0, -1, 1};
+  lighting.ambient = glm::vec3(0.3f);
+  auto spread = [&](float tilt, bool acrossX) {
     begin();
+    // The slab's top faces +Y; tilting turns it toward the camera at -Z.
+    const glm::mat4 turn = glm::rotate(glm::mat4(1.0f), glm::radians(-tilt), {1, 0, 0});
     DrawItem slab = boxItem(glm::vec3(0.5f));
-    slab.world = glm::scale(glm::mat4(1.0f), {4.0f, 0.1f, 4.0f});
+    slab.world = turn * glm::scale(glm::mat4(1.0f), {4.0f, 0.1f, 4.0f});
     slab.material.texture = white;
-    if (!level) {
-      slab.world = glm::rotate(glm::mat4(1.0f), glm::radians(-90.0f), {1, 0, 0}) * slab.world;
-      camera = CameraView::lookAt({0, 0, -3}, {0, 0, 0});
-    } else {
-      camera = CameraView::lookAt({0, 3, 0.001f}, {0, 0, 0});
-    }
+    const glm::vec3 normal = glm::vec3(turn * glm::vec4(0, 1, 0, 0));
+    camera = CameraView::lookAt(normal * 3.0f, {0, 0, 0}, std::abs(normal.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0));
     device->setCamera(camera);
     device->submit(slab);
     device->endFrame();
     int lo = 255, hi = 0;
-    for (float x = -0.9f; x <= 0.9f; x += 0.1f) {
-      const glm::vec3 onTop = level ? glm::vec3(x, 0.05f, 0.0f) : glm::vec3(x, 0.0f, -0.05f);
-      const glm::vec3 p = camera.worldToScreen(onTop, glm::vec2(device->size()));
+    for (float t = -0.9f; t <= 0.9f; t += 0.05f) {
+      const glm::vec3 along = acrossX ? glm::vec3(t, 0, 0) : glm::vec3(turn * glm::vec4(0, 0, t, 0));
+      const glm::vec3 p = camera.worldToScreen(normal * 0.05f + along, glm::vec2(device->size()));
       const int g = device->readPixel(static_cast<int>(p.x), static_cast<int>(p.y)).g;
       lo = std::min(lo, g);
       hi = std::max(hi, g);
     }
     return hi - lo;
   };
-  EXPECT_GE(bands(true), 8);   // 0.5 * 1.2 lit, then 6 % either way: about 18 levels apart
-  EXPECT_LE(bands(false), 2);
+  EXPECT_GE(spread(0.0f, true), 8);    // stripes: 6 % either way of a mid grey
+  EXPECT_LE(spread(0.0f, false), 2);   // ... along Z the stripe does not change
+  EXPECT_GE(spread(30.0f, false), 8);  // terraces down the slope
+  EXPECT_LE(spread(30.0f, true), 2);   // ... and level across it
+  EXPECT_LE(spread(90.0f, false), 2);  // a wall: neither
+}
+
+TEST_F(OffscreenScene, FogFadesFarSurfacesIntoTheFogColourByDepth) {
+  settings.drawSky = true;
+  settings.sky.horizon = {0.9f, 0.9f, 0.9f};
+  settings.fogStart = 10.0f;
+  settings.fogEnd = 40.0f;
+  // A box scaled with its distance, so it fills the centre; its face nearest the camera is at
+  // depth 0.85 times the distance.
+  auto centreAt = [&](float faceDepth) {
+    const float distance = faceDepth / 0.85f;
+    camera = CameraView::lookAt({0, 0, -distance}, {0, 0, 0});
+    begin();
+    DrawItem item = boxItem();
+    item.world = glm::scale(glm::mat4(1.0f), glm::vec3(distance * 0.3f));
+    device->submit(item);
+    device->endFrame();
+    return centre();
+  };
+  const glm::vec3 lit = BOX_COLOUR * 1.1f;
+  EXPECT_TRUE(colourNear(centreAt(5.0f), toBytes(lit), 2));                      // before the fog
+  EXPECT_TRUE(colourNear(centreAt(50.0f), toBytes(settings.sky.horizon), 2));   // past its end
+  EXPECT_TRUE(colourNear(centreAt(25.0f), toBytes(glm::mix(lit, settings.sky.horizon, 0.25f)), 3));  // half way: a quarter
 }
 
 TEST_F(OffscreenScene, SkyFillsTheBackgroundWithAGradient) {
