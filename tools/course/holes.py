@@ -203,7 +203,7 @@ def hole_11():
     h.fairway(4.25, 5.5, 5.5, 3.0)                # x 1.5..7, z 4..7
     h.green(8.5, 5.5, 3.0, 3.0, cup=(8.8, 5.4))   # x 7..10
     h.border([(-1.5, -1), (1.5, -1), (1.5, 4), (10, 4), (10, 7), (-1.5, 7)])
-    h.paddle_wheel(0, 2.5, 2.84, speed=80, paddles=2)
+    h.paddle_wheel(0, 3.3, 2.84, speed=80, paddles=2)
     h.corner_deflector(-1.5, 7, "tl")
     h.gate(4.08, 6.92, 5.0, 5.4, 0.55, along="z", color="#c27ba0")
     h.via((0, 5.5), (4.5, 5.5))
@@ -294,16 +294,16 @@ def hole_15():
 
 
 def hole_16():
-    """Three terraces: the tee on the top one, a gate on the middle one, the green below; the
-    speed a ball gathers dropping down is capped."""
+    """Three terraces: the tee on the top one, a gate on the middle one (open at its sides, over
+    the rough), the green below; the speed a ball gathers dropping down is capped."""
     h = Hole(16, strokes=7, title="Three terraces", par=3, tee_y=0.8)
     h.fairway(0, 1.5, 3.0, 5.0, y=0.8, color="#52a040")   # z -1..4
     h.fairway(0, 6.0, 3.0, 4.0, y=0.4, color="#478f3a")   # z 4..8
     h.fairway(0, 9.0, 3.0, 2.0, color="#3d7f34")          # z 8..10
     h.green(0, 12.0, 3.0, 4.0, cup=(0.5, 12.6))           # z 10..14
     h.border([(-1.5, 4), (-1.5, -1), (1.5, -1), (1.5, 4)], closed=False, y=0.8)
-    h.wall(-1.5, 4, -1.5, 8, y=0.4)
-    h.wall(1.5, 4, 1.5, 8, y=0.4)
+    # The middle terrace has no rails at its sides: a ball that runs off them lands in the
+    # rough below and is put back.
     h.border([(1.5, 8), (1.5, 14), (-1.5, 14), (-1.5, 8)], closed=False)
     h.drop_edge(-1.42, 1.42, 4.0, 0.8)
     h.drop_edge(-1.42, 1.42, 8.0, 0.4)

@@ -1,5 +1,6 @@
 // Every wall of every hole, hit head-on by a ball at the speed of a full-power stroke: the
 // contact must be raised (the wall sound and hit effect hang on it), however fast the ball.
+// And every hole's tee holds the spawn points online play needs.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -139,6 +140,38 @@ TEST_P(CourseWalls, AFullPowerBallRaisesAContactOnEveryWall) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryHole, CourseWalls, ::testing::ValuesIn(holeScenes()),
+                         [](const ::testing::TestParamInfo<int>& param) {
+                           return "Hole" + std::to_string(param.param - 1);
+                         });
+
+// Online play places each player on a spawn point of its own: every hole has two or more, each
+// just above the floor of the tee (on a terrace too), apart from the others.
+class CourseTees : public ::testing::TestWithParam<int> {};
+
+TEST_P(CourseTees, EveryHoleHasTwoSpawnPointsStandingOnTheTee) {
+  engine::Runtime runtime(CONTENT);
+  runtime.addSystem(std::make_unique<engine::PhysicsSystem>());
+  runtime.loadBuildList();
+  runtime.loadSceneNow(GetParam());
+  runtime.frame(0.02f);
+  const std::vector<engine::GameObject*> spawns = runtime.scene().findObjectsWithTag("SpawnPoint");
+  ASSERT_GE(spawns.size(), 2u);
+  const std::uint32_t ground = engine::layerMask({"Ground"});
+  for (std::size_t i = 0; i < spawns.size(); ++i) {
+    const glm::vec3 at = spawns[i]->transform().position();
+    SCOPED_TRACE(spawns[i]->name());
+    const auto floor = engine::Physics::raycast(at, {0, -1, 0}, 1.0f, ground);
+    ASSERT_TRUE(floor.has_value()) << "no floor under the spawn point";
+    EXPECT_GT(at.y - floor->point.y, 0.09f) << "in the floor";
+    EXPECT_LT(at.y - floor->point.y, 0.2f) << "above the floor";
+    EXPECT_NE(floor->gameObject ? floor->gameObject->tag() : std::string(), "Respawn") << "on the rough";
+    for (std::size_t j = 0; j < i; ++j)
+      EXPECT_GT(glm::distance(at, spawns[j]->transform().position()), 0.25f) << "on top of " << spawns[j]->name();
+  }
+  GameConfig::setPaused(false);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryHole, CourseTees, ::testing::ValuesIn(holeScenes()),
                          [](const ::testing::TestParamInfo<int>& param) {
                            return "Hole" + std::to_string(param.param - 1);
                          });
