@@ -11,6 +11,8 @@
 // The server is a separate process (putt-rooms); its memory is read from /proc/PID/status and
 // its rooms and players from the status line it writes to --server-log on SIGUSR1.
 #include <enet/enet.h>
+#include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -126,12 +128,14 @@ int main(int argc, char** argv) {
   double minutes = 30.0;
   double phaseSeconds = 60.0;
   double intervalSeconds = 10.0;
+  int bystanderCpu = -1;
   app.add_option("--server", server, "HOST:PORT of the server")->required();
   app.add_option("--server-pid", serverPid, "its process id (memory, status line)")->required();
   app.add_option("--server-log", serverLog, "its log file (status lines)")->required();
   app.add_option("--minutes", minutes, "how long to run")->check(CLI::PositiveNumber);
   app.add_option("--phase-seconds", phaseSeconds, "how long each phase lasts")->check(CLI::PositiveNumber);
   app.add_option("--interval", intervalSeconds, "seconds between report lines")->check(CLI::PositiveNumber);
+  app.add_option("--bystander-cpu", bystanderCpu, "pin the bystander's thread to this core (-1: leave it)");
   CLI11_PARSE(app, argc, argv);
   engine::Log::setConsoleEnabled(false);
   enet_initialize();
@@ -146,6 +150,13 @@ int main(int argc, char** argv) {
   std::vector<double> bystanderMs;
   std::atomic<bool> bystanderUp{false}, bystanderFailed{false}, stop{false};
   std::thread bystander([&] {
+    if (bystanderCpu >= 0) {
+      cpu_set_t cpus;
+      CPU_ZERO(&cpus);
+      CPU_SET(bystanderCpu, &cpus);
+      if (pthread_setaffinity_np(pthread_self(), sizeof cpus, &cpus) != 0)
+        std::fprintf(stderr, "soak: cannot pin the bystander to core %d\n", bystanderCpu);
+    }
     Bot sender, receiver;
     sender.client->setNickname("bystander-a");
     receiver.client->setNickname("bystander-b");

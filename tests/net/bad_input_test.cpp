@@ -12,6 +12,7 @@
 #include "engine/log/log.h"
 #include "net/protocol/datagram.h"
 #include "net/protocol/messages.h"
+#include "net/server/limits.h"
 #include "net_test_support.h"
 
 using nettest::NetTest;
@@ -356,6 +357,39 @@ TEST_F(NetBadInput, AMessageOverENetsOwnLimitCutsOffItsSenderLikeAnyOversizedOne
   m_raw->send(proto::Rpc{1, "huge", false, {std::string(40000, 'x')}});
   expectOnlyTheOffenderCutOff(net::DisconnectCause::MessageTooLarge, "over the limit of 4096");
   EXPECT_FALSE(m_a->recorder.has("rpc huge from 3"));
+}
+
+TEST_F(NetBadInput, EveryMessageOverTheLimitCutsOffItsSenderTheSameWayWhateverItsSize) {
+  // A limit under one datagram, so that an over-limit message may arrive whole, in fragments
+  // ENet would reassemble, or in more fragments than ENet's own limit takes: the same cause
+  // and the same line for each, and never a stalled channel or a timeout.
+  m_server.reset();
+  m_clients.clear();
+  net::ServerConfig config = serverConfig();
+  config.maxMessageBytes = 1000;
+  startServer(config);
+  m_a = &inRoom("Ann", "r");
+  m_b = &inRoom("Bob", "r");
+  const struct {
+    const char* what;
+    std::size_t bytes;
+    std::uint32_t flags;
+  } cases[] = {{"one byte over, in one datagram", 1001, ENET_PACKET_FLAG_RELIABLE},
+               {"in reliable fragments", 5000, ENET_PACKET_FLAG_RELIABLE},
+               {"in unreliable fragments", 5000, ENET_PACKET_FLAG_UNRELIABLE_FRAGMENT},
+               {"over what the server sends itself", 60000, ENET_PACKET_FLAG_RELIABLE},
+               {"a megabyte", 1 << 20, ENET_PACKET_FLAG_RELIABLE}};
+  ASSERT_LT(net::largestServerMessage(config), 60000u);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    m_log.clear();
+    m_raw = std::make_unique<RawPeer>(m_server->port());
+    ASSERT_TRUE(pumpRaw([&] { return m_raw->connected(); }));
+    greetRaw(true);
+    m_raw->send(std::vector<std::uint8_t>(c.bytes, 0x5a), proto::CHANNEL_RELIABLE, c.flags);
+    expectOnlyTheOffenderCutOff(net::DisconnectCause::MessageTooLarge,
+                                "message of " + std::to_string(c.bytes) + " bytes over the limit of 1000");
+  }
 }
 
 TEST_F(NetBadInput, AConnectionThatNeverSaysHelloIsDropped) {
