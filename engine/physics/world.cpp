@@ -53,7 +53,13 @@ int checkedLayer(int layer) {
 // ---------------------------------------------------------------------------------------------
 
 PhysicsWorld::Impl::Impl() {
-  configuration = std::make_unique<btDefaultCollisionConfiguration>();
+  // Bullet's default pools hold 4096 contact manifolds and collision algorithms each (over
+  // 4 MB, touched at creation); a hole has a few hundred pairs at most, and past the pool
+  // Bullet allocates more as needed.
+  btDefaultCollisionConstructionInfo pools;
+  pools.m_defaultMaxPersistentManifoldPoolSize = 256;
+  pools.m_defaultMaxCollisionAlgorithmPoolSize = 256;
+  configuration = std::make_unique<btDefaultCollisionConfiguration>(pools);
   dispatcher = std::make_unique<btCollisionDispatcher>(configuration.get());
   // Bullet scales the distance at which contacts are made and kept by each shape's size; for
   // a ball of radius 0.05 that is 2 mm, too little to catch it between two steps. Every pair

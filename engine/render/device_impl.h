@@ -82,6 +82,7 @@ class ScenePass {
   };
   SurfaceVariant m_surfaces[shaders::SurfaceFeatures::COUNT];  // indexed by the feature bits
   ShaderProgram m_sky, m_trail;
+
   GLuint m_instanceBuffer = 0;
   std::size_t m_instanceCapacity = 0;
   GLuint m_emptyVao = 0;
@@ -119,6 +120,7 @@ struct Gui::Impl {
   ImGuiContext* context = nullptr;
   bool gl = false;
   bool inFrame = false;
+  bool fontPixelsFreed = false;  // the atlas's pixels, once they are on the GPU
   std::vector<std::pair<std::string, ImFont*>> fonts;
   ImFont* defaultFont = nullptr;
   GuiInput input;

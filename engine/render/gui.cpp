@@ -89,6 +89,9 @@ struct HeadlessAtlas {
   HeadlessAtlas() {
     defaultFont = addFonts(atlas, fonts);
     atlas.Build();
+    // Only the glyph metrics are needed: no font files, no pixels.
+    atlas.ClearInputData();
+    atlas.ClearTexData();
   }
 };
 
@@ -125,6 +128,10 @@ bool Gui::Impl::init(bool withGl, std::string& error) {
 
   if (withGl) {
     defaultFont = addFonts(*io.Fonts, fonts);
+    // Baked now, the font files (one copy per size) can go; the pixels go once the first
+    // frame has put them on the GPU (see endFrame).
+    io.Fonts->Build();
+    io.Fonts->ClearInputData();
   } else {
     fonts = headlessAtlas().fonts;
     defaultFont = headlessAtlas().defaultFont;
@@ -191,6 +198,13 @@ void Gui::Impl::beginFrame(glm::ivec2 size) {
   input.wheel = 0.0f;
 
   if (gl) ImGui_ImplOpenGL3_NewFrame();
+  // The renderer makes the font texture in its first NewFrame; from then on the atlas's own
+  // pixels are not needed (freed before the frame's shaders are compiled, which is when the
+  // process needs the most memory).
+  if (gl && !fontPixelsFreed) {
+    io.Fonts->ClearTexData();
+    fontPixelsFreed = true;
+  }
   ImGui::NewFrame();
   ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
   ImGui::SetNextWindowSize(io.DisplaySize);
