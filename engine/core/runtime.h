@@ -104,6 +104,10 @@ class Runtime {
   void loadBuildList();
   void setBuildList(std::vector<std::string> scenePaths) { m_buildList = std::move(scenePaths); }
   int sceneCount() const { return static_cast<int>(m_buildList.size()); }
+  // The scene file of `index` in the build list (empty outside it).
+  std::string scenePath(int index) const {
+    return index >= 0 && index < sceneCount() ? m_buildList[static_cast<std::size_t>(index)] : std::string();
+  }
   int currentSceneIndex() const { return m_currentScene; }
   // Requests a load after the current frame. An index outside the build list is logged and
   // ignored.

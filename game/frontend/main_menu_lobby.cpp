@@ -235,7 +235,7 @@ void MainMenu::MultiPlayerStart() {
   if (!service || !service->isMasterClient() || !service->inRoom() || m_matchLoading) return;
   m_matchLoading = true;
   service->setRoomOpen(false);
-  service->loadSceneForAll(SCENE_FIRST_HOLE);
+  if (RoomService* rooms = RoomService::current()) rooms->loadSceneForRoom(SCENE_FIRST_HOLE);
 }
 
 }  // namespace game

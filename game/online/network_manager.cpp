@@ -238,11 +238,10 @@ void NetworkManager::LoadNextLevel() {
         home->AnounceWinner(board ? board->GetWinner() : std::string("DRAW"));
       return;
     }
+    // The master client takes the other player along; the other waits to be taken.
     net::Client* client = roomClient();
-    if (client && client->isMasterClient()) {
-      client->setAutomaticallySyncScene(true);
-      client->loadSceneForAll(current + 1);
-    }
+    if (client && client->isMasterClient())
+      if (RoomService* rooms = RoomService::current()) rooms->loadSceneForRoom(current + 1);
     return;
   }
   // One request per hole: a second press before the next scene is in place must not raise

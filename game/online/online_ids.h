@@ -8,6 +8,7 @@ namespace game {
 
 constexpr std::uint32_t MENU_VIEW_ID = 1;   // the main menu's lobby
 constexpr std::uint32_t MATCH_VIEW_ID = 2;  // a hole's match flow manager
+constexpr std::uint32_t CONNECT_VIEW_ID = 3;  // the connection manager, kept across loads
 
 // Networked ball templates live beside the local ones: "Online/Ball 1".
 constexpr const char* ONLINE_TEMPLATE_FOLDER = "Online/";

@@ -78,6 +78,16 @@ std::string RoomService::serverAddress() {
 
 bool RoomService::runsEmbeddedServer() const { return m_server && m_server->running(); }
 
+void RoomService::loadSceneForRoom(int index) {
+  net::Client& client = *m_client;
+  if (client.inRoom() && !client.isOfflineMode() && client.isMasterClient()) {
+    client.setAutomaticallySyncScene(true);
+    client.loadSceneForAll(index);
+    return;
+  }
+  if (engine::Runtime* runtime = engine::Runtime::current()) runtime->loadScene(index);
+}
+
 void RoomService::beginFrame(engine::Runtime& /*runtime*/) { m_client->service(); }
 
 void RoomService::afterSceneLoad(engine::Runtime& /*runtime*/, int sceneIndex) { m_client->sceneLoaded(sceneIndex); }

@@ -37,6 +37,10 @@ class RoomService final : public engine::System {
   std::string serverAddress();
   net::Client& client() { return *m_client; }
   bool runsEmbeddedServer() const;
+  // Loads scene `index` for the room: the master client of a room (not offline) has every
+  // player load it (the message queue waits until the scene is in place); otherwise this
+  // client loads it alone.
+  void loadSceneForRoom(int index);
 
   void beginFrame(engine::Runtime& runtime) override;
   void afterSceneLoad(engine::Runtime& runtime, int sceneIndex) override;
