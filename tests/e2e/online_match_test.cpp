@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -208,6 +210,43 @@ TEST(OnlineMatch, ThreeHolesOverALossyDelayedLinkEndAlikeOnBothClients) {
   EXPECT_EQ(match.bob->exitCode(), 0);
   expectSameHoles(match, 3);
   EXPECT_GT(relay.dropped(), 0) << "the link did lose datagrams";
+}
+
+// A test process that is killed takes its servers and clients with it.
+TEST(OnlineProcesses, AChildDiesWithTheTestProcessThatStartedIt) {
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  const pid_t tester = fork();
+  ASSERT_GE(tester, 0);
+  if (tester == 0) {
+    Child sleeper("/bin/sleep", {"60"}, "/dev/null");
+    const pid_t pid = sleeper.pid();
+    if (write(pipeEnds[1], &pid, sizeof pid) != static_cast<ssize_t>(sizeof pid)) _exit(1);
+    pause();
+    _exit(0);
+  }
+  close(pipeEnds[1]);
+  pid_t sleeper = 0;
+  ASSERT_EQ(read(pipeEnds[0], &sleeper, sizeof sleeper), static_cast<ssize_t>(sizeof sleeper));
+  close(pipeEnds[0]);
+  ASSERT_GT(sleeper, 0);
+  EXPECT_EQ(::kill(sleeper, 0), 0) << "running while its parent lives";
+  ::kill(tester, SIGKILL);
+  waitpid(tester, nullptr, 0);
+  // Dead: no such process, or a zombie left for whoever adopted it to reap.
+  auto dead = [sleeper] {
+    std::ifstream stat("/proc/" + std::to_string(sleeper) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return true;
+    const std::size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+  };
+  bool gone = false;
+  for (int i = 0; i < 200 && !gone; ++i) {
+    gone = dead();
+    if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(gone) << "the child outlived its test process";
 }
 
 }  // namespace

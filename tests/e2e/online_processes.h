@@ -1,5 +1,6 @@
 // Helpers for end-to-end tests of online matches: child processes that run in the background
-// (the room server and game clients) with their output in a file, a room server on a free
+// (the room server and game clients) with their output in a file and that die with the test
+// process, a room server on a free
 // port, a UDP relay that delays and drops datagrams, and the saved data of a client.
 #pragma once
 
