@@ -59,8 +59,12 @@ void PlayerScores::awake() {
 void PlayerScores::start() {
   if (board().get() != this) return;
   playerID = {0, 0};
+  playerNames = {};
   for (std::size_t i = 0; i < playerID.size(); ++i)
-    if (const net::Player* player = playerAt(i)) playerID[i] = player->id;
+    if (const net::Player* player = playerAt(i)) {
+      playerID[i] = player->id;
+      playerNames[i] = player->nickname;
+    }
   engine::Log::info("IDs Assign");
 }
 
@@ -100,7 +104,8 @@ std::string PlayerScores::holeSummary(int index) const {
   for (std::size_t i = 0; i < playerID.size(); ++i) {
     const net::Player* player = first && first->id == playerID[i] ? first : second && second->id == playerID[i] ? second : nullptr;
     if (!line.empty()) line += "; ";
-    line += (player ? player->nickname : std::string("(left)")) + ": " +
+    const std::string& name = player ? player->nickname : playerNames[i];
+    line += (name.empty() ? std::string("(left)") : name) + ": " +
             flat(i == 0 ? Player1Scores[slot] : Player2Scores[slot]);
   }
   return line;

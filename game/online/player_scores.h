@@ -28,6 +28,9 @@ class PlayerScores : public engine::Component {
   std::vector<int> Player_2_LevelScore;
   std::vector<std::string> Player2Scores;
   inline static std::array<std::uint32_t, 2> playerID{0, 0};
+  // The players' nicknames when the board took their ids: a player who has left the room is
+  // still named in the results.
+  inline static std::array<std::string, 2> playerNames{};
 
   // Stores one player's result for hole `index` (1 to 23); other ids and holes are ignored.
   void addScores(std::uint32_t player, int index, const std::string& data, int levelScore);
