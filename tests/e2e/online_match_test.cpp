@@ -23,7 +23,10 @@ const std::filesystem::path CONTENT = PUTT_CONTENT_DIR;
 // The hole starts by itself 2 s after its scene; a replay starts with its "Start" click at
 // 0.5 s. Shifting the replay keeps every stroke at the same moment of the hole.
 constexpr double AUTO_START_SHIFT = 1.5;
+// Both clients keep one pace (--pace: game seconds per second of the clock). Three-hole
+// matches, one over a delaying link, keep close to play; the whole course runs faster.
 const char* const PACE = "4";
+const char* const WHOLE_COURSE_PACE = "12";
 
 // One hole's section of Ann's input: the replay, then short putts until the stroke limit.
 std::string annHole(int hole) {
@@ -63,7 +66,7 @@ struct Match {
     // Both clients keep one pace, a few times the clock's, so that a hole's timings (the
     // waiting count of each, the master's next-hole load) come in the order they do in play.
     // A bounded run: a client left behind by a test that was stopped ends by itself.
-    return {"--headless", "--fixed-dt", "0.0166667", "--pace", PACE, "--seconds", std::to_string(gameSeconds), "--input",
+    return {"--headless", "--fixed-dt", "0.0166667", "--pace", pace, "--seconds", std::to_string(gameSeconds), "--input",
             (dir / (who + ".txt")).string(), "--log", (dir / (who + ".log")).string(),
             "--data-dir", (dir / who).string(), "--server", serverAddress};
   }
@@ -94,19 +97,21 @@ struct Match {
 
   std::filesystem::path dir;
   int gameSeconds = 900;  // of each client; a three-hole match takes about 200
+  std::string pace = PACE;
   RoomServerProcess server;
   std::unique_ptr<Child> ann;
   std::unique_ptr<Child> bob;
 };
 
 // Ann leaves through the pause menu in the scene after the last hole played, and quits from
-// the main menu; Bob is sent home by her leave and quits from the main menu too.
+// the main menu; Bob is sent home by her leave and quits from the main menu too. After the
+// last hole she stays in its scene until the winner panel is up and leaves from it.
 std::string annScript(int holes, bool stayAfterLast) {
   std::string script = "0.50 click \"Play online\"\n";
   for (int hole = 1; hole <= holes; ++hole) script += annHole(hole);
   if (stayAfterLast) {
-    script += "after_scene " + std::to_string(holes + 1) + "\n";
-    script += "60.0 click \"Main Menu\"\n";  // the winner panel's
+    // Same section as the last hole's strokes: its scene stays loaded under the winner panel.
+    script += "90.0 click \"Main Menu\"\n";
   } else {
     script += "after_scene " + std::to_string(holes + 2) + "\n";
     script += "3.00 click \"Pause\"\n3.50 click \"Main Menu\"\n";
@@ -160,15 +165,15 @@ TEST(OnlineMatch, TwoClientsMeetInTheLobbyAndPlayThreeHolesWithTheSameResults) {
   EXPECT_EQ(countLines(match.log("ann"), "IDs Assign"), 1);
 }
 
-// The whole course takes about ten minutes of wall time at the clients' pace (23 holes of
-// about 35 s of game time each): too long for every test run, so it runs on request:
-//   e2e_online_test --gtest_also_run_disabled_tests --gtest_filter='*WholeCourse*'
-TEST(OnlineMatch, DISABLED_TheWholeCourseEndsWithTheSameWinnerOnBothSides) {
+// The whole course: 23 holes of about 36 s of game time each, then the winner panel, at 12
+// times the clock's pace (about a minute and a half of wall time).
+TEST(OnlineMatch, TheWholeCourseEndsWithTheSameWinnerOnBothSides) {
   Match match("match23");
-  match.gameSeconds = 3000;
+  match.gameSeconds = 1500;
+  match.pace = WHOLE_COURSE_PACE;
   ASSERT_TRUE(match.server.ready());
-  match.start(annScript(23, true), "0.50 click \"Play online\"\nafter_scene 1\n1.00 click \"Exit\"\n");
-  ASSERT_TRUE(match.ann->wait(1500.0)) << "Ann still playing";
+  match.start(annScript(23, true), BOB_SCRIPT);
+  ASSERT_TRUE(match.ann->wait(480.0)) << "Ann still playing";
   ASSERT_TRUE(match.bob->wait(60.0)) << "Bob still playing";
   EXPECT_EQ(match.ann->exitCode(), 0);
   EXPECT_EQ(match.bob->exitCode(), 0);
