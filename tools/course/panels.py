@@ -173,10 +173,11 @@ def online_panels(hole):
             label("NextLevelText", "Waiting For Player...", (0.5, 1.0), (600, 40), (0, -6), 22, True),
         ]),
     ], active=False)
-    waiting = label("Waiting", "", (0.5, 0.0), (200, 60), (0, 12), 46, True, color=[1.0, 0.85, 0.3, 1])
+    waiting = label("Waiting", "", (0.5, 0.0), (420, 60), (0, 12), 46, True, color=[1.0, 0.85, 0.3, 1])
     waiting["active"] = False
-    winner = node("Winner", stretch(), [], [
-        node("Card", rect((0.5, 0.5), (520, 300)), [{"type": "Image", "color": [0.05, 0.08, 0.12, 0.9],
+    # The winner card dims the board and the course behind it.
+    winner = node("Winner", stretch(), [{"type": "Image", "color": [0.0, 0.0, 0.0, 0.6]}], [
+        node("Card", rect((0.5, 0.5), (520, 300)), [{"type": "Image", "color": [0.05, 0.08, 0.12, 0.97],
                                                      "cornerRadius": 18}], [
             label("Title", "Match over", (0.5, 0.0), (480, 44), (0, 12), 30, True),
             label("Text", "", (0.5, 0.0), (480, 160), (0, 60), 22, True),
