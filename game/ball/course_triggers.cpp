@@ -34,8 +34,16 @@ void WaterTrigger::onTriggerEnter(engine::Collider& other) {
   // The ball may be placed after this trigger's first frame (the match flow places it in its
   // own first frame): look for it again rather than stay inert for the whole hole.
   if (!m_ballScript) findPlayer();
+  // Online the hole holds two balls tagged "Player", and the first one found may be the other
+  // player's copy: the ball that entered is the one that falls out, if this client plays it.
+  engine::GameObject& object = other.gameObject();
+  BallScript* entered = object.getComponent<BallScript>();
+  if (object.compareTag("Player") && entered && entered->enabled() && &object != m_playerObj.get()) {
+    m_playerObj = engine::Ref<engine::GameObject>(object);
+    m_ballScript = engine::Ref<BallScript>(entered);
+  }
   BallScript* ball = m_ballScript.get();
-  if (ball && m_playerObj && &other.gameObject() == m_playerObj.get()) ball->fallout();
+  if (ball && m_playerObj && &object == m_playerObj.get()) ball->fallout();
 }
 
 void VictoryTrigger::onTriggerEnter(engine::Collider& other) {

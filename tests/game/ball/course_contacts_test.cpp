@@ -154,12 +154,18 @@ TEST(HillAreas, LeavingOneOfTwoOverlappingHillsRestoresTheBallsOwnMaterial) {
 
 // A ball at rest on the ground facing +z with water ahead of it.
 struct WaterHole {
-  // With `ballAfterWater` the water has had its first frame before the ball exists.
-  explicit WaterHole(int maxStrokes = 1000, bool ballAfterWater = false) {
+  // With `ballAfterWater` the water has had its first frame before the ball exists; with
+  // `otherBallFirst` another player's ball (tagged "Player", its controller off, as an online
+  // copy) is in the scene before the one this client plays.
+  explicit WaterHole(int maxStrokes = 1000, bool ballAfterWater = false, bool otherBallFirst = false) {
     hole.ground();
     water = &hole.triggerWith<WaterTrigger>("Water", {0, 0.5f, 3}, {4, 1, 1});
     hole.cup({0, 0, 20});
     game = &hole.game([&](GameScript& g) { g.maxNomStrokes = maxStrokes; });
+    if (otherBallFirst) {
+      BallScript& other = hole.ball({-5, 0.1f, 0});
+      other.setEnabled(false);
+    }
     if (ballAfterWater) hole.run(1);
     ball = &hole.ball({0, 0.1f, 0}, {.configure = [](BallScript& b) { b.fallTime = 0.5f; }});
     hole.run(10);
@@ -212,6 +218,18 @@ TEST(Water, AWaterTriggerOlderThanTheBallStillCatchesIt) {
   hole.strokeIntoWater();
   EXPECT_TRUE(hole.sawFall);
   EXPECT_EQ(log.count("EnterWater"), 1);
+}
+
+TEST(Water, CatchesTheBallThisClientPlaysWhenAnotherPlayersBallWasFoundFirst) {
+  for (const bool ballAfterWater : {false, true}) {
+    SCOPED_TRACE(ballAfterWater ? "water older than the ball" : "water and ball together");
+    WaterHole hole(1000, ballAfterWater, true);
+    engine::LogCapture log;
+    hole.strokeIntoWater();
+    EXPECT_TRUE(hole.sawFall);
+    EXPECT_EQ(log.count("EnterWater"), 1);
+    EXPECT_NEAR(glm::length(hole.ball->getPos() - hole.restPosition), 0.0f, 1e-3f) << "back where it was played";
+  }
 }
 
 TEST(Water, AFallAtTheStrokeLimitPutsTheBallBackOnceAndEndsTheHoleAsGivenUp) {
