@@ -29,7 +29,9 @@ const char* const PACE = "4";
 const char* const WHOLE_COURSE_PACE = "12";
 
 // One hole's section of Ann's input: the replay, then short putts until the stroke limit.
-std::string annHole(int hole) {
+// `morePutts` go on after those; only for a last hole whose scene stays (a hole's section must
+// be over before the next hole can load).
+std::string annHole(int hole, int morePutts = 0) {
   char name[32];
   std::snprintf(name, sizeof name, "input/hole_%02d.txt", hole);
   std::ifstream in(CONTENT / name);
@@ -49,7 +51,7 @@ std::string annHole(int hole) {
   }
   // Short putts, each over before the next; all done before the hole can end (its finish,
   // plus the 10 s waiting count and the 10 s countdown).
-  for (int i = 0; i < 9; ++i) {
+  for (int i = 0; i < 9 + morePutts; ++i) {
     const double at = last + 6.0 + i * 1.6;
     out << at << " pointer_down left\n" << at + 0.05 << " pointer_up left\n";
   }
@@ -108,10 +110,11 @@ struct Match {
 // last hole she stays in its scene until the winner panel is up and leaves from it.
 std::string annScript(int holes, bool stayAfterLast) {
   std::string script = "0.50 click \"Play online\"\n";
-  for (int hole = 1; hole <= holes; ++hole) script += annHole(hole);
+  for (int hole = 1; hole <= holes; ++hole) script += annHole(hole, stayAfterLast && hole == holes ? 12 : 0);
   if (stayAfterLast) {
-    // Same section as the last hole's strokes: its scene stays loaded under the winner panel.
-    script += "90.0 click \"Main Menu\"\n";
+    // Same section as the last hole's strokes: its scene stays loaded under the winner panel,
+    // which is up 20 s after her finish (balls in the water cost her time, not strokes).
+    script += "150.0 click \"Main Menu\"\n";
   } else {
     script += "after_scene " + std::to_string(holes + 2) + "\n";
     script += "3.00 click \"Pause\"\n3.50 click \"Main Menu\"\n";
