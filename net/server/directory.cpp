@@ -25,11 +25,11 @@ namespace {
 
 const std::string PREFIX = "{putt}:";
 
-enum Script { CREATE, JOIN_RANDOM, JOIN_BY_NAME, CLAIM, UPDATE, REMOVE, REFRESH, SWEEP, SCRIPT_COUNT };
+enum Script { CREATE, JOIN_RANDOM, JOIN_BY_NAME, CLAIM, UPDATE, REMOVE, REFRESH, SWEEP, REFRESH_AND_SWEEP, SCRIPT_COUNT };
 constexpr std::array<const char*, SCRIPT_COUNT> SCRIPT_TEXT = {
     directory_scripts::CREATE, directory_scripts::JOIN_RANDOM, directory_scripts::JOIN_BY_NAME,
     directory_scripts::CLAIM,  directory_scripts::UPDATE,      directory_scripts::REMOVE,
-    directory_scripts::REFRESH, directory_scripts::SWEEP};
+    directory_scripts::REFRESH, directory_scripts::SWEEP,       directory_scripts::REFRESH_AND_SWEEP};
 
 struct ContextFree {
   void operator()(redisContext* c) const { redisFree(c); }
@@ -383,10 +383,12 @@ bool RoomDirectory::tick(Clock::time_point now, int rooms, int players) {
   }
   if (now < d.nextRefresh) return false;
   d.nextRefresh = now + std::chrono::milliseconds(m_config.refreshEveryMs);
-  const bool wasAlive = d.refresh(rooms, players);
-  if (!d.context) return false;
-  d.run(SWEEP, {PREFIX + "servers"}, {PREFIX});
-  if (!wasAlive && d.context) {
+  Reply r = d.run(REFRESH_AND_SWEEP, {PREFIX + "server:" + m_config.selfAddress, PREFIX + "servers"},
+                  {m_config.selfAddress, std::to_string(rooms), std::to_string(players),
+                   std::to_string(m_config.registrationTtlMs), PREFIX});
+  if (!r || !d.context) return false;
+  const bool wasAlive = r->type == REDIS_REPLY_INTEGER && r->integer == 1;
+  if (!wasAlive) {
     engine::Log::error("putt-rooms: this process's directory registration had lapsed; registering its " +
                        std::to_string(rooms) + " rooms again");
     return true;

@@ -3,13 +3,14 @@
 // Redis; every operation that takes a seat or a name is one Lua script, so two players never
 // take the last seat together and two processes never make the same name.
 //
-// `RoomDirectory` is used by one thread (the server's). Its calls block for one round trip to
-// Redis. When Redis cannot be reached the calls answer `Unavailable` at once (the server then
+// `RoomDirectory` is used by one thread (the room server's directory worker, see
+// directory_worker.h). Its calls block for one round trip to Redis. When Redis cannot be reached the calls answer `Unavailable` at once (the server then
 // serves its own rooms locally); a helper thread retries the connection in the background, and
 // `tick()` reports its return so the server can register again what it holds.
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -69,6 +70,12 @@ struct DirectoryStats {
   double joinP50Us = 0.0;           // over the joins since start, to the microsecond
   double joinP99Us = 0.0;
   bool available = false;
+  // As the server thread saw it: requests answered, and how long each waited for its answer
+  // (the queue to the directory's thread and the round trips), and what is queued now.
+  std::uint64_t answered = 0;
+  double waitP50Us = 0.0;
+  double waitP99Us = 0.0;
+  std::size_t backlog = 0;
 };
 
 class RoomDirectory {

@@ -136,29 +136,38 @@ redis.call('SADD', KEYS[2], ARGV[1])
 return alive
 )lua";
 
-// KEYS servers; ARGV P -> rooms removed. A process whose registration expired is gone: its
-// rooms leave the directory (those still recorded for it) and so does the process.
-inline constexpr const char* SWEEP = R"lua(
-local removed = 0
-for _, addr in ipairs(redis.call('SMEMBERS', KEYS[1])) do
-  if redis.call('EXISTS', ARGV[1] .. 'server:' .. addr) == 0 then
-    local of = ARGV[1] .. 'rooms-of:' .. addr
-    for _, member in ipairs(redis.call('SMEMBERS', of)) do
-      local rk = ARGV[1] .. 'room:' .. member
-      if redis.call('HGET', rk, 'addr') == addr then
-        redis.call('DEL', rk, ARGV[1] .. 'tickets:' .. member)
-        local nl = string.find(member, '\n', 1, true)
-        redis.call('ZREM', ARGV[1] .. 'open:' .. string.sub(member, 1, nl - 1), string.sub(member, nl + 1))
-        removed = removed + 1
-      end
-    end
-    redis.call('DEL', of)
-    redis.call('SREM', KEYS[1], addr)
-  end
-end
-return removed
+// A process whose registration expired is gone: its rooms leave the directory (those still
+// recorded for it) and so does the process. Returns the rooms removed.
+#define PUTT_DIRECTORY_SWEEP                                                                  \
+  "local function sweep(servers, P) local removed = 0 "                                    \
+  "for _, addr in ipairs(redis.call('SMEMBERS', servers)) do "                             \
+  "if redis.call('EXISTS', P .. 'server:' .. addr) == 0 then "                            \
+  "local of = P .. 'rooms-of:' .. addr "                                                   \
+  "for _, member in ipairs(redis.call('SMEMBERS', of)) do "                                \
+  "local rk = P .. 'room:' .. member "                                                     \
+  "if redis.call('HGET', rk, 'addr') == addr then "                                        \
+  "redis.call('DEL', rk, P .. 'tickets:' .. member) "                                      \
+  "local nl = string.find(member, '\\n', 1, true) "                                        \
+  "redis.call('ZREM', P .. 'open:' .. string.sub(member, 1, nl - 1), string.sub(member, nl + 1)) " \
+  "removed = removed + 1 end end "                                                         \
+  "redis.call('DEL', of) redis.call('SREM', servers, addr) end end "                       \
+  "return removed end\n"
+
+// KEYS servers; ARGV P -> rooms removed.
+inline constexpr const char* SWEEP = PUTT_DIRECTORY_SWEEP "return sweep(KEYS[1], ARGV[1])\n";
+
+// The periodic work in one round trip: REFRESH, then SWEEP.
+// KEYS server(self), servers; ARGV self, rooms, players, ttl, P -> 1 the registration was alive
+inline constexpr const char* REFRESH_AND_SWEEP = PUTT_DIRECTORY_SWEEP R"lua(
+local alive = redis.call('EXISTS', KEYS[1])
+redis.call('HSET', KEYS[1], 'rooms', ARGV[2], 'players', ARGV[3])
+redis.call('PEXPIRE', KEYS[1], ARGV[4])
+redis.call('SADD', KEYS[2], ARGV[1])
+sweep(KEYS[2], ARGV[5])
+return alive
 )lua";
 
+#undef PUTT_DIRECTORY_SWEEP
 #undef PUTT_DIRECTORY_NOW
 
 }  // namespace net::directory_scripts

@@ -255,6 +255,11 @@ void Server::Impl::run() {
   while (!stopRequested) {
     for (auto& f : fds) f.revents = 0;
     poll(fds.data(), fds.size(), 5);
+    if ((fds[slots.size()].revents & POLLIN) != 0) {
+      // Woken by stop() or by the directory's thread with answers (run in tickDirectory).
+      std::uint64_t count = 0;
+      if (read(wakeFd, &count, sizeof count) < 0) count = 0;
+    }
     const long intervalUs = config.serviceIntervalUs >= 0 ? config.serviceIntervalUs
                                                            : std::min<long>(500, static_cast<long>(players.size() / 8));
     if (intervalUs > 0 && !streamsBusy) {

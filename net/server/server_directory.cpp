@@ -2,13 +2,18 @@
 // the directory, players redirected to the process that holds their room, the seats they claim
 // on arrival, and this process's rooms kept true in the directory as players come and go.
 //
-// Whenever the directory cannot answer, the server decides as a lone process would, from its
-// own rooms; on the directory's return every room it holds is registered again.
+// Every call to the directory runs on its own thread (directory_worker.h): a request is posted,
+// the player waits, and the answer is run on the server thread when it comes, so rooms go on
+// being relayed however slow the directory is. Whenever the directory cannot answer, the server
+// decides as a lone process would, from its own rooms; on the directory's return every room it
+// holds is registered again.
 //
 // [SECTION] opening
 // [SECTION] joins and creates
 // [SECTION] redirected players
 // [SECTION] keeping the directory true
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "engine/log/log.h"
@@ -29,6 +34,8 @@ DirectoryRoom entryOf(const Room& room) {
 }
 
 constexpr std::size_t MAX_TICKET_BYTES = 64;
+// Requests queued for the directory beyond this are refused rather than left to wait for long.
+constexpr std::size_t MAX_DIRECTORY_BACKLOG = 20000;
 
 }  // namespace
 
@@ -47,14 +54,24 @@ bool Server::Impl::openDirectory(std::string& error) {
     }
     dc.selfAddress = config.host + ":" + std::to_string(boundPort);
   }
-  directory = std::make_unique<RoomDirectory>(dc);
+  auto shared = std::make_unique<RoomDirectory>(dc);
   std::string why;
-  if (directory->connect(why)) {
+  if (shared->connect(why)) {
     note("putt-rooms: room directory at " + dc.host + ":" + std::to_string(dc.port) + "; players reach this process at " +
          dc.selfAddress);
   } else {
     engine::Log::error("putt-rooms: " + why + "; serving this process's rooms locally until it is reachable");
   }
+  const int fd = wakeFd;
+  directory = std::make_unique<DirectoryWorker>(
+      std::move(shared),
+      [fd] {
+        const std::uint64_t one = 1;
+        if (write(fd, &one, sizeof one) < 0) {
+          // The loop looks for answers at least every few milliseconds anyway.
+        }
+      },
+      [this] { registerAllRooms(); });
   nextSeatCheck = Clock::now();
   return true;
 }
@@ -62,61 +79,140 @@ bool Server::Impl::openDirectory(std::string& error) {
 // ---------------------------------------------------------------------------------------------
 // [SECTION] joins and creates
 
-bool Server::Impl::joinRandomThroughDirectory(Session& player) {
+bool Server::Impl::stillAsking(Session& player, Op op) {
+  if (!player.askingDirectory) return false;
+  fail(player, op, error::INVALID_REQUEST, "the last join or create is still being answered");
+  return true;
+}
+
+namespace {
+bool startAsking(Session& player, DirectoryWorker& directory) {
+  if (directory.backlog() >= MAX_DIRECTORY_BACKLOG) return false;
+  player.askingDirectory = true;
+  player.askedAt = Clock::now();
+  return true;
+}
+}  // namespace
+
+Session* Server::Impl::answered(std::uint64_t serial) {
+  auto it = players.find(serial);
+  if (it == players.end() || !it->second->askingDirectory) return nullptr;
+  Session& player = *it->second;
+  player.askingDirectory = false;
+  directory->recordWait(Clock::now() - player.askedAt);
+  return &player;
+}
+
+bool Server::Impl::askJoinRandom(Session& player) {
   if (!directoryUp()) return false;
-  const Seat seat = directory->joinRandom(player.gameVersion);
-  switch (seat.kind) {
-    case Seat::Kind::Unavailable: return false;
-    case Seat::Kind::Here: {
-      auto it = rooms.find(keyOf(player.gameVersion, seat.name));
-      if (it == rooms.end() || it->second->players.size() >= it->second->maxPlayers) {
-        // The directory was behind this process (a room just emptied): set it straight.
-        if (it == rooms.end()) directoryRoomClosed(player.gameVersion, seat.name);
-        else directoryRoomChanged(*it->second);
-        fail(player, Op::JoinRandom, error::NO_ROOM_FOUND, "no open room");
-        return true;
-      }
-      enterRoom(player, *it->second);
-      return true;
+  if (!startAsking(player, *directory)) {
+    fail(player, Op::JoinRandom, error::INVALID_REQUEST, "the room directory is busy; try again");
+    return true;
+  }
+  directory->post([this, serial = player.serial, version = player.gameVersion](RoomDirectory& d) {
+    Seat seat = d.joinRandom(version);
+    std::string seatIn = seat.kind == Seat::Kind::Here ? keyOf(version, seat.name) : std::string();
+    return DirectoryWorker::Done{[this, serial, version, seat] { answerJoinRandom(serial, version, seat); },
+                                 std::move(seatIn)};
+  });
+  return true;
+}
+
+void Server::Impl::answerJoinRandom(std::uint64_t serial, const std::string& gameVersion, const Seat& seat) {
+  Session* player = answered(serial);
+  if (seat.kind == Seat::Kind::Here) {
+    auto it = rooms.find(keyOf(gameVersion, seat.name));
+    Room* room = it == rooms.end() ? nullptr : it->second.get();
+    if (player != nullptr && room != nullptr && room->players.size() < room->maxPlayers &&
+        room->nextPlayerId <= MAX_PLAYER_ID) {
+      enterRoom(*player, *room);
+      return;
     }
-    case Seat::Kind::Elsewhere:
-      send(player, protocol::Redirect{Op::JoinRandom, seat.address, seat.name, seat.ticket});
-      return true;
-    default:
-      fail(player, Op::JoinRandom, error::NO_ROOM_FOUND, "no open room");
-      return true;
+    // The seat goes unused (the player left, or the directory was behind this process): set
+    // the directory straight.
+    if (room == nullptr) directoryRoomClosed(gameVersion, seat.name);
+    else directoryRoomChanged(*room);
+    if (player != nullptr) fail(*player, Op::JoinRandom, error::NO_ROOM_FOUND, "no open room");
+    return;
+  }
+  if (player == nullptr) return;  // a reserved seat elsewhere comes back when its ticket expires
+  switch (seat.kind) {
+    case Seat::Kind::Unavailable: joinRandomHere(*player); return;
+    case Seat::Kind::Elsewhere: send(*player, protocol::Redirect{Op::JoinRandom, seat.address, seat.name, seat.ticket}); return;
+    default: fail(*player, Op::JoinRandom, error::NO_ROOM_FOUND, "no open room"); return;
   }
 }
 
-bool Server::Impl::joinByNameThroughDirectory(Session& player, const std::string& name) {
+bool Server::Impl::askJoinByName(Session& player, const std::string& name) {
   if (!directoryUp()) return false;
-  const Seat seat = directory->joinByName(player.gameVersion, name);
-  switch (seat.kind) {
-    case Seat::Kind::Unavailable: return false;
-    case Seat::Kind::Here: {
-      auto it = rooms.find(keyOf(player.gameVersion, name));
-      if (it == rooms.end() || it->second->players.size() >= it->second->maxPlayers || !it->second->isOpen) {
-        if (it == rooms.end()) directoryRoomClosed(player.gameVersion, name);
-        else directoryRoomChanged(*it->second);
-        return false;  // the local rules give the right refusal
-      }
-      enterRoom(player, *it->second);
-      return true;
+  if (!startAsking(player, *directory)) {
+    fail(player, Op::JoinRoom, error::INVALID_REQUEST, "the room directory is busy; try again");
+    return true;
+  }
+  directory->post([this, serial = player.serial, version = player.gameVersion, name](RoomDirectory& d) {
+    Seat seat = d.joinByName(version, name);
+    std::string seatIn = seat.kind == Seat::Kind::Here ? keyOf(version, name) : std::string();
+    return DirectoryWorker::Done{[this, serial, version, name, seat] { answerJoinByName(serial, version, name, seat); },
+                                 std::move(seatIn)};
+  });
+  return true;
+}
+
+void Server::Impl::answerJoinByName(std::uint64_t serial, const std::string& gameVersion, const std::string& name,
+                                    const Seat& seat) {
+  Session* player = answered(serial);
+  if (seat.kind == Seat::Kind::Here) {
+    auto it = rooms.find(keyOf(gameVersion, name));
+    Room* room = it == rooms.end() ? nullptr : it->second.get();
+    if (player != nullptr && room != nullptr && room->players.size() < room->maxPlayers && room->isOpen &&
+        room->nextPlayerId <= MAX_PLAYER_ID) {
+      enterRoom(*player, *room);
+      return;
     }
-    case Seat::Kind::Elsewhere:
-      send(player, protocol::Redirect{Op::JoinRoom, seat.address, seat.name, seat.ticket});
-      return true;
-    case Seat::Kind::Full: fail(player, Op::JoinRoom, error::ROOM_FULL, "room \"" + name + "\" is full"); return true;
-    case Seat::Kind::Closed: fail(player, Op::JoinRoom, error::ROOM_CLOSED, "room \"" + name + "\" is closed"); return true;
-    default: fail(player, Op::JoinRoom, error::NO_SUCH_ROOM, "no room named \"" + name + "\""); return true;
+    if (room == nullptr) directoryRoomClosed(gameVersion, name);
+    else directoryRoomChanged(*room);
+    if (player != nullptr) joinByNameHere(*player, name);  // the local rules give the right refusal
+    return;
+  }
+  if (player == nullptr) return;
+  switch (seat.kind) {
+    case Seat::Kind::Unavailable: joinByNameHere(*player, name); return;
+    case Seat::Kind::Elsewhere: send(*player, protocol::Redirect{Op::JoinRoom, seat.address, seat.name, seat.ticket}); return;
+    case Seat::Kind::Full: fail(*player, Op::JoinRoom, error::ROOM_FULL, "room \"" + name + "\" is full"); return;
+    case Seat::Kind::Closed: fail(*player, Op::JoinRoom, error::ROOM_CLOSED, "room \"" + name + "\" is closed"); return;
+    default: fail(*player, Op::JoinRoom, error::NO_SUCH_ROOM, "no room named \"" + name + "\""); return;
   }
 }
 
-bool Server::Impl::nameTakenInDirectory(const Session& player, const std::string& name, int maxPlayers, bool isOpen,
-                                        bool isVisible) {
+bool Server::Impl::askCreate(Session& player, const DirectoryRoom& room) {
   if (!directoryUp()) return false;
-  const DirectoryRoom room{player.gameVersion, name, 1, maxPlayers, isOpen, isVisible};
-  return directory->createRoom(room) == DirectoryResult::Refused;
+  if (!startAsking(player, *directory)) {
+    fail(player, Op::CreateRoom, error::INVALID_REQUEST, "the room directory is busy; try again");
+    return true;
+  }
+  // The name is held here until the answer, so that no one else here makes it meanwhile.
+  creating.insert(keyOf(room.gameVersion, room.name));
+  directory->post([this, serial = player.serial, room](RoomDirectory& d) {
+    const DirectoryResult result = d.createRoom(room);
+    return DirectoryWorker::Done{[this, serial, room, result] { answerCreate(serial, room, result); }, {}};
+  });
+  return true;
+}
+
+void Server::Impl::answerCreate(std::uint64_t serial, const DirectoryRoom& room, DirectoryResult result) {
+  creating.erase(keyOf(room.gameVersion, room.name));
+  Session* player = answered(serial);
+  if (player == nullptr) {
+    if (result == DirectoryResult::Ok) directoryRoomClosed(room.gameVersion, room.name);
+    return;
+  }
+  if (result == DirectoryResult::Refused) {
+    fail(*player, Op::CreateRoom, error::ROOM_NAME_TAKEN, "a room named \"" + room.name + "\" exists");
+    return;
+  }
+  // Made in the directory, or the directory went away meanwhile: made here alone (and
+  // registered when it is back).
+  makeRoom(*player, room);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -127,6 +223,7 @@ void Server::Impl::onClaimSeat(Session& player, const protocol::ClaimSeat& m) {
     fail(player, Op::ClaimSeat, error::ALREADY_IN_ROOM, "already in a room");
     return;
   }
+  if (stillAsking(player, Op::ClaimSeat)) return;
   if (directory == nullptr) {
     fail(player, Op::ClaimSeat, error::INVALID_REQUEST, "this server shares no room directory");
     return;
@@ -136,72 +233,104 @@ void Server::Impl::onClaimSeat(Session& player, const protocol::ClaimSeat& m) {
     fail(player, Op::ClaimSeat, error::INVALID_REQUEST, "a seat claim names a room and carries its ticket");
     return;
   }
-  auto it = rooms.find(keyOf(player.gameVersion, m.room));
-  if (it == rooms.end()) {
+  if (rooms.count(keyOf(player.gameVersion, m.room)) == 0) {
     fail(player, Op::ClaimSeat, error::NO_SUCH_ROOM, "room \"" + m.room + "\" has closed");
     return;
   }
-  Room& room = *it->second;
-  switch (directory->claimSeat(player.gameVersion, m.room, m.ticket)) {
+  if (!directoryUp()) {
+    fail(player, Op::ClaimSeat, error::INVALID_REQUEST, "the room directory cannot be reached to check the seat");
+    return;
+  }
+  if (!startAsking(player, *directory)) {
+    fail(player, Op::ClaimSeat, error::INVALID_REQUEST, "the room directory is busy; try again");
+    return;
+  }
+  directory->post([this, serial = player.serial, version = player.gameVersion, name = m.room,
+                   ticket = m.ticket](RoomDirectory& d) {
+    const DirectoryResult result = d.claimSeat(version, name, ticket);
+    std::string seatIn = result == DirectoryResult::Ok ? keyOf(version, name) : std::string();
+    return DirectoryWorker::Done{[this, serial, version, name, result] { answerClaim(serial, version, name, result); },
+                                 std::move(seatIn)};
+  });
+}
+
+void Server::Impl::answerClaim(std::uint64_t serial, const std::string& gameVersion, const std::string& name,
+                               DirectoryResult result) {
+  Session* player = answered(serial);
+  auto it = rooms.find(keyOf(gameVersion, name));
+  Room* room = it == rooms.end() ? nullptr : it->second.get();
+  if (player == nullptr) {
+    if (result == DirectoryResult::Ok && room != nullptr) directoryRoomChanged(*room);  // the seat comes back
+    return;
+  }
+  switch (result) {
     case DirectoryResult::Unavailable:
-      fail(player, Op::ClaimSeat, error::INVALID_REQUEST, "the room directory cannot be reached to check the seat");
+      fail(*player, Op::ClaimSeat, error::INVALID_REQUEST, "the room directory cannot be reached to check the seat");
       return;
     case DirectoryResult::Refused:
-      fail(player, Op::ClaimSeat, error::NOT_ALLOWED, "no seat is held for this player in room \"" + m.room + "\"");
+      fail(*player, Op::ClaimSeat, error::NOT_ALLOWED, "no seat is held for this player in room \"" + name + "\"");
       return;
     case DirectoryResult::Ok: break;
   }
-  if (room.players.size() >= room.maxPlayers || room.nextPlayerId > MAX_PLAYER_ID) {
-    directoryRoomChanged(room);
-    fail(player, Op::ClaimSeat, error::ROOM_FULL, "room \"" + m.room + "\" is full");
+  if (room == nullptr) {
+    fail(*player, Op::ClaimSeat, error::NO_SUCH_ROOM, "room \"" + name + "\" has closed");
     return;
   }
-  enterRoom(player, room);
+  if (room->players.size() >= room->maxPlayers || room->nextPlayerId > MAX_PLAYER_ID) {
+    directoryRoomChanged(*room);
+    fail(*player, Op::ClaimSeat, error::ROOM_FULL, "room \"" + name + "\" is full");
+    return;
+  }
+  enterRoom(*player, *room);
 }
 
 // ---------------------------------------------------------------------------------------------
 // [SECTION] keeping the directory true
 
 void Server::Impl::directoryRoomChanged(const Room& room) {
-  if (!directoryUp()) return;
-  if (directory->updateRoom(entryOf(room)) == DirectoryResult::Refused)
-    note("putt-rooms: room \"" + room.name + "\" is named in the directory for another process; it stays out of it");
+  if (directoryUp()) directory->update({entryOf(room)});
 }
 
 void Server::Impl::directoryRoomClosed(const std::string& gameVersion, const std::string& name) {
-  if (directoryUp()) directory->removeRoom(gameVersion, name);
+  if (directoryUp()) directory->remove(gameVersion, name);
+}
+
+void Server::Impl::registerAllRooms() {
+  std::vector<DirectoryRoom> all;
+  all.reserve(rooms.size());
+  for (const auto& [key, room] : rooms) all.push_back(entryOf(*room));
+  directory->update(std::move(all));
 }
 
 void Server::Impl::tickDirectory(Clock::time_point now) {
   if (directory == nullptr) return;
-  if (directory->tick(now, static_cast<int>(rooms.size()), static_cast<int>(players.size()))) {
-    std::vector<DirectoryRoom> all;
-    all.reserve(rooms.size());
-    for (const auto& [key, room] : rooms) all.push_back(entryOf(*room));
-    directory->updateRooms(all);
-  }
-  if (now < nextSeatCheck || !directoryUp()) return;
+  directory->runAnswers();
+  directory->setLoad(static_cast<int>(rooms.size()), static_cast<int>(players.size()));
+  if (now < nextSeatCheck || seatCheckQueued || !directoryUp()) return;
   // A seat reserved for a redirected player who never came back is released by recounting
   // the rooms that still have room: the directory drops expired reservations as it counts.
   nextSeatCheck = now + std::chrono::milliseconds(directory->config().refreshEveryMs);
   std::vector<DirectoryRoom> waiting;
   for (const auto& [key, room] : rooms)
     if (room->isOpen && room->players.size() < room->maxPlayers) waiting.push_back(entryOf(*room));
-  directory->updateRooms(waiting);
+  if (waiting.empty()) return;
+  seatCheckQueued = true;  // one at a time: a slow directory gets no pile of them
+  directory->update(std::move(waiting), [this] { seatCheckQueued = false; });
 }
 
 void Server::Impl::withdrawFromDirectory() {
-  if (directoryUp()) directory->withdraw();
+  if (directory != nullptr) directory->stop();
 }
 
 void Server::Impl::publishDirectoryStats() {
   if (directory == nullptr) return;
   const DirectoryStats s = directory->stats();
   const double tripsPerJoin = s.joins == 0 ? 0.0 : static_cast<double>(s.joinRoundTrips) / static_cast<double>(s.joins);
-  char text[200];
-  std::snprintf(text, sizeof text, " directory %s joins %llu round trips/join %.2f p50 %.0f us p99 %.0f us",
+  char text[300];
+  std::snprintf(text, sizeof text,
+                " directory %s joins %llu round trips/join %.2f p50 %.0f us p99 %.0f us answered %llu wait p50 %.0f us p99 %.0f us queued %zu",
                 s.available ? "up" : "down", static_cast<unsigned long long>(s.joins), tripsPerJoin, s.joinP50Us,
-                s.joinP99Us);
+                s.joinP99Us, static_cast<unsigned long long>(s.answered), s.waitP50Us, s.waitP99Us, s.backlog);
   const std::lock_guard lock(directoryStatusMutex);
   directoryStatus = text;
 }

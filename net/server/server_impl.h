@@ -20,13 +20,14 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "net/codes.h"
 #include "net/protocol/datagram.h"
 #include "net/protocol/messages.h"
 #include "net/protocol/wire.h"
-#include "net/server/directory.h"
+#include "net/server/directory_worker.h"
 #include "net/server/server.h"
 
 namespace net {
@@ -105,6 +106,10 @@ struct Session {
   std::chrono::steady_clock::time_point fanOutAt{};
   std::chrono::steady_clock::time_point connectedAt{};  // for the Hello deadline
   std::uint32_t address = 0;  // IPv4, network order: the per-address count it belongs to
+  // A join, create or seat claim of this player is with the lobby directory; until its answer
+  // comes back the player may ask for no other.
+  bool askingDirectory = false;
+  std::chrono::steady_clock::time_point askedAt{};
   // In a room:
   Room* room = nullptr;
   std::uint32_t id = 0;
@@ -215,16 +220,30 @@ struct Server::Impl {
   // --- the lobby directory shared with other processes (server_directory.cpp) ---
   bool openDirectory(std::string& error);
   bool directoryUp() const { return directory != nullptr && directory->available(); }
-  // Each returns false when the directory cannot answer, so the caller decides locally.
-  bool joinRandomThroughDirectory(Session& player);
-  bool joinByNameThroughDirectory(Session& player, const std::string& name);
-  bool nameTakenInDirectory(const Session& player, const std::string& name, int maxPlayers, bool isOpen, bool isVisible);
+  // Fails the request when the player already waits for the directory.
+  bool stillAsking(Session& player, protocol::Op op);
+  // Each returns false when the directory cannot answer now, so the caller decides locally;
+  // true when the request went to the directory (the player is answered when it replies).
+  bool askJoinRandom(Session& player);
+  bool askJoinByName(Session& player, const std::string& name);
+  bool askCreate(Session& player, const DirectoryRoom& room);
   void onClaimSeat(Session& player, const protocol::ClaimSeat& m);
+  Session* answered(std::uint64_t serial);  // the asking player, if still here
+  void answerJoinRandom(std::uint64_t serial, const std::string& gameVersion, const Seat& seat);
+  void answerJoinByName(std::uint64_t serial, const std::string& gameVersion, const std::string& name, const Seat& seat);
+  void answerCreate(std::uint64_t serial, const DirectoryRoom& room, DirectoryResult result);
+  void answerClaim(std::uint64_t serial, const std::string& gameVersion, const std::string& name, DirectoryResult result);
   void directoryRoomChanged(const Room& room);
   void directoryRoomClosed(const std::string& gameVersion, const std::string& name);
+  void registerAllRooms();
   void tickDirectory(std::chrono::steady_clock::time_point now);
   void withdrawFromDirectory();
   void publishDirectoryStats();
+
+  // --- the local rules of the lobby (server_rooms.cpp), also used when the directory is away ---
+  void joinRandomHere(Session& player);
+  void joinByNameHere(Session& player, const std::string& name);
+  void makeRoom(Session& player, const DirectoryRoom& room);
 
   ServerConfig config;
   std::vector<HostSlot> slots;
@@ -250,8 +269,10 @@ struct Server::Impl {
   StreamPort streams;
   std::uint64_t viewsEpochs = 0;  // server-wide, so that no two room states share an epoch
   std::mt19937_64 tokenSource{(std::uint64_t{std::random_device{}()} << 32) | std::random_device{}()};
-  std::unique_ptr<RoomDirectory> directory;  // null without --directory
+  std::unique_ptr<DirectoryWorker> directory;  // null without --directory
+  std::unordered_set<std::string> creating;  // keys of rooms being made through the directory
   std::chrono::steady_clock::time_point nextSeatCheck{};
+  bool seatCheckQueued = false;
   mutable std::mutex directoryStatusMutex;
   std::string directoryStatus;  // for statusLine(), written by the server thread
 

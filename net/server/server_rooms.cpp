@@ -115,7 +115,11 @@ void Server::Impl::onJoinRandom(Session& player) {
     fail(player, Op::JoinRandom, error::ALREADY_IN_ROOM, "already in a room");
     return;
   }
-  if (joinRandomThroughDirectory(player)) return;
+  if (stillAsking(player, Op::JoinRandom) || askJoinRandom(player)) return;
+  joinRandomHere(player);
+}
+
+void Server::Impl::joinRandomHere(Session& player) {
   for (auto& [key, room] : rooms) {
     if (room->gameVersion != player.gameVersion || !room->isOpen || !room->isVisible) continue;
     if (room->players.size() >= room->maxPlayers || room->nextPlayerId > MAX_PLAYER_ID) continue;
@@ -130,19 +134,23 @@ void Server::Impl::onJoinRoom(Session& player, const protocol::JoinRoom& m) {
     fail(player, Op::JoinRoom, error::ALREADY_IN_ROOM, "already in a room");
     return;
   }
-  if (joinByNameThroughDirectory(player, m.name)) return;
-  auto it = rooms.find(roomKey(player.gameVersion, m.name));
+  if (stillAsking(player, Op::JoinRoom) || askJoinByName(player, m.name)) return;
+  joinByNameHere(player, m.name);
+}
+
+void Server::Impl::joinByNameHere(Session& player, const std::string& name) {
+  auto it = rooms.find(roomKey(player.gameVersion, name));
   if (it == rooms.end()) {
-    fail(player, Op::JoinRoom, error::NO_SUCH_ROOM, "no room named \"" + m.name + "\"");
+    fail(player, Op::JoinRoom, error::NO_SUCH_ROOM, "no room named \"" + name + "\"");
     return;
   }
   Room& room = *it->second;
   if (!room.isOpen) {
-    fail(player, Op::JoinRoom, error::ROOM_CLOSED, "room \"" + m.name + "\" is closed");
+    fail(player, Op::JoinRoom, error::ROOM_CLOSED, "room \"" + name + "\" is closed");
     return;
   }
   if (room.players.size() >= room.maxPlayers || room.nextPlayerId > MAX_PLAYER_ID) {
-    fail(player, Op::JoinRoom, error::ROOM_FULL, "room \"" + m.name + "\" is full");
+    fail(player, Op::JoinRoom, error::ROOM_FULL, "room \"" + name + "\" is full");
     return;
   }
   enterRoom(player, room);
@@ -153,6 +161,7 @@ void Server::Impl::onCreateRoom(Session& player, const protocol::CreateRoom& m) 
     fail(player, Op::CreateRoom, error::ALREADY_IN_ROOM, "already in a room");
     return;
   }
+  if (stillAsking(player, Op::CreateRoom)) return;
   std::string name = m.name;
   if (name.empty()) name = "room-" + std::to_string(nextRoomSerial++);
   if (!protocol::isCleanName(name, config.maxRoomNameLength)) {
@@ -162,27 +171,30 @@ void Server::Impl::onCreateRoom(Session& player, const protocol::CreateRoom& m) 
     return;
   }
   const std::string key = roomKey(player.gameVersion, name);
-  if (rooms.count(key) != 0) {
+  if (rooms.count(key) != 0 || creating.count(key) != 0) {
     fail(player, Op::CreateRoom, error::ROOM_NAME_TAKEN, "a room named \"" + name + "\" exists");
     return;
   }
-  if (rooms.size() >= static_cast<std::size_t>(config.maxRooms)) {
+  if (rooms.size() + creating.size() >= static_cast<std::size_t>(config.maxRooms)) {
     fail(player, Op::CreateRoom, error::ROOM_LIMIT, "the server holds its maximum number of rooms");
     return;
   }
   const int limit = m.maxPlayers == 0 ? config.maxPlayersPerRoom : std::min<int>(m.maxPlayers, config.maxPlayersPerRoom);
-  if (nameTakenInDirectory(player, name, std::clamp(limit, 1, 255), m.isOpen, m.isVisible)) {
-    fail(player, Op::CreateRoom, error::ROOM_NAME_TAKEN, "a room named \"" + name + "\" exists");
-    return;
-  }
+  const DirectoryRoom wanted{player.gameVersion, name, 1, std::clamp(limit, 1, 255), m.isOpen, m.isVisible};
+  if (askCreate(player, wanted)) return;
+  makeRoom(player, wanted);
+}
+
+void Server::Impl::makeRoom(Session& player, const DirectoryRoom& wanted) {
   auto room = std::make_unique<Room>();
-  room->key = key;
-  room->gameVersion = player.gameVersion;
-  room->name = name;
-  room->maxPlayers = static_cast<std::uint8_t>(std::clamp(limit, 1, 255));
-  room->isOpen = m.isOpen;
-  room->isVisible = m.isVisible;
+  room->key = roomKey(wanted.gameVersion, wanted.name);
+  room->gameVersion = wanted.gameVersion;
+  room->name = wanted.name;
+  room->maxPlayers = static_cast<std::uint8_t>(wanted.maxPlayers);
+  room->isOpen = wanted.isOpen;
+  room->isVisible = wanted.isVisible;
   Room& ref = *room;
+  const std::string key = room->key;
   rooms.emplace(key, std::move(room));
   statRooms = rooms.size();
   enterRoom(player, ref);

@@ -11,7 +11,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <poll.h>
+
+#include <atomic>
 #include <chrono>
+#include <deque>
 #include <map>
 #include <regex>
 #include <string>
@@ -171,6 +175,120 @@ class RedisServer {
  private:
   std::uint16_t m_port;
   std::unique_ptr<Process> m_process;
+};
+
+// A TCP relay to the test's redis-server that holds every reply back for `setDelay` ms before
+// passing it on (requests go through at once): a directory that answers slowly.
+class SlowProxy {
+ public:
+  explicit SlowProxy(std::uint16_t upstream) : m_upstream(upstream) {
+    m_listen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr = loopback(0);
+    EXPECT_EQ(bind(m_listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    EXPECT_EQ(listen(m_listen, 16), 0);
+    socklen_t length = sizeof addr;
+    getsockname(m_listen, reinterpret_cast<sockaddr*>(&addr), &length);
+    m_port = ntohs(addr.sin_port);
+    m_thread = std::thread([this] { run(); });
+  }
+  ~SlowProxy() {
+    m_stop = true;
+    m_thread.join();
+    for (auto& link : m_links) {
+      close(link.client);
+      close(link.server);
+    }
+    close(m_listen);
+  }
+  SlowProxy(const SlowProxy&) = delete;
+  SlowProxy& operator=(const SlowProxy&) = delete;
+
+  std::string url() const { return "redis://127.0.0.1:" + std::to_string(m_port); }
+  void setDelay(int ms) { m_delayMs = ms; }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  struct Held {
+    Clock::time_point due;
+    std::string bytes;
+  };
+  struct Link {
+    int client = -1, server = -1;
+    std::deque<Held> replies;
+  };
+
+  static sockaddr_in loopback(std::uint16_t port) {
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(port);
+    return addr;
+  }
+  static bool sendAll(int fd, const std::string& bytes) {
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+      const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+      if (n <= 0) return false;
+      sent += static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+
+  void run() {
+    while (!m_stop) {
+      std::vector<pollfd> fds{{m_listen, POLLIN, 0}};
+      for (auto& link : m_links) {
+        fds.push_back({link.client, POLLIN, 0});
+        fds.push_back({link.server, POLLIN, 0});
+      }
+      poll(fds.data(), fds.size(), 2);
+      if ((fds[0].revents & POLLIN) != 0) accept();
+      char buffer[65536];
+      for (std::size_t k = 0; k < m_links.size(); ++k) {
+        Link& link = m_links[k];
+        bool closed = false;
+        if ((fds[1 + 2 * k].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+          const ssize_t n = recv(link.client, buffer, sizeof buffer, 0);
+          closed = n <= 0 || !sendAll(link.server, std::string(buffer, static_cast<std::size_t>(n)));
+        }
+        if (!closed && (fds[2 + 2 * k].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+          const ssize_t n = recv(link.server, buffer, sizeof buffer, 0);
+          if (n <= 0) closed = true;
+          else link.replies.push_back({Clock::now() + std::chrono::milliseconds(m_delayMs.load()), std::string(buffer, static_cast<std::size_t>(n))});
+        }
+        while (!closed && !link.replies.empty() && link.replies.front().due <= Clock::now()) {
+          closed = !sendAll(link.client, link.replies.front().bytes);
+          link.replies.pop_front();
+        }
+        if (closed) {
+          close(link.client);
+          close(link.server);
+          link.client = link.server = -1;
+        }
+      }
+      std::erase_if(m_links, [](const Link& l) { return l.client < 0; });
+    }
+  }
+  void accept() {
+    const int client = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+    if (client < 0) return;
+    const int server = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr = loopback(m_upstream);
+    if (connect(server, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+      close(client);
+      close(server);
+      return;
+    }
+    m_links.push_back({client, server, {}});
+  }
+
+  std::uint16_t m_upstream;
+  std::uint16_t m_port = 0;
+  int m_listen = -1;
+  std::atomic<int> m_delayMs{0};
+  std::atomic<bool> m_stop{false};
+  std::vector<Link> m_links;
+  std::thread m_thread;
 };
 
 // A putt-rooms process on a free port of its own, sharing the directory at `url`.

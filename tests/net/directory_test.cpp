@@ -9,6 +9,7 @@
 #include "directory_support.h"
 #include "net/client/client.h"
 #include "net/server/directory.h"
+#include "net/server/directory_worker.h"
 
 namespace {
 
@@ -196,6 +197,45 @@ TEST_F(DirectoryRules, WithRedisGoneCallsAnswerAtOnceAndTheReturnIsReported) {
   EXPECT_EQ(a->createRoom(room("x")), net::DirectoryResult::Ok) << "scripts loaded again on the new server";
 }
 
+// The directory's own thread: a room's state posted before the server ran an answer that gave
+// a seat in it must not give that seat away again; one posted after counts it only once.
+TEST_F(DirectoryRules, AStateWrittenBeforeASeatsAnswerWasRunKeepsTheSeat) {
+  auto other = process("10.0.0.2:1");
+  std::atomic<int> wakes{0};
+  net::DirectoryWorker worker(process("10.0.0.1:1"), [&] { ++wakes; }, [] {});
+  const auto drain = [&] {
+    const auto until = Clock::now() + 5s;
+    while (worker.backlog() > 0 && Clock::now() < until) std::this_thread::sleep_for(1ms);
+    std::this_thread::sleep_for(20ms);  // the job taken last may still be running
+  };
+  bool answered = false;
+  worker.post([&](net::RoomDirectory& d) {
+    EXPECT_EQ(d.createRoom(room("r", 1, 2)), net::DirectoryResult::Ok);
+    return net::DirectoryWorker::Done{};
+  });
+  worker.post([&](net::RoomDirectory& d) {
+    const net::Seat seat = d.joinRandom("v1.0");
+    EXPECT_EQ(seat.kind, net::Seat::Kind::Here);
+    return net::DirectoryWorker::Done{[&] { answered = true; }, "v1.0\nr"};
+  });
+  drain();
+  ASSERT_GT(wakes, 0) << "the worker wakes the server for the answer";
+  ASSERT_FALSE(answered) << "answers run only on the server's call";
+
+  // The server still sees one player in "r": it has not run the answer yet.
+  worker.update({room("r", 1, 2)});
+  drain();
+  EXPECT_EQ(other->joinRandom("v1.0").kind, net::Seat::Kind::None) << "the seat on its way stays taken";
+
+  EXPECT_EQ(worker.runAnswers(), 1u);
+  EXPECT_TRUE(answered);
+  worker.update({room("r", 1, 2)});  // now one player really left
+  drain();
+  const net::Seat seat = other->joinRandom("v1.0");
+  EXPECT_EQ(seat.kind, net::Seat::Kind::Elsewhere);
+  EXPECT_EQ(seat.name, "r");
+}
+
 // ---------------------------------------------------------------------------------------------
 // Real processes and many clients
 
@@ -228,7 +268,7 @@ struct Player : net::ClientListener {
     client.service();
     if (client.inRoom() && client.room()->players.size() == 1 && Clock::now() - aloneSince > patience) {
       client.leaveRoom();
-      patience = std::chrono::milliseconds(std::uniform_int_distribution<int>(600, 2000)(rng));
+      patience = std::chrono::milliseconds(std::uniform_int_distribution<int>(patienceMs.first, patienceMs.second)(rng));
       attempts = 0;
       client.joinRandomRoom();
     }
@@ -243,7 +283,8 @@ struct Player : net::ClientListener {
   int clashes = 0;
   bool disconnected = false;
   Clock::time_point aloneSince{};
-  std::chrono::milliseconds patience{std::uniform_int_distribution<int>(600, 2000)(rng)};
+  std::pair<int, int> patienceMs{600, 2000};  // how long one waits alone, drawn from this range
+  std::chrono::milliseconds patience{std::uniform_int_distribution<int>(patienceMs.first, patienceMs.second)(rng)};
 };
 
 class ManyProcesses : public ::testing::Test {
@@ -490,6 +531,109 @@ TEST_F(ManyProcesses, RedisStoppedAndStartedAgainLeavesEveryProcessServingAndThe
   EXPECT_NE(log.find("lost the room directory"), std::string::npos) << log;
   EXPECT_EQ(log.find("lost the room directory"), log.rfind("lost the room directory")) << "the loss is logged once";
   EXPECT_NE(log.find("is back"), std::string::npos) << log;
+}
+
+// A directory that answers slowly holds up only the players waiting for it: the process goes on
+// relaying its rooms on time, and the joins made meanwhile still end in rooms of two.
+TEST(SlowDirectory, RoomsKeepRelayingWhileJoinsWaitAndTheJoinsStillResolve) {
+  nettest::RedisServer redis;
+  nettest::SlowProxy slowLink(redis.port());
+  const std::string binary = std::string(PUTT_BINARY_DIR) + "/apps/putt-rooms/putt-rooms";
+  nettest::RoomsProcess slow(binary, slowLink.url());
+  nettest::RoomsProcess quick(binary, redis.url());
+  ASSERT_FALSE(slow.address().empty());
+  ASSERT_FALSE(quick.address().empty());
+
+  // Two players in a room of the slow process, one calling the other 100 times a second.
+  struct Heard : net::ClientListener {
+    std::vector<Clock::time_point> at;
+    void onRpc(const net::RpcCall& call) override {
+      if (!call.isLocal) at.push_back(Clock::now());
+    }
+  } heard;
+  net::Client caller, callee;
+  callee.addListener(&heard);
+  caller.connect(slow.address(), "v1.0");
+  callee.connect(slow.address(), "v1.0");
+  const auto pump = [&](const std::function<bool()>& done) {
+    const auto until = Clock::now() + 5s;
+    while (Clock::now() < until && !done()) {
+      caller.service();
+      callee.service();
+      std::this_thread::sleep_for(1ms);
+    }
+    return done();
+  };
+  ASSERT_TRUE(pump([&] { return caller.isConnected() && callee.isConnected(); }));
+  caller.createRoom("Rally", {2, true, false});
+  ASSERT_TRUE(pump([&] { return caller.inRoom(); }));
+  callee.joinRoom("Rally");
+  ASSERT_TRUE(pump([&] { return callee.inRoom() && caller.room()->players.size() == 2; }));
+
+  constexpr int DELAY_MS = 200;
+  slowLink.setDelay(DELAY_MS);
+  std::this_thread::sleep_for(50ms);
+  std::mt19937 rng(99);
+  std::vector<std::unique_ptr<Player>> players;
+  for (int k = 0; k < 8; ++k) {
+    players.push_back(std::make_unique<Player>("s" + std::to_string(k / 2), k % 4 == 3 ? quick.address() : slow.address(), rng()));
+    // Patient enough to outwait a few of the directory's slow answers.
+    players.back()->patienceMs = {2000, 5000};
+    players.back()->patience = 3s;
+  }
+  std::vector<double> pairedAfter(players.size(), -1.0);
+
+  const auto start = Clock::now();
+  const std::size_t heardBefore = heard.at.size();
+  auto nextCall = start;
+  int calls = 0;
+  bool allPaired = false;
+  while (Clock::now() - start < 30s && !(allPaired && Clock::now() - start > 3s)) {
+    const auto now = Clock::now();
+    if (now >= nextCall) {
+      caller.rpc(1, "rally", {std::int32_t{calls++}});
+      nextCall = now + 10ms;
+    }
+    caller.service();
+    callee.service();
+    allPaired = true;
+    for (std::size_t k = 0; k < players.size(); ++k) {
+      players[k]->service();
+      if (players[k]->paired() && pairedAfter[k] < 0) pairedAfter[k] = std::chrono::duration<double>(now - start).count();
+      allPaired = allPaired && players[k]->paired();
+    }
+    std::this_thread::sleep_for(1ms);
+  }
+  slow.process().signal(SIGUSR1);
+  std::this_thread::sleep_for(300ms);
+  std::string states;
+  for (auto& p : players)
+    states += p->nickname + (p->homeAddress == slow.address() ? " (slow)" : " (quick)") + ": " +
+              (p->client.inRoom() ? p->client.room()->name + " of " + std::to_string(p->client.room()->players.size()) : "no room") +
+              " at " + p->client.serverAddress() + "\n";
+  EXPECT_TRUE(allPaired) << "joins through a slow directory must still resolve\n" << states << slow.process().output();
+  for (auto& p : players) EXPECT_FALSE(p->disconnected) << p->nickname;
+  std::map<std::pair<std::string, std::string>, int> seen;
+  for (auto& p : players)
+    if (p->client.inRoom()) ++seen[{p->client.serverAddress(), p->client.room()->name}];
+  for (const auto& [where, count] : seen) EXPECT_EQ(count, 2) << where.second << " at " << where.first;
+
+  // The slow process's players waited for the directory: none was in a room sooner than its
+  // round trip allows.
+  for (std::size_t k = 0; k < players.size(); ++k)
+    if (players[k]->homeAddress == slow.address()) {
+      EXPECT_GE(pairedAfter[k], DELAY_MS / 1000.0) << players[k]->nickname;
+    }
+
+  // Meanwhile the room's calls went on: no gap of anything like the directory's delay.
+  ASSERT_GT(heard.at.size(), heardBefore + 100);
+  Clock::duration longestGap{};
+  for (std::size_t k = heardBefore + 1; k < heard.at.size(); ++k) longestGap = std::max(longestGap, heard.at[k] - heard.at[k - 1]);
+  EXPECT_LT(longestGap, 120ms) << "longest gap between relayed calls: "
+                               << std::chrono::duration<double, std::milli>(longestGap).count() << " ms";
+  const std::string log = slow.process().output();
+  EXPECT_EQ(log.find("lost the room directory"), std::string::npos) << "the delay stays under the command timeout: " << log;
+  callee.removeListener(&heard);
 }
 
 }  // namespace
