@@ -7,10 +7,12 @@
 #   bench/net/ramp.sh --build DIR --harness DIR [--port 5055] [--stream-port PORT+500|-1] [--workers 1] [--hosts 4] [--hz 60] [--warmup 5]
 #        [--seconds 15] [--steps "25 50 100 ..."] [--payload 44] [--rooms-per-proc 50]
 #        [--refine 3] [--wire-rooms 100|0] [--budget 600] [--out DIR] [--server-args "..."] [--nice N]
-#        [--processes N] [--directory] [--redis-port 6390]
+#        [--processes N] [--directory] [--redis-port 6390] [--cores LIST]
 #
 # DIR of --build holds apps/putt-rooms/putt-rooms and bench/net/net_load_gen; --harness is a
 # copy of bench-peers/colyseus (for merge.js). Every process started here is stopped by PID.
+# --cores LIST (e.g. "8-14", or "8,9,12-14") is the set of cores this run may use (default:
+# every core); the server cores are taken from its start and the generators get the rest.
 # --nice N (e.g. -10) runs the server and the generators at that priority, so that other work on
 # a shared machine cannot take the server's core; run the peer's run.sh under the same nice.
 # Each step also records the kernel's UDP receive-buffer drops (RcvbufErrors) during the step.
@@ -20,9 +22,11 @@
 # average over the N server cores, and the wire pass is skipped.
 #
 # --processes N runs N putt-rooms processes on ports PORT .. PORT+N-1 (stream ports from the
-# --stream-port on), process k pinned to core k, all behind one lobby directory: a redis-server
-# started here on --redis-port (no persistence) pinned to core N; --directory gives one process
-# the directory too. Generators run on the cores after those. Each room's creator connects to
+# --stream-port on), process k pinned to the k-th core of --cores, all behind one lobby
+# directory: a redis-server started here on --redis-port (no persistence), pinned to the last
+# core (it shares it with a generator: after the rooms are made it only sees each process's
+# registration twice a second); --directory gives one process the directory too. Generators
+# run on the cores after the servers'. Each room's creator connects to
 # process (pair mod N) and its partner to process (pair + 1 mod N), so with N > 1 every partner
 # is redirected to the creator's process. A step's server CPU is the busiest process's; after
 # each step every process's directory line (joins, round trips, p50 / p99 of its directory
@@ -32,7 +36,7 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 BUILD="" HARNESS="" PORT=5055 SPORT="" WORKERS=1 HOSTS=4 HZ=60 WARMUP=5 SECS=15 PAYLOAD=44 ROOMS_PER_PROC=50 REFINE=3 WIRE_ROOMS=100
 STEPS="25 50 100 200 400 800 1600 3200 6400"
 OUT=/tmp/bench-putt-rooms-$(date +%Y%m%d-%H%M%S)
-BUDGET_S=600 SERVER_ARGS="" NICE=0 PROCS=1 DIRECTORY=0 REDIS_PORT=6390
+BUDGET_S=600 SERVER_ARGS="" NICE=0 PROCS=1 DIRECTORY=0 REDIS_PORT=6390 CORE_LIST=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --build) BUILD=$2; shift 2 ;;
@@ -56,6 +60,7 @@ while [ $# -gt 0 ]; do
     --processes) PROCS=$2; DIRECTORY=1; shift 2 ;;
     --directory) DIRECTORY=1; shift ;;
     --redis-port) REDIS_PORT=$2; shift 2 ;;
+    --cores) CORE_LIST=$2; shift 2 ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -71,9 +76,20 @@ mkdir -p "$OUT"
 
 NPROC=$(nproc)
 CLK_TCK=$(getconf CLK_TCK)
-FIRST_BOT_CORE=$(( DIRECTORY == 1 ? PROCS + 1 : WORKERS ))
-read -r -a BOT_CORES <<< "$(seq "$FIRST_BOT_CORE" $((NPROC - 1)) | tr '\n' ' ')"
+[ -n "$CORE_LIST" ] || CORE_LIST="0-$((NPROC - 1))"
+CORES=()
+IFS=, read -r -a CORE_PARTS <<< "$CORE_LIST"
+for part in "${CORE_PARTS[@]}"; do
+  lo=${part%-*} hi=${part#*-}
+  for ((c = lo; c <= hi; c++)); do CORES+=("$c"); done
+done
+NSERVER=$(( DIRECTORY == 1 ? PROCS : WORKERS ))
+[ ${#CORES[@]} -gt "$NSERVER" ] || { echo "--cores $CORE_LIST leaves no core for the generators" >&2; exit 2; }
+SERVER_CORES=("${CORES[@]:0:$NSERVER}")
+BOT_CORES=("${CORES[@]:$NSERVER}")
 NBOT=${#BOT_CORES[@]}
+REDIS_CORE=${CORES[$((${#CORES[@]} - 1))]}
+SERVER_CORE_LIST=$(IFS=,; echo "${SERVER_CORES[*]}")
 T_RUN0=$(date +%s)
 
 PIDS=()
@@ -100,7 +116,7 @@ status_kb() { awk -v k="$2:" '$1 == k {print $2}' "/proc/$1/status"; }
 SPID="" SPIDS=() SLOGS=() RPID=""
 start_redis() {
   [ -n "$RPID" ] && alive "$RPID" && return 0
-  nice -n "$NICE" taskset -c "$PROCS" redis-server --port "$REDIS_PORT" --bind 127.0.0.1 --save '' --appendonly no \
+  nice -n "$NICE" taskset -c "$REDIS_CORE" redis-server --port "$REDIS_PORT" --bind 127.0.0.1 --save '' --appendonly no \
     --loglevel warning > "$OUT/redis.log" 2>&1 &
   RPID=$!; track "$RPID"
   local i=0
@@ -118,7 +134,7 @@ start_processes() {
   SPIDS=() SLOGS=()
   for ((k = 0; k < PROCS; k++)); do
     # shellcheck disable=SC2086
-    nice -n "$NICE" taskset -c "$k" "$SERVER_BIN" --listen "127.0.0.1:$((PORT + k))" --stream-port "$((SPORT + k))" \
+    nice -n "$NICE" taskset -c "${SERVER_CORES[$k]}" "$SERVER_BIN" --listen "127.0.0.1:$((PORT + k))" --stream-port "$((SPORT + k))" \
       --hosts "$HOSTS" --max-players 16000 --max-rooms 10000 --directory "redis://127.0.0.1:$REDIS_PORT" \
       $SERVER_ARGS > "$log.$k" 2>&1 &
     SPIDS+=($!); SLOGS+=("$log.$k"); track "$!"
@@ -147,7 +163,7 @@ start_server() {
   local log=$1 i=0
   [ "$DIRECTORY" -eq 1 ] && { start_processes "$log"; return $?; }
   # shellcheck disable=SC2086
-  nice -n "$NICE" taskset -c "0-$((WORKERS - 1))" "$SERVER_BIN" --listen "127.0.0.1:$PORT" --stream-port "$SPORT" --workers "$WORKERS" --hosts "$HOSTS" --max-players 16000 --max-rooms 10000 --max-connections-per-address 0 \
+  nice -n "$NICE" taskset -c "$SERVER_CORE_LIST" "$SERVER_BIN" --listen "127.0.0.1:$PORT" --stream-port "$SPORT" --workers "$WORKERS" --hosts "$HOSTS" --max-players 16000 --max-rooms 10000 --max-connections-per-address 0 \
     $SERVER_ARGS > "$log" 2>&1 &
   SPID=$!; SPIDS=("$SPID"); track "$SPID"
   while [ $i -lt 100 ]; do
@@ -215,7 +231,11 @@ run_load() { # ROOMS DIR [hook] -> CPU_PCT RSS_KB HWM_KB BOT_PROCS
 {
   echo "date: $(date -u +%Y-%m-%dT%H:%M:%SZ)"
   echo "nproc: $NPROC  cpu: $(awk -F': ' '/model name/ {print $2; exit}' /proc/cpuinfo)"
-  echo "server: putt-rooms --hosts $HOSTS --workers $WORKERS --stream-port $SPORT (pinned to cores 0-$((WORKERS - 1))) $SERVER_ARGS; nice $NICE"
+  if [ "$DIRECTORY" -eq 1 ]; then
+    echo "servers: $PROCS putt-rooms processes --hosts $HOSTS --directory redis://127.0.0.1:$REDIS_PORT, ports $PORT_LIST (stream ports from $SPORT), process k on core k of: ${SERVER_CORES[*]}; redis-server on core $REDIS_CORE $SERVER_ARGS; nice $NICE"
+  else
+    echo "server: putt-rooms --hosts $HOSTS --workers $WORKERS --stream-port $SPORT (pinned to cores $SERVER_CORE_LIST) $SERVER_ARGS; nice $NICE"
+  fi
   echo "load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
   echo "hz: $HZ warmup: ${WARMUP}s measure: ${SECS}s payload: $PAYLOAD B rooms/proc: $ROOMS_PER_PROC bot cores: ${BOT_CORES[*]}"
 } | tee "$OUT/meta.txt"
