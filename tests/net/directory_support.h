@@ -242,9 +242,9 @@ class SlowProxy {
         fds.push_back({link.server, POLLIN, 0});
       }
       poll(fds.data(), fds.size(), 2);
-      if ((fds[0].revents & POLLIN) != 0) accept();
       char buffer[65536];
-      for (std::size_t k = 0; k < m_links.size(); ++k) {
+      const std::size_t polled = (fds.size() - 1) / 2;  // the links, two descriptors each
+      for (std::size_t k = 0; k < polled; ++k) {
         Link& link = m_links[k];
         bool closed = false;
         if ((fds[1 + 2 * k].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
@@ -267,6 +267,7 @@ class SlowProxy {
         }
       }
       std::erase_if(m_links, [](const Link& l) { return l.client < 0; });
+      if ((fds[0].revents & POLLIN) != 0) accept();  // after the walk: fds covers the links before it
     }
   }
   void accept() {
