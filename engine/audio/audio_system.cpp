@@ -6,7 +6,7 @@
 #include <numbers>
 
 #include "engine/audio/audio.h"
-#include "engine/audio/mixer_device.h"
+#include "engine/audio/detail/mixer_device.h"
 #include "engine/log/log.h"
 
 namespace engine {

@@ -1,5 +1,5 @@
 // MixerDevice: SDL_mixer set-up, clip conversion to the device format and channel control.
-#include "engine/audio/mixer_device.h"
+#include "engine/audio/detail/mixer_device.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <functional>
 
-#include "engine/audio/synth_dsp.h"
-#include "engine/audio/synth_music.h"
+#include "engine/audio/detail/synth_dsp.h"
+#include "engine/audio/detail/synth_music.h"
 
 namespace engine {
 namespace synth {

@@ -1,11 +1,11 @@
 // Music loops: chords, bass, arpeggios, a tune and drums written on a beat grid into a
 // wrapping buffer, so that the loop's end rings on into its start.
-#include "engine/audio/synth_music.h"
+#include "engine/audio/detail/synth_music.h"
 
 #include <array>
 #include <vector>
 
-#include "engine/audio/synth_dsp.h"
+#include "engine/audio/detail/synth_dsp.h"
 
 namespace engine::synth {
 namespace {

@@ -24,7 +24,7 @@ class Scene;
 
 class GameObject : public Tracked {
  public:
-  GameObject(Scene& scene, std::string name, std::uint64_t id);
+  // Objects are made by their scene (Scene::createObject, createDormant), never directly.
   ~GameObject() override;
 
   Scene& scene() const { return m_scene; }
@@ -103,6 +103,8 @@ class GameObject : public Tracked {
   const std::vector<std::unique_ptr<Component>>& components() const { return m_components; }
 
  private:
+  GameObject(Scene& scene, std::string name, std::uint64_t id);
+
   friend class Scene;
   friend class Transform;
   friend class Component;

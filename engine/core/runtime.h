@@ -5,12 +5,8 @@
 // (the pause flag, event hubs) can reach the time scale: `Runtime::current()`.
 //
 // [SECTION] One frame (frame(seconds))
-//   time advances -> systems.beginFrame (input) -> scene starts -> fixed steps (fixedUpdate,
-//   systems.fixedStep: physics and its contact calls) -> systems.afterFixedSteps (drawn
-//   poses) -> update -> routines, delayed calls,
-//   delayed destructions -> lateUpdate -> systems.lateFrame (drawn poses, audio) ->
-//   systems.render, during which the GUI pass runs (or the runtime runs it when no system
-//   draws) -> scene end of frame (destruction) -> a requested scene load -> systems.endFrame.
+// The order of one frame, the systems' hooks (System below) among the scene's component
+// phases, is written once in engine/core/frame_order.h.
 //
 // [SECTION] Scene loads
 // loadScene(index) takes effect after the current frame: every object not kept across loads
@@ -31,6 +27,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/core/field_codecs.h"
+#include "engine/core/frame_order.h"
 #include "engine/core/resources.h"
 #include "engine/core/scene.h"
 #include "engine/core/time.h"
@@ -39,7 +36,8 @@ namespace engine {
 
 class Runtime;
 
-// An engine subsystem driven by the frame. Every hook is optional.
+// An engine subsystem driven by the frame. Every hook is optional; when each runs is written in
+// engine/core/frame_order.h. Systems are called in the order they were added.
 class System {
  public:
   virtual ~System() = default;

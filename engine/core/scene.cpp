@@ -61,7 +61,7 @@ void Scene::callSafely(Component& component, const char* hook,
 // [SECTION] Creation and destruction
 
 GameObject& Scene::createDormant(std::string name, Transform* parent) {
-  auto owned = std::make_unique<GameObject>(*this, std::move(name), m_nextObjectId++);
+  std::unique_ptr<GameObject> owned(new GameObject(*this, std::move(name), m_nextObjectId++));
   GameObject& object = *owned;
   object.m_dormant = true;
   m_objects.push_back(std::move(owned));
@@ -147,6 +147,11 @@ void Scene::destroyNow(GameObject& object) {
     component.m_destroyed = true;
   }
   object.m_activeInHierarchy = false;
+}
+
+void Scene::discardDormant(const std::vector<GameObject*>& roots) {
+  for (GameObject* root : roots) markForDestruction(*root);
+  endFrame();
 }
 
 void Scene::endFrame() {

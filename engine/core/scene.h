@@ -1,28 +1,9 @@
 // The loaded world: owns every scene object, runs the lifecycle hooks in their fixed order,
 // and answers lookups by type, tag and name.
 //
-// [SECTION] Order of calls within one frame (Runtime::frame drives the phases in this order)
-//  1. start      start() on every live component that has not started yet, in the order the
-//                components became live. A component that becomes live during a frame starts
-//                at the beginning of the next one, before any of its other per-frame calls.
-//  2. fixed      for each fixed step due in this frame (0.02 s of scaled time each; none
-//                while the time scale is 0): fixedUpdate() on every started live component,
-//                then the physics step, then its contact and trigger calls.
-//  3. update     update() on every started live component.
-//  4. routines   waiting routines whose wait is over are resumed; then delayed calls that
-//                are due run; then delayed destructions that are due are queued.
-//  5. late       lateUpdate() on every started live component; then the systems move
-//                drawn poses (physics interpolation) and play audio.
-//  6. gui        the frame is drawn; onGUI() on every started live component.
-//  7. end        objects and components destroyed during the frame get onDisable (if they
-//                were enabled) and onDestroy, children before parents, and are deleted;
-//                then a requested scene load takes place (see Runtime).
-// "Live" means: enabled, on an object active in the hierarchy, not destroyed. Within a phase
-// components are called in the order they became part of the scene (creation order); a
-// component added during a phase is not called in that phase. Deactivating an object or
-// disabling a component takes effect at once: onDisable runs immediately and the phases skip
-// it from then on. Destroying takes effect for lookups and calls at once (the object is
-// skipped), for memory at the end of the frame; Refs to it read null from then on.
+// [SECTION] Order of calls within one frame
+// The frame's phases, the systems' hooks among them, and what "live" means are written once, in
+// engine/core/frame_order.h; Runtime::frame drives the phases below in that order.
 //
 // [SECTION] Creation
 // awake() runs once, when the component is first on an active object (at addComponent for an
@@ -99,23 +80,19 @@ class Scene {
     return found;
   }
 
-  // --- phases, driven by the Runtime in the order documented above ---
-  void runStarts();
-  void runFixedUpdate();
-  void runUpdate();
-  void runRoutinesAndDelayedCalls();
-  void runLateUpdate();
+  // The GUI pass: onGUI() on every started live component. The Runtime runs it, or the system
+  // that draws the GUI does, inside its render (see engine/core/frame_order.h).
   void runGUI();
-  void endFrame();
 
   // --- for loaders and the runtime ---
   // An object that is not live yet: components can be attached and fields set without any
   // hook running. `bringToLife` makes a tree of such objects part of the scene.
   GameObject& createDormant(std::string name, Transform* parent);
   void bringToLife(GameObject& root);
+  // Removes dormant trees that never came to life (a failed load's objects); no hook runs.
+  void discardDormant(const std::vector<GameObject*>& roots);
   // Destroys every object not kept across loads, at once, with their hooks.
   void unloadForSceneChange();
-  void notifySceneLoaded(int sceneIndex);
 
   // Per-component calls, invoked by Component.
   void startRoutine(Component& owner, Routine routine);
@@ -125,17 +102,33 @@ class Scene {
   void cancelDelayedCalls(const Component& owner, std::string_view name, bool allNames);
   bool hasDelayedCall(const Component& owner, std::string_view name) const;
 
-  // Called by GameObject when a component joins or becomes live.
-  void registerComponent(Component& component);
-  void queueStart(Component& component);
-  void markForDestruction(GameObject& object);
-
   // Runs a hook, logging (not propagating) what it throws, so one failing component does not
   // stop the frame for the others. A ContentError is the exception: bad or missing content
   // found by a hook (a template it must copy) stops the game like a bad scene file does.
   static void callSafely(Component& component, const char* hook, const std::function<void()>& call);
 
  private:
+  // The frame's phases and the bookkeeping of objects and components are the engine's own:
+  // the Runtime drives the phases, GameObject and Component report joins, starts and ends.
+  friend class Runtime;
+  friend class GameObject;
+  friend class Component;
+
+  // --- phases, driven by the Runtime in the order of engine/core/frame_order.h ---
+  void runStarts();
+  void runFixedUpdate();
+  void runUpdate();
+  void runRoutinesAndDelayedCalls();
+  void runLateUpdate();
+  void endFrame();
+  void notifySceneLoaded(int sceneIndex);
+
+  // Called by GameObject and Component when a component joins or becomes live, and when an
+  // object is destroyed.
+  void registerComponent(Component& component);
+  void queueStart(Component& component);
+  void markForDestruction(GameObject& object);
+
   struct RoutineEntry;
   struct DelayedCall;
   struct DelayedDestroy {

@@ -47,9 +47,10 @@ class Loader final : public FieldContext {
 
   // Removes what a failed load had built; none of it was ever live, so no hook runs.
   void discardBuilt() {
+    std::vector<GameObject*> roots;
     for (GameObject* object : m_built)
-      if (!object->transform().parent()) m_scene.markForDestruction(*object);
-    m_scene.endFrame();
+      if (!object->transform().parent()) roots.push_back(object);
+    m_scene.discardDormant(roots);
   }
 
   void beginSceneScope() { m_scopes.push_back({}); }

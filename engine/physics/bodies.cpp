@@ -2,7 +2,7 @@
 // poses and the interpolated pose for drawing.
 #include <algorithm>
 
-#include "engine/physics/world_impl.h"
+#include "engine/physics/detail/world_impl.h"
 
 namespace engine {
 

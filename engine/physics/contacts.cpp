@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "engine/physics/world_impl.h"
+#include "engine/physics/detail/world_impl.h"
 
 namespace engine {
 

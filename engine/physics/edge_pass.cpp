@@ -1,5 +1,5 @@
 // The merged static mesh's shape and its edge pass; see edge_pass.h.
-#include "engine/physics/edge_pass.h"
+#include "engine/physics/detail/edge_pass.h"
 
 #include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
 

@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/physics/world_impl.h"
+#include "engine/physics/detail/world_impl.h"
 
 namespace engine {
 

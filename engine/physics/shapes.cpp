@@ -11,7 +11,7 @@
 
 #include <algorithm>
 
-#include "engine/physics/world_impl.h"
+#include "engine/physics/detail/world_impl.h"
 
 namespace engine::physics_detail {
 

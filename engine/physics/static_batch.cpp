@@ -14,8 +14,8 @@
 #include <map>
 
 #include "engine/log/log.h"
-#include "engine/physics/edge_pass.h"
-#include "engine/physics/world_impl.h"
+#include "engine/physics/detail/edge_pass.h"
+#include "engine/physics/detail/world_impl.h"
 
 namespace engine {
 

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "engine/log/log.h"
-#include "engine/physics/world_impl.h"
+#include "engine/physics/detail/world_impl.h"
 
 namespace engine {
 

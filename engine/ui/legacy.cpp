@@ -5,7 +5,7 @@
 
 #include "engine/components/render_system.h"
 #include "engine/core/registry.h"
-#include "engine/ui/painter.h"
+#include "engine/ui/detail/painter.h"
 
 namespace engine {
 

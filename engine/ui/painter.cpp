@@ -1,5 +1,5 @@
 // Drawing helpers over Dear ImGui's draw list; see painter.h.
-#include "engine/ui/painter.h"
+#include "engine/ui/detail/painter.h"
 
 #include <algorithm>
 #include <cfloat>

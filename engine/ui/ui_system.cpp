@@ -17,7 +17,7 @@
 #include "engine/core/game_object.h"
 #include "engine/log/log.h"
 #include "engine/ui/legacy.h"
-#include "engine/ui/painter.h"
+#include "engine/ui/detail/painter.h"
 
 namespace engine {
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/ui/painter.h"
+#include "engine/ui/detail/painter.h"
 #include "engine/ui/widgets.h"
 
 namespace engine {

@@ -6,7 +6,7 @@
 #include "engine/core/registry.h"
 #include "engine/core/runtime.h"
 #include "engine/core/scene.h"
-#include "engine/ui/legacy.h"
+#include "engine/ui/ui.h"
 #include "game/core/hubs.h"
 
 namespace game {

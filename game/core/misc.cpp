@@ -8,7 +8,7 @@
 #include "engine/core/registry.h"
 #include "engine/input/input.h"
 #include "engine/render/gui.h"
-#include "engine/ui/legacy.h"
+#include "engine/ui/ui.h"
 
 namespace game {
 

@@ -3,7 +3,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/registry.h"
-#include "engine/ui/animator.h"
+#include "engine/ui/ui.h"
 #include "game/core/saved_data.h"
 
 namespace game::Qelt {

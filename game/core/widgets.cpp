@@ -2,7 +2,7 @@
 #include "game/core/widgets.h"
 
 #include "engine/core/game_object.h"
-#include "engine/ui/widgets.h"
+#include "engine/ui/ui.h"
 
 namespace game::widgets {
 

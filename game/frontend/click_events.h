@@ -22,7 +22,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/ref.h"
-#include "engine/ui/widgets.h"
+#include "engine/ui/ui.h"
 
 namespace game {
 

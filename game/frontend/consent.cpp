@@ -5,7 +5,7 @@
 #include "engine/core/registry.h"
 #include "engine/core/runtime.h"
 #include "engine/log/log.h"
-#include "engine/ui/ui_calls.h"
+#include "engine/ui/ui.h"
 #include "game/frontend/ads_seam.h"
 #include "game/core/saved_data.h"
 

@@ -6,7 +6,7 @@
 #include "engine/core/registry.h"
 #include "engine/core/runtime.h"
 #include "engine/log/log.h"
-#include "engine/ui/ui_calls.h"
+#include "engine/ui/ui.h"
 #include "game/core/game_config.h"
 #include "game/ball/game_script.h"
 #include "game/core/qelt_constants.h"

@@ -13,7 +13,7 @@
 #include "engine/core/scene.h"
 #include "engine/log/log.h"
 #include "engine/store/store.h"
-#include "engine/ui/legacy.h"
+#include "engine/ui/ui.h"
 #include "game/core/constants.h"
 #include "game/core/misc.h"
 

@@ -1,10 +1,13 @@
-// The order of lifecycle calls, and what happens to objects created, deactivated or destroyed
-// during a frame.
+// The order of lifecycle calls, the systems' hooks among them (engine/core/frame_order.h), and
+// what happens to objects created, deactivated or destroyed during a frame.
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
 
+#include <algorithm>
+
 #include "engine/core/runtime.h"
 #include "recorder.h"
+#include "temp_content.h"
 
 namespace engine::test {
 namespace {
@@ -224,6 +227,82 @@ TEST(Lifecycle, FixedStepsFollowScaledTime) {
   runtime.frame(1.0f / 60.0f);  // starts; no full step yet
   for (int i = 0; i < 59; ++i) runtime.frame(1.0f / 60.0f);
   EXPECT_EQ(only(journal, ".fixedUpdate").size(), 50u) << "one second is 50 fixed steps";
+}
+
+// [SECTION] Systems among the components: the order of engine/core/frame_order.h
+
+TEST(FrameOrder, OneFrameCallsSystemsAndComponentsInTheWrittenOrder) {
+  Journal journal;  // outlives the runtime, whose end still calls the recorders
+  Runtime runtime;
+  runtime.addSystem(std::make_unique<SystemRecorder>(journal, "P"));
+  runtime.addSystem(std::make_unique<SystemRecorder>(journal, "Q"));
+  addRecorder(runtime.scene(), journal, "A");
+  journal.clear();
+  runtime.frame(STEP);
+  EXPECT_THAT(journal, ElementsAre("P.beginFrame", "Q.beginFrame", "A.start", "A.fixedUpdate",
+                                   "P.fixedStep", "Q.fixedStep", "P.afterFixedSteps",
+                                   "Q.afterFixedSteps", "A.update", "A.lateUpdate", "P.lateFrame",
+                                   "Q.lateFrame", "P.render", "P.render done", "Q.render",
+                                   "Q.render done", "A.onGUI", "P.endFrame", "Q.endFrame"));
+}
+
+TEST(FrameOrder, AfterFixedStepsRunsOncePerFrameWithOrWithoutASteps) {
+  Journal journal;
+  Runtime runtime;
+  runtime.addSystem(std::make_unique<SystemRecorder>(journal, "P"));
+  addRecorder(runtime.scene(), journal, "A");
+  runtime.frame(STEP);
+  struct Case {
+    float seconds;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {2 * STEP, {"A.fixedUpdate", "P.fixedStep", "A.fixedUpdate", "P.fixedStep", "P.afterFixedSteps", "A.update"}},
+      {STEP / 4, {"P.afterFixedSteps", "A.update"}},
+  };
+  for (const Case& c : cases) {
+    journal.clear();
+    runtime.frame(c.seconds);
+    Journal middle;
+    for (const std::string& entry : journal)
+      if (entry == "A.fixedUpdate" || entry == "P.fixedStep" || entry == "P.afterFixedSteps" || entry == "A.update")
+        middle.push_back(entry);
+    EXPECT_EQ(middle, c.expected) << c.seconds << " s";
+  }
+}
+
+TEST(FrameOrder, ASystemThatDrawsTheGUIRunsTheGUIPassInsideItsRender) {
+  Journal journal;
+  Runtime runtime;
+  runtime.addSystem(std::make_unique<SystemRecorder>(journal, "P", true));
+  addRecorder(runtime.scene(), journal, "A");
+  journal.clear();
+  runtime.frame(STEP);
+  EXPECT_THAT(only(journal, "render"), ElementsAre("P.render"));
+  const auto at = [&](const std::string& entry) { return std::find(journal.begin(), journal.end(), entry) - journal.begin(); };
+  EXPECT_LT(at("P.render"), at("A.onGUI"));
+  EXPECT_LT(at("A.onGUI"), at("P.render done"));
+  EXPECT_EQ(only(journal, ".onGUI").size(), 1u) << "the runtime does not run the pass again";
+}
+
+TEST(FrameOrder, ARequestedSceneLoadEndsTheFrameBeforeTheSystemsEndFrame) {
+  TempContent content;
+  content.write("scenes/empty.json", R"({"objects": []})");
+  Journal journal;
+  Runtime runtime(content.root());
+  runtime.setBuildList({"scenes/empty.json", "scenes/empty.json"});
+  runtime.loadSceneNow(0);
+  runtime.addSystem(std::make_unique<SystemRecorder>(journal, "P"));
+  Recorder& kept = addRecorder(runtime.scene(), journal, "K");
+  runtime.scene().keepAcrossLoads(kept.gameObject());
+  addRecorder(runtime.scene(), journal, "A");
+  runtime.frame(STEP);
+  journal.clear();
+  runtime.loadScene(1);
+  runtime.frame(STEP);
+  const std::vector<std::string> tail(journal.end() - 7, journal.end());
+  EXPECT_THAT(tail, ElementsAre("A.onGUI", "P.beforeSceneUnload", "A.onDisable", "A.onDestroy",
+                                "P.afterSceneLoad 1", "K.onSceneLoaded 1", "P.endFrame"));
 }
 
 }  // namespace

@@ -15,6 +15,12 @@ Recorder& addRecorder(Scene& scene, Journal& journal, const std::string& label, 
   return added;
 }
 
+void SystemRecorder::render(Runtime& runtime) {
+  note("render");
+  if (m_drawsGUI) runtime.scene().runGUI();
+  note("render done");
+}
+
 std::vector<std::string> only(const Journal& journal, const std::string& hookSuffix) {
   std::vector<std::string> matching;
   for (const std::string& entry : journal)

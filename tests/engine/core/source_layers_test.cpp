@@ -3,7 +3,9 @@
 // the engine knows nothing of the game, the room protocol or the ads layer; and the network and
 // ads layers know nothing of the game. Inside the game the folders stand in one order, each
 // including only those below it: core, ball, presentation, online, frontend (the files at the
-// game's root sit below them all). The check walks the source tree and names every include
+// game's root sit below them all). A `detail/` folder of the engine is internal to its folder
+// (engine/physics/detail/ is for engine/physics/ alone), and the game reaches the UI layer
+// through its one header, engine/ui/ui.h. The check walks the source tree and names every include
 // that crosses one of those lines, with its file and line.
 #include <gtest/gtest.h>
 
@@ -70,6 +72,12 @@ std::string crossing(const std::string& file, const std::string& header) {
     for (const std::string& folder : SDL_FOLDERS) allowed = allowed || startsWith(file, folder);
     if (!allowed) return "SDL is only used in engine/input, engine/render, engine/audio and engine/app";
   }
+  if (const auto detail = header.find("/detail/"); startsWith(header, "engine/") && detail != std::string::npos) {
+    const std::string owner = header.substr(0, detail + 1);
+    if (!startsWith(file, owner)) return owner + "detail/ is internal to " + owner;
+  }
+  if (startsWith(file, "game/") && startsWith(header, "engine/ui/") && header != "engine/ui/ui.h")
+    return "the game includes the UI layer through engine/ui/ui.h";
   if (startsWith(file, "engine/")) {
     for (const char* upper : {"game/", "net/", "ads/"})
       if (startsWith(header, upper)) return "the engine does not use the game, the network layer or the ads layer";
@@ -141,6 +149,9 @@ TEST_F(SourceLayersFixture, EachKindOfCrossingIsNamedWithItsFileAndLine) {
   write("game/presentation/camera.cpp",
         "#include \"game/presentation/camera.h\"\n#include \"game/ball/ball_script.h\"\n#include \"game/core/hubs.h\"\n"
         "#include \"game/game_info.h\"\n");
+  write("engine/physics/step.cpp", "#include \"engine/physics/detail/world_impl.h\"\n");
+  write("engine/physics/detail/world_impl.h", "#include \"engine/physics/detail/edge_pass.h\"\n");
+  write("game/frontend/shop.cpp", "#include \"engine/ui/ui.h\"\n");
   write("game/frontend/menu.cpp", "#include \"game/online/room_service.h\"\n#include \"game/core/saved_data.h\"\n");
   ASSERT_TRUE(layerCrossings(root).empty()) << joined(layerCrossings(root));
 
@@ -167,6 +178,12 @@ TEST_F(SourceLayersFixture, EachKindOfCrossingIsNamedWithItsFileAndLine) {
       {"game/online/flow.cpp", "#include \"game/presentation/camera.h\"\n#include \"game/frontend/rows.h\"\n",
        "game/online/flow.cpp:2: includes game/frontend/rows.h"},
       {"game/info.cpp", "#include \"game/core/keys.h\"\n", "game/info.cpp:1: includes game/core/keys.h (the game's root"},
+      {"engine/components/physics_system.cpp", "#include \"engine/physics/detail/world_impl.h\"\n",
+       "engine/components/physics_system.cpp:1: includes engine/physics/detail/world_impl.h (engine/physics/detail/ is internal"},
+      {"game/ball/sound.cpp", "#include \"engine/audio/detail/synth_dsp.h\"\n",
+       "game/ball/sound.cpp:1: includes engine/audio/detail/synth_dsp.h (engine/audio/detail/ is internal"},
+      {"game/frontend/menu.h", "#include \"engine/ui/widgets.h\"\n",
+       "game/frontend/menu.h:1: includes engine/ui/widgets.h (the game includes the UI layer through engine/ui/ui.h"},
       {"game/extras/toy.cpp", "#include \"game/core/keys.h\"\n", "game/extras is not in the game's folder order"},
   };
   for (const Case& c : cases) {
