@@ -26,8 +26,8 @@ void FieldCodec<glm::bvec3>::read(const nlohmann::json& value, glm::bvec3& out,
 void FieldCodec<PhysicMaterial>::read(const nlohmann::json& value, PhysicMaterial& out,
                                       FieldContext& context) {
   static const std::vector<std::pair<std::string, CombineRule>> RULES = {
-      {"Average", CombineRule::AVERAGE}, {"Minimum", CombineRule::MINIMUM},
-      {"Multiply", CombineRule::MULTIPLY}, {"Maximum", CombineRule::MAXIMUM}};
+      {"Average", CombineRule::Average}, {"Minimum", CombineRule::Minimum},
+      {"Multiply", CombineRule::Multiply}, {"Maximum", CombineRule::Maximum}};
   if (!value.is_object()) context.fail("expected a physic material object");
   out = {};
   for (const auto& [key, item] : value.items()) {

@@ -265,10 +265,10 @@ void PhysicsSystem::dispatch(const ContactEvent& event) {
   };
   Ref<Collider> otherRef(other);
 
-  if (event.kind == ContactKind::TRIGGER) {
-    if (event.phase == ContactPhase::BEGIN)
+  if (event.kind == ContactKind::Trigger) {
+    if (event.phase == ContactPhase::Begin)
       deliver([&](Component& c) { if (Collider* o = otherRef.get()) c.onTriggerEnter(*o); });
-    else if (event.phase == ContactPhase::END)
+    else if (event.phase == ContactPhase::End)
       deliver([&](Component& c) { if (Collider* o = otherRef.get()) c.onTriggerExit(*o); });
     return;
   }
@@ -282,13 +282,13 @@ void PhysicsSystem::dispatch(const ContactEvent& event) {
   collision.relativeVelocity = ownVelocity - otherVelocity;
   collision.contacts.assign(event.contacts().begin(), event.contacts().end());
   switch (event.phase) {
-    case ContactPhase::BEGIN:
+    case ContactPhase::Begin:
       deliver([&](Component& c) { c.onCollisionEnter(collision); });
       break;
-    case ContactPhase::STAY:
+    case ContactPhase::Stay:
       deliver([&](Component& c) { c.onCollisionStay(collision); });
       break;
-    case ContactPhase::END:
+    case ContactPhase::End:
       deliver([&](Component& c) { c.onCollisionExit(collision); });
       break;
   }

@@ -8,6 +8,8 @@
 
 #include <memory>
 
+#include "engine/log/api_misuse.h"
+
 namespace engine {
 
 // Base of everything a Ref can point to. The token is created with the object and released
@@ -39,14 +41,22 @@ class Ref {
   Ref(const Ref<U>& other) : Ref(other.get()) {}
 
   T* get() const { return m_token.expired() ? nullptr : m_target; }
-  T* operator->() const { return get(); }
-  T& operator*() const { return *get(); }
+  // Dereferencing an empty or expired Ref is a programmer error (engine/log/api_misuse.h):
+  // test it first (`if (ref)`), or read get().
+  T* operator->() const { return checked(); }
+  T& operator*() const { return *checked(); }
   explicit operator bool() const { return get() != nullptr; }
   bool operator==(const Ref& other) const { return get() == other.get(); }
   bool operator==(const T* other) const { return get() == other; }
   void reset() { *this = Ref(); }
 
  private:
+  T* checked() const {
+    T* target = get();
+    if (!target) apiMisuse("engine::Ref: an empty or expired reference was dereferenced; test it first (if (ref)) or read get()");
+    return target;
+  }
+
   T* m_target = nullptr;
   std::weak_ptr<const void> m_token;
 };

@@ -268,7 +268,7 @@ void PhysicsWorld::Impl::gatherEvents() {
         found.emplace_back();
         it = std::prev(found.end());
         it->state.key = key;
-        it->state.kind = triggerPair ? ContactKind::TRIGGER : ContactKind::COLLISION;
+        it->state.kind = triggerPair ? ContactKind::Trigger : ContactKind::Collision;
       }
       if (triggerPair) continue;
       // Bullet's normal points from body 1 towards body 0.
@@ -307,7 +307,7 @@ void PhysicsWorld::Impl::gatherEvents() {
     forA.other = sideOf(*this, b);
     ContactEvent forB = forA;
     std::swap(forB.self, forB.other);
-    if (onA && pair.kind == ContactKind::COLLISION) {
+    if (onA && pair.kind == ContactKind::Collision) {
       forA.points = pair.points;
       forA.pointCount = pair.pointCount;
       forB.pointCount = pair.pointCount;
@@ -328,15 +328,15 @@ void PhysicsWorld::Impl::gatherEvents() {
   std::size_t j = 0;
   while (i < pairs.size() || j < found.size()) {
     if (j == found.size() || (i < pairs.size() && pairs[i].key < found[j].state.key)) {
-      emit(pairs[i], ContactPhase::END, nullptr);
+      emit(pairs[i], ContactPhase::End, nullptr);
       ++i;
     } else if (i == pairs.size() || found[j].state.key < pairs[i].key) {
-      emit(found[j].state, ContactPhase::BEGIN, &found[j].pointsOnA);
+      emit(found[j].state, ContactPhase::Begin, &found[j].pointsOnA);
       next.push_back(found[j].state);
       ++j;
     } else {
-      if (found[j].state.kind == ContactKind::COLLISION) {
-        emit(found[j].state, ContactPhase::STAY, &found[j].pointsOnA);
+      if (found[j].state.kind == ContactKind::Collision) {
+        emit(found[j].state, ContactPhase::Stay, &found[j].pointsOnA);
       }
       next.push_back(found[j].state);
       ++i;

@@ -11,10 +11,10 @@ CombineRule winningRule(CombineRule a, CombineRule b) { return std::max(a, b); }
 
 float combineValues(CombineRule rule, float a, float b) {
   switch (rule) {
-    case CombineRule::AVERAGE: return 0.5f * (a + b);
-    case CombineRule::MINIMUM: return std::min(a, b);
-    case CombineRule::MULTIPLY: return a * b;
-    case CombineRule::MAXIMUM: return std::max(a, b);
+    case CombineRule::Average: return 0.5f * (a + b);
+    case CombineRule::Minimum: return std::min(a, b);
+    case CombineRule::Multiply: return a * b;
+    case CombineRule::Maximum: return std::max(a, b);
   }
   return 0.5f * (a + b);
 }

@@ -104,14 +104,14 @@ inline constexpr std::uint32_t DEFAULT_RAYCAST_LAYERS = ~(1u << 2);
 
 // How two values meet at a contact. When the two colliders ask for different rules, the rule
 // later in this order wins: Average < Minimum < Multiply < Maximum.
-enum class CombineRule : std::uint8_t { AVERAGE = 0, MINIMUM = 1, MULTIPLY = 2, MAXIMUM = 3 };
+enum class CombineRule : std::uint8_t { Average = 0, Minimum = 1, Multiply = 2, Maximum = 3 };
 
 struct PhysicMaterial {
   float dynamicFriction = 0.6f;  // friction while the surfaces slide over each other
   float staticFriction = 0.6f;   // friction while they (nearly) do not slide
   float bounciness = 0.0f;       // 0: no bounce, 1: no loss of normal speed
-  CombineRule frictionCombine = CombineRule::AVERAGE;  // for both frictions
-  CombineRule bounceCombine = CombineRule::AVERAGE;
+  CombineRule frictionCombine = CombineRule::Average;  // for both frictions
+  CombineRule bounceCombine = CombineRule::Average;
 };
 
 // The rule that applies when one side asks for `a` and the other for `b`.
@@ -178,10 +178,10 @@ struct BodyDesc {
 // [SECTION] Events
 // ---------------------------------------------------------------------------------------------
 
-enum class ContactKind : std::uint8_t { COLLISION, TRIGGER };
-// Collisions: BEGIN, STAY (every further step of touching), END. Triggers: BEGIN (enter) and
-// END (exit) only.
-enum class ContactPhase : std::uint8_t { BEGIN, STAY, END };
+enum class ContactKind : std::uint8_t { Collision, Trigger };
+// Collisions: Begin, Stay (every further step of touching), End. Triggers: Begin (enter) and
+// End (exit) only.
+enum class ContactPhase : std::uint8_t { Begin, Stay, End };
 
 // One side of a contact: the collider, the body it belongs to (unset for a static collider),
 // and the values the caller stored on the collider.
@@ -215,8 +215,8 @@ inline constexpr int MAX_CONTACT_POINTS = 4;
 // colliders never touch each other. Kinematic and static colliders do not collide (no events),
 // but a kinematic body enters triggers.
 struct ContactEvent {
-  ContactKind kind = ContactKind::COLLISION;
-  ContactPhase phase = ContactPhase::BEGIN;
+  ContactKind kind = ContactKind::Collision;
+  ContactPhase phase = ContactPhase::Begin;
   ContactSide self;
   ContactSide other;
   std::array<ContactPoint, MAX_CONTACT_POINTS> points{};

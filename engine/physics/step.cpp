@@ -13,6 +13,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/log/api_misuse.h"
 #include "engine/log/log.h"
 #include "engine/physics/detail/world_impl.h"
 
@@ -23,7 +24,7 @@ using namespace physics_detail;
 std::span<const ContactEvent> PhysicsWorld::step(float dt) {
   Impl& w = *m_impl;
   if (w.dispatching || w.stepping) {
-    Log::error("physics: step() called while events are dispatched; step after dispatchEvents returns");
+    apiMisuse("physics: step() called while events are dispatched; step after dispatchEvents returns");
     return w.events;
   }
   if (!(dt > 0.0f) || !std::isfinite(dt)) {
@@ -101,7 +102,7 @@ std::span<const ContactEvent> PhysicsWorld::events() const { return m_impl->even
 void PhysicsWorld::dispatchEvents(const std::function<void(const ContactEvent&)>& handler) {
   Impl& w = *m_impl;
   if (w.dispatching) {
-    Log::error("physics: dispatchEvents() called from an event handler; ignored");
+    apiMisuse("physics: dispatchEvents() called from an event handler; ignored");
     return;
   }
   w.dispatching = true;
@@ -112,8 +113,8 @@ void PhysicsWorld::dispatchEvents(const std::function<void(const ContactEvent&)>
   // Handlers may add or remove bodies; walk a copy so that nothing they do moves the list.
   const std::vector<ContactEvent> pending = w.events;
   for (const ContactEvent& event : pending) {
-    const ColliderRecord* self = w.collider(event.self.collider);
-    const ColliderRecord* other = w.collider(event.other.collider);
+    const ColliderRecord* self = w.findCollider(event.self.collider);
+    const ColliderRecord* other = w.findCollider(event.other.collider);
     if (!self || !other) continue;
     if (!w.colliderActive(static_cast<int>(event.self.collider.index)) ||
         !w.colliderActive(static_cast<int>(event.other.collider.index))) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/log/api_misuse.h"
 #include "engine/log/log.h"
 #include "engine/physics/detail/world_impl.h"
 
@@ -111,20 +112,36 @@ glm::vec3 PhysicsWorld::gravity() const { return m_impl->gravity; }
 // Lookups
 // ---------------------------------------------------------------------------------------------
 
-BodyRecord* PhysicsWorld::Impl::body(BodyId id) {
+BodyRecord* PhysicsWorld::Impl::findBody(BodyId id) {
   if (id.index >= bodies.size()) return nullptr;
   BodyRecord& record = bodies[id.index];
   return record.alive && record.generation == id.generation ? &record : nullptr;
+}
+
+BodyRecord* PhysicsWorld::Impl::body(BodyId id) {
+  BodyRecord* record = findBody(id);
+  if (!record && id.isSet())
+    apiMisuse("physics: a body handle was used after its body was destroyed; forget the handle when "
+              "the body goes, or ask isValid() first");
+  return record;
 }
 
 const BodyRecord* PhysicsWorld::Impl::body(BodyId id) const {
   return const_cast<Impl*>(this)->body(id);
 }
 
-ColliderRecord* PhysicsWorld::Impl::collider(ColliderId id) {
+ColliderRecord* PhysicsWorld::Impl::findCollider(ColliderId id) {
   if (id.index >= colliders.size()) return nullptr;
   ColliderRecord& record = colliders[id.index];
   return record.alive && record.generation == id.generation ? &record : nullptr;
+}
+
+ColliderRecord* PhysicsWorld::Impl::collider(ColliderId id) {
+  ColliderRecord* record = findCollider(id);
+  if (!record && id.isSet())
+    apiMisuse("physics: a collider handle was used after its collider was destroyed; forget the "
+              "handle when the collider goes, or ask isValid() first");
+  return record;
 }
 
 const ColliderRecord* PhysicsWorld::Impl::collider(ColliderId id) const {
@@ -178,8 +195,8 @@ bool PhysicsWorld::layersCollide(int layerA, int layerB) const {
   return m_impl->touches(layerA, layerB);
 }
 
-bool PhysicsWorld::isValid(BodyId body) const { return m_impl->body(body) != nullptr; }
-bool PhysicsWorld::isValid(ColliderId collider) const { return m_impl->collider(collider) != nullptr; }
+bool PhysicsWorld::isValid(BodyId body) const { return m_impl->findBody(body) != nullptr; }
+bool PhysicsWorld::isValid(ColliderId collider) const { return m_impl->findCollider(collider) != nullptr; }
 std::size_t PhysicsWorld::bodyCount() const { return m_impl->liveBodies; }
 std::size_t PhysicsWorld::colliderCount() const { return m_impl->liveColliders; }
 PhysicsWorld::StaticMeshStats PhysicsWorld::staticMeshStats() const { return m_impl->lastBatchStats; }

@@ -22,7 +22,7 @@ void buildCourse(engine::PhysicsWorld& world) {
   wallMaterial.bounciness = 0.7f;
   wallMaterial.dynamicFriction = 0.0f;
   wallMaterial.staticFriction = 0.0f;
-  wallMaterial.frictionCombine = engine::CombineRule::MINIMUM;
+  wallMaterial.frictionCombine = engine::CombineRule::Minimum;
   for (int x = 0; x < 20; ++x) {
     for (int z = 0; z < 5; ++z) {
       engine::ColliderDesc tile;

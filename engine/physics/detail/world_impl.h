@@ -140,7 +140,7 @@ struct StaticBatch {
 // A touching pair of colliders, slots ordered a < b; points as seen from a.
 struct PairState {
   std::uint64_t key = 0;
-  ContactKind kind = ContactKind::COLLISION;
+  ContactKind kind = ContactKind::Collision;
   std::array<ContactPoint, MAX_CONTACT_POINTS> points{};
   int pointCount = 0;
 };
@@ -211,6 +211,10 @@ struct PhysicsWorld::Impl {
   bool dispatching = false;
 
   // ---- lookups ----
+  // Lookups of a caller's handle: null for an unset handle; a stale one is also reported as a
+  // programmer error (engine/log/api_misuse.h). The find* forms are quiet (isValid).
+  physics_detail::BodyRecord* findBody(BodyId id);
+  physics_detail::ColliderRecord* findCollider(ColliderId id);
   physics_detail::BodyRecord* body(BodyId id);
   const physics_detail::BodyRecord* body(BodyId id) const;
   physics_detail::ColliderRecord* collider(ColliderId id);

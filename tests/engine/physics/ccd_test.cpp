@@ -37,7 +37,7 @@ TEST_P(Continuous, FastSmallBallStopsAtAThinWall) {
   }
   engine::PhysicMaterial material;
   material.bounciness = c.bounciness;
-  material.bounceCombine = engine::CombineRule::MAXIMUM;
+  material.bounceCombine = engine::CombineRule::Maximum;
   wall.material = material;
   if (c.wall == WallKind::THIN_BODY) {
     engine::BodyDesc desc;
@@ -55,7 +55,7 @@ TEST_P(Continuous, FastSmallBallStopsAtAThinWall) {
   bool hit = false;
   for (int step = 0; step < 30; ++step) {
     for (const engine::ContactEvent& event : world.step(DT)) {
-      if (event.self.body == ball.body && event.phase == engine::ContactPhase::BEGIN) hit = true;
+      if (event.self.body == ball.body && event.phase == engine::ContactPhase::Begin) hit = true;
     }
     ASSERT_LT(world.pose(ball.body).position.x, 2.95f) << "passed the wall at step " << step;
   }

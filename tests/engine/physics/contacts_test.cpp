@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/log/api_misuse.h"
 #include "engine/log/log.h"
 #include "tests/engine/physics/physics_fixture.h"
 
@@ -40,7 +41,7 @@ TEST(Collisions, BeginStayEndArriveInOrderAfterTheStepWithTheNormalAwayFromTheWa
       const glm::vec3 normal = event.pointCount > 0 ? event.points[0].normal : glm::vec3(0.0f);
       seen.push_back({step, event.kind, event.phase, event.self.collider, event.other.collider, normal,
                       world.velocity(ball.body)});
-      if (event.phase == ContactPhase::BEGIN) {
+      if (event.phase == ContactPhase::Begin) {
         EXPECT_GT(before.x, 1.0f) << "the contact begins in the step that resolved it";
       }
     });
@@ -48,25 +49,25 @@ TEST(Collisions, BeginStayEndArriveInOrderAfterTheStepWithTheNormalAwayFromTheWa
 
   std::vector<ContactPhase> ballPhases;
   for (const Recorded& r : seen) {
-    ASSERT_EQ(r.kind, ContactKind::COLLISION);
+    ASSERT_EQ(r.kind, ContactKind::Collision);
     if (r.self == ball.collider) {
       EXPECT_EQ(r.other, wall);
       ballPhases.push_back(r.phase);
-      if (r.phase != ContactPhase::END) {
+      if (r.phase != ContactPhase::End) {
         EXPECT_LT(r.normal.x, -0.99f) << "points from the wall towards the ball";
         EXPECT_LE(r.velocity.x, 0.01f) << "the velocity is already the rebound";
       }
     } else {
       EXPECT_EQ(r.self, wall);
-      if (r.phase != ContactPhase::END) {
+      if (r.phase != ContactPhase::End) {
         EXPECT_GT(r.normal.x, 0.99f);
       }
     }
   }
   ASSERT_GE(ballPhases.size(), 3u);
-  EXPECT_EQ(ballPhases.front(), ContactPhase::BEGIN);
-  EXPECT_EQ(ballPhases.back(), ContactPhase::END);
-  for (std::size_t i = 1; i + 1 < ballPhases.size(); ++i) EXPECT_EQ(ballPhases[i], ContactPhase::STAY);
+  EXPECT_EQ(ballPhases.front(), ContactPhase::Begin);
+  EXPECT_EQ(ballPhases.back(), ContactPhase::End);
+  for (std::size_t i = 1; i + 1 < ballPhases.size(); ++i) EXPECT_EQ(ballPhases[i], ContactPhase::Stay);
   EXPECT_EQ(seen.size(), 2 * ballPhases.size()) << "one event per side";
   // The step that pushes the ball off still resolved the contact it began with; the end comes
   // with the next step, the first to find them apart.
@@ -78,14 +79,14 @@ TEST(Collisions, ResolvedBounceIsReportedWithTheReboundVelocity) {
   world.setGravity(glm::vec3(0.0f));
   engine::PhysicMaterial lively;
   lively.bounciness = 1.0f;
-  lively.bounceCombine = engine::CombineRule::MAXIMUM;
+  lively.bounceCombine = engine::CombineRule::Maximum;
   addGround(world, {1.0f, 0.0f, 0.0f}, {0.05f, 1.0f, 1.0f});
   const Ball ball = addBall(world, {0.0f, 0.0f, 0.0f}, 0.05f, lively);
   world.setVelocity(ball.body, {5.0f, 0.0f, 0.0f});
   int begins = 0;
   for (int step = 0; step < 30; ++step) {
     for (const ContactEvent& event : world.step(DT)) {
-      if (event.self.body == ball.body && event.phase == ContactPhase::BEGIN) {
+      if (event.self.body == ball.body && event.phase == ContactPhase::Begin) {
         ++begins;
         EXPECT_NEAR(world.velocity(ball.body).x, -5.0f, 0.25f);
         EXPECT_EQ(event.other.layer, 0);
@@ -117,7 +118,7 @@ TEST(Triggers, BallRollingThroughReportsEnterAndExitOnceEach) {
   for (int step = 0; step < 150; ++step) {
     world.step(DT);
     world.dispatchEvents([&](const ContactEvent& event) {
-      if (event.kind != ContactKind::TRIGGER) {
+      if (event.kind != ContactKind::Trigger) {
         EXPECT_NE(event.other.collider, trigger) << "a trigger never collides";
         return;
       }
@@ -131,11 +132,11 @@ TEST(Triggers, BallRollingThroughReportsEnterAndExitOnceEach) {
       ASSERT_EQ(event.self.collider, trigger);
       EXPECT_EQ(event.other.collider, ball.collider);
       EXPECT_EQ(event.other.body, ball.body);
-      if (event.phase == ContactPhase::BEGIN) {
+      if (event.phase == ContactPhase::Begin) {
         ++enters;
         inside = true;
       }
-      if (event.phase == ContactPhase::END) {
+      if (event.phase == ContactPhase::End) {
         ++exits;
         inside = false;
       }
@@ -170,7 +171,7 @@ TEST(Triggers, KinematicBodyMovedByCodeEntersAndLeaves) {
       if (event.self.body == body) phases.push_back(event.phase);
     }
   }
-  EXPECT_EQ(phases, (std::vector<ContactPhase>{ContactPhase::BEGIN, ContactPhase::END}));
+  EXPECT_EQ(phases, (std::vector<ContactPhase>{ContactPhase::Begin, ContactPhase::End}));
 }
 
 TEST(Dispatch, HandlersMayDestroyBodiesAndLaterEventsOfThemAreSkipped) {
@@ -182,6 +183,8 @@ TEST(Dispatch, HandlersMayDestroyBodiesAndLaterEventsOfThemAreSkipped) {
   const Ball third = addBall(world, {-1.0f, 0.0f, 1.0f});  // further back: reaches the wall later
   for (const Ball& ball : {first, second, third}) world.setVelocity(ball.body, {4.0f, 0.0f, 0.0f});
 
+  int misuses = 0;  // the step from inside the handler is a programmer error, reported and refused
+  const engine::ApiMisuseScope scope([&](const std::string&) { ++misuses; });
   int handled = 0;
   bool destroyed = false;
   for (int step = 0; step < 30; ++step) {
@@ -190,7 +193,7 @@ TEST(Dispatch, HandlersMayDestroyBodiesAndLaterEventsOfThemAreSkipped) {
       ++handled;
       EXPECT_TRUE(world.isValid(event.self.collider));
       EXPECT_TRUE(world.isValid(event.other.collider));
-      if (event.phase == ContactPhase::BEGIN && !destroyed) {
+      if (event.phase == ContactPhase::Begin && !destroyed) {
         // Destroy both balls at the first contact: this event's own body and another one.
         destroyed = true;
         world.destroyBody(first.body);
@@ -207,6 +210,7 @@ TEST(Dispatch, HandlersMayDestroyBodiesAndLaterEventsOfThemAreSkipped) {
     });
   }
   EXPECT_TRUE(destroyed);
+  EXPECT_EQ(misuses, 1);
   EXPECT_FALSE(world.isValid(first.body));
   EXPECT_FALSE(world.isValid(second.body));
   EXPECT_TRUE(world.isValid(third.body));
@@ -222,12 +226,15 @@ TEST(Dispatch, SteppingFromAHandlerIsRefusedWithAMessage) {
   addBall(world, {0.0f, 0.049f, 0.0f});
   world.step(DT);
   engine::LogCapture log;
+  int misuses = 0;
+  const engine::ApiMisuseScope scope([&](const std::string&) { ++misuses; });
   int calls = 0;
   world.dispatchEvents([&](const ContactEvent&) {
     ++calls;
     world.step(DT);
   });
   EXPECT_EQ(calls, 2);
+  EXPECT_EQ(misuses, 2) << "reported as a programmer error, which stops debug builds";
   EXPECT_EQ(log.count("physics: step() called while events are dispatched; step after dispatchEvents returns"), 2);
 }
 

@@ -59,7 +59,7 @@ std::vector<float> runScript() {
     if (step == 250) world.setLinearDamping(balls[1].body, 1.0f);
     world.step(DT);
     world.dispatchEvents([&](const engine::ContactEvent& event) {
-      if (event.self.layer == 8 && event.phase == engine::ContactPhase::BEGIN && world.isValid(event.other.body)) {
+      if (event.self.layer == 8 && event.phase == engine::ContactPhase::Begin && world.isValid(event.other.body)) {
         world.setAngularVelocity(event.other.body, world.angularVelocity(event.other.body) * 0.65f);
       }
     });

@@ -52,14 +52,14 @@ TEST_P(Combine, WinningRuleAppliesToFrictionAndBounceSeparately) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Combine,
-    ::testing::Values(CombineCase{CombineRule::AVERAGE, CombineRule::AVERAGE, CombineRule::AVERAGE, 0.2f, 0.6f, 0.4f},
-                      CombineCase{CombineRule::MINIMUM, CombineRule::MINIMUM, CombineRule::MINIMUM, 0.2f, 0.6f, 0.2f},
-                      CombineCase{CombineRule::MAXIMUM, CombineRule::MAXIMUM, CombineRule::MAXIMUM, 0.2f, 0.6f, 0.6f},
-                      CombineCase{CombineRule::MULTIPLY, CombineRule::MULTIPLY, CombineRule::MULTIPLY, 0.5f, 0.6f, 0.3f},
-                      CombineCase{CombineRule::AVERAGE, CombineRule::MINIMUM, CombineRule::MINIMUM, 0.9f, 0.1f, 0.1f},
-                      CombineCase{CombineRule::MINIMUM, CombineRule::MULTIPLY, CombineRule::MULTIPLY, 0.5f, 0.5f, 0.25f},
-                      CombineCase{CombineRule::MULTIPLY, CombineRule::MAXIMUM, CombineRule::MAXIMUM, 0.1f, 0.7f, 0.7f},
-                      CombineCase{CombineRule::AVERAGE, CombineRule::MAXIMUM, CombineRule::MAXIMUM, 1.0f, 0.0f, 1.0f}));
+    ::testing::Values(CombineCase{CombineRule::Average, CombineRule::Average, CombineRule::Average, 0.2f, 0.6f, 0.4f},
+                      CombineCase{CombineRule::Minimum, CombineRule::Minimum, CombineRule::Minimum, 0.2f, 0.6f, 0.2f},
+                      CombineCase{CombineRule::Maximum, CombineRule::Maximum, CombineRule::Maximum, 0.2f, 0.6f, 0.6f},
+                      CombineCase{CombineRule::Multiply, CombineRule::Multiply, CombineRule::Multiply, 0.5f, 0.6f, 0.3f},
+                      CombineCase{CombineRule::Average, CombineRule::Minimum, CombineRule::Minimum, 0.9f, 0.1f, 0.1f},
+                      CombineCase{CombineRule::Minimum, CombineRule::Multiply, CombineRule::Multiply, 0.5f, 0.5f, 0.25f},
+                      CombineCase{CombineRule::Multiply, CombineRule::Maximum, CombineRule::Maximum, 0.1f, 0.7f, 0.7f},
+                      CombineCase{CombineRule::Average, CombineRule::Maximum, CombineRule::Maximum, 1.0f, 0.0f, 1.0f}));
 
 // Drops a ball onto the ground and returns (speed just before the bouncing step, upward speed
 // reported at the collision's begin).
@@ -75,7 +75,7 @@ std::optional<Bounce> dropAndBounce(PhysicsWorld& world, const Ball& ball, float
   for (int i = 0; i < 200; ++i) {
     const float before = world.velocity(ball.body).y;
     for (const engine::ContactEvent& event : world.step(DT)) {
-      if (event.phase == engine::ContactPhase::BEGIN && event.self.body == ball.body) {
+      if (event.phase == engine::ContactPhase::Begin && event.self.body == ball.body) {
         return Bounce{-before, world.velocity(ball.body).y};
       }
     }
@@ -109,11 +109,11 @@ TEST_P(BounceCombine, ReboundSpeedIsTheCombinedBouncinessOfTheImpactSpeed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BounceCombine,
-                         ::testing::Values(BounceCase{1.0f, CombineRule::AVERAGE, 0.0f, 0.5f},
-                                           BounceCase{1.0f, CombineRule::MAXIMUM, 0.0f, 1.0f},
-                                           BounceCase{1.0f, CombineRule::MINIMUM, 0.0f, 0.0f},
-                                           BounceCase{0.8f, CombineRule::MULTIPLY, 0.5f, 0.4f},
-                                           BounceCase{0.0f, CombineRule::AVERAGE, 0.0f, 0.0f}));
+                         ::testing::Values(BounceCase{1.0f, CombineRule::Average, 0.0f, 0.5f},
+                                           BounceCase{1.0f, CombineRule::Maximum, 0.0f, 1.0f},
+                                           BounceCase{1.0f, CombineRule::Minimum, 0.0f, 0.0f},
+                                           BounceCase{0.8f, CombineRule::Multiply, 0.5f, 0.4f},
+                                           BounceCase{0.0f, CombineRule::Average, 0.0f, 0.0f}));
 
 // Slides a box over the ground and returns how far it went before stopping.
 float slideDistance(const PhysicMaterial& boxMaterial, const PhysicMaterial& groundMaterial) {
@@ -145,7 +145,7 @@ TEST(Friction, SlideLengthFollowsTheCombinedDynamicFriction) {
   const float g = 9.81f;
   const float average = slideDistance(slick, rough);  // mu 0.4
   EXPECT_NEAR(average, 9.0f / (2.0f * 0.4f * g), 0.15f * 9.0f / (2.0f * 0.4f * g));
-  slick.frictionCombine = CombineRule::MINIMUM;  // mu 0.2
+  slick.frictionCombine = CombineRule::Minimum;  // mu 0.2
   const float minimum = slideDistance(slick, rough);
   EXPECT_NEAR(minimum, 9.0f / (2.0f * 0.2f * g), 0.15f * 9.0f / (2.0f * 0.2f * g));
 }
@@ -154,7 +154,7 @@ TEST(MaterialSwap, TheNextContactsUseTheNewMaterial) {
   PhysicsWorld world;
   addGround(world, {0.0f, -0.5f, 0.0f}, {5.0f, 0.5f, 5.0f});
   PhysicMaterial dead;
-  dead.bounceCombine = CombineRule::MAXIMUM;
+  dead.bounceCombine = CombineRule::Maximum;
   const Ball ball = addBall(world, {0.0f, 1.0f, 0.0f}, 0.05f, dead);
 
   const std::optional<Bounce> first = dropAndBounce(world, ball, 1.0f);

@@ -1,6 +1,10 @@
 // Bodies in motion: the damping rule, forces and impulses, kinematic bodies, frozen axes,
 // gravity per body, interpolated poses and stale handles.
 #include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/log/api_misuse.h"
 
 #include "tests/engine/physics/physics_fixture.h"
 
@@ -247,7 +251,7 @@ TEST(Handles, DisabledBodyStandsAsideUntilEnabledAgain) {
   bool landed = false;
   for (int step = 0; step < 40; ++step) {
     for (const engine::ContactEvent& event : world.step(DT)) {
-      landed = landed || (event.self.body == ball.body && event.phase == engine::ContactPhase::BEGIN);
+      landed = landed || (event.self.body == ball.body && event.phase == engine::ContactPhase::Begin);
     }
   }
   EXPECT_TRUE(landed);
@@ -264,8 +268,17 @@ TEST(Handles, StaleHandlesNeverReachANewBody) {
   const engine::BodyId second = floatingBody(world);
   EXPECT_EQ(second.index, first.index);  // the slot is reused ...
   EXPECT_NE(second, first);              // ... under a new generation
-  world.setVelocity(first, {9.0f, 9.0f, 9.0f});
-  world.destroyBody(first);
+  std::vector<std::string> misuses;
+  {
+    // Using a stale handle is a programmer error: reported, and the call does nothing.
+    const engine::ApiMisuseScope scope([&](const std::string& message) { misuses.push_back(message); });
+    world.setVelocity(first, {9.0f, 9.0f, 9.0f});
+    world.destroyBody(first);
+    world.setMaterial(firstCollider, engine::PhysicMaterial{});
+  }
+  ASSERT_EQ(misuses.size(), 3u);
+  EXPECT_NE(misuses[0].find("body handle was used after its body was destroyed"), std::string::npos) << misuses[0];
+  EXPECT_NE(misuses[2].find("collider handle was used after its collider was destroyed"), std::string::npos) << misuses[2];
   EXPECT_TRUE(world.isValid(second));
   EXPECT_EQ(world.velocity(second), glm::vec3(0.0f));
   EXPECT_EQ(world.bodyCount(), 1u);

@@ -147,8 +147,8 @@ TEST(Colliders, CompoundBodyReportsEachColliderAndFallsFlat) {
   bool auraEntered = false;
   for (int step = 0; step < 100; ++step) {
     for (const engine::ContactEvent& event : world.step(DT)) {
-      if (event.phase != engine::ContactPhase::BEGIN) continue;
-      if (event.kind == engine::ContactKind::TRIGGER) {
+      if (event.phase != engine::ContactPhase::Begin) continue;
+      if (event.kind == engine::ContactKind::Trigger) {
         if (event.self.collider == aura) {
           auraEntered = true;
           EXPECT_EQ(event.other.collider, ground);
@@ -178,7 +178,7 @@ TEST(Colliders, CompoundBodyReportsEachColliderAndFallsFlat) {
   world.step(DT);
   bool entered = false;
   for (const engine::ContactEvent& event : world.events()) {
-    entered = entered || (event.self.collider == aura && event.phase == engine::ContactPhase::BEGIN);
+    entered = entered || (event.self.collider == aura && event.phase == engine::ContactPhase::Begin);
   }
   EXPECT_TRUE(entered);
 }

@@ -131,7 +131,7 @@ WallRun rollAlongWall(float speed, bool segmented) {
     }
     for (const engine::ContactEvent& event : world.step(DT)) {
       if (event.self.body == ball.body && event.other.layer == engine::layerIndex("Wall") &&
-          event.phase == engine::ContactPhase::BEGIN) {
+          event.phase == engine::ContactPhase::Begin) {
         ++run.wallBegins;
       }
     }
@@ -225,7 +225,7 @@ TEST_P(StandingBox, BallBouncesOffWithoutLifting) {
   bouncy.bounciness = 0.7f;
   bouncy.dynamicFriction = 0.0f;
   bouncy.staticFriction = 0.0f;
-  bouncy.frictionCombine = engine::CombineRule::MINIMUM;
+  bouncy.frictionCombine = engine::CombineRule::Minimum;
   deflector.material = bouncy;
   world.addStaticCollider(deflector);
   const glm::vec3 faceNormal = glm::angleAxis(0.4f, glm::vec3(0.0f, 1.0f, 0.0f)) * glm::vec3(1.0f, 0.0f, 0.0f);
@@ -246,7 +246,7 @@ TEST_P(StandingBox, BallBouncesOffWithoutLifting) {
   bool hit = false;
   for (int step = 0; step < 40; ++step) {
     for (const engine::ContactEvent& event : world.step(DT)) {
-      hit = hit || (event.self.body == ball && event.phase == engine::ContactPhase::BEGIN &&
+      hit = hit || (event.self.body == ball && event.phase == engine::ContactPhase::Begin &&
                     event.pointCount > 0 && std::abs(event.points[0].normal.y) < 0.5f);
     }
     maxUp = std::max(maxUp, world.velocity(ball).y);

@@ -33,7 +33,7 @@ struct Course {
     ground.setLayer(engine::layerIndex("Ground"));
     auto floor = std::make_unique<engine::BoxCollider>();
     floor->size = {20.0f, 0.2f, 20.0f};
-    floor->material = {0.4f, 0.4f, 0.0f, engine::CombineRule::AVERAGE, engine::CombineRule::AVERAGE};
+    floor->material = {0.4f, 0.4f, 0.0f, engine::CombineRule::Average, engine::CombineRule::Average};
     ground.attach(std::move(floor), nullptr);
     scene.bringToLife(ground);
 
@@ -42,7 +42,7 @@ struct Course {
     object.transform().setPosition({0.0f, BAR_SIZE.y / 2.0f + 0.01f, 0.0f});
     auto box = std::make_unique<engine::BoxCollider>();
     box->size = BAR_SIZE;
-    box->material = {0.2f, 0.2f, 0.3f, engine::CombineRule::AVERAGE, engine::CombineRule::AVERAGE};
+    box->material = {0.2f, 0.2f, 0.3f, engine::CombineRule::Average, engine::CombineRule::Average};
     if (colliderOnChild)
       scene.createDormant("Sail", &object.transform()).attach(std::move(box), nullptr);
     else
@@ -63,7 +63,7 @@ struct Course {
     sphere.transform().setPosition(ballAt);
     auto collider = std::make_unique<engine::SphereCollider>();
     collider->radius = BALL_RADIUS;
-    collider->material = {0.4f, 0.4f, 0.35f, engine::CombineRule::AVERAGE, engine::CombineRule::AVERAGE};
+    collider->material = {0.4f, 0.4f, 0.35f, engine::CombineRule::Average, engine::CombineRule::Average};
     sphere.attach(std::move(collider), nullptr);
     auto ballBody = std::make_unique<engine::Rigidbody>();
     ballBody->drag = 0.35f;

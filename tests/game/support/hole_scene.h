@@ -117,8 +117,8 @@ struct BallSetup {
   float angularDrag = 0.0f;
   bool gravity = true;
   float radius = 0.1f;
-  engine::PhysicMaterial material{0.4f, 0.4f, 0.35f, engine::CombineRule::AVERAGE,
-                                  engine::CombineRule::AVERAGE};
+  engine::PhysicMaterial material{0.4f, 0.4f, 0.35f, engine::CombineRule::Average,
+                                  engine::CombineRule::Average};
   std::function<void(BallScript&)> configure{};  // scene-set values of the ball controller
   // Components attached to the ball before and after its controller (contacts reach the
   // components of an object in that order).
