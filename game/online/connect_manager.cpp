@@ -7,7 +7,7 @@
 #include "engine/core/registry.h"
 #include "engine/core/runtime.h"
 #include "engine/log/log.h"
-#include "engine/ui/legacy.h"
+#include "engine/ui/ui.h"
 #include "game/core/hubs.h"
 #include "game/online/online_ids.h"
 #include "game/online/return_to_home.h"
