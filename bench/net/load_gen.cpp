@@ -14,8 +14,8 @@
 // 4 x f32 rotation; --payload N (N >= 16) truncates or zero-pads the pose. --payload 12 is the
 // size of the game's compact ball state: u32 seq, u32 pair id, u32 send time in microseconds
 // (low 32 bits, enough for a latency on one clock).
-#include <poll.h>
 #include <signal.h>
+#include <sys/epoll.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -315,8 +315,29 @@ int main(int argc, char** argv) {
     active.push_back(slots[static_cast<std::size_t>(2 * r)].get());
     active.push_back(slots[static_cast<std::size_t>(2 * r + 1)].get());
   }
-  std::vector<pollfd> fds;
-  for (Slot* s : active) fds.push_back({s->client.pollHandle(), POLLIN, 0});
+  // The clients' sockets in one epoll set, so that a wait costs what arrived, not a walk over
+  // every socket (with poll, that walk was most of the generator's time at 200 rooms).
+  const int ep = epoll_create1(EPOLL_CLOEXEC);
+  if (ep < 0) {
+    std::perror("load_gen: epoll_create1");
+    return 1;
+  }
+  for (std::size_t i = 0; i < active.size(); ++i) {
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.u64 = i;
+    if (epoll_ctl(ep, EPOLL_CTL_ADD, active[i]->client.pollHandle(), &ev) != 0) {
+      std::perror("load_gen: epoll_ctl");
+      return 1;
+    }
+  }
+  std::vector<epoll_event> ready(std::max<std::size_t>(1, active.size()));
+  // Waits up to `ns` for traffic and services the clients it came to.
+  const auto serviceReady = [&](double ns) {
+    const timespec ts{0, static_cast<long>(std::clamp(ns, 0.0, 999999999.0))};
+    const int k = epoll_pwait2(ep, ready.data(), static_cast<int>(ready.size()), &ts, nullptr);
+    for (int e = 0; e < k; ++e) active[static_cast<std::size_t>(ready[static_cast<std::size_t>(e)].data.u64)]->client.service();
+  };
   const auto n = static_cast<double>(active.size());
   const double period = 1e9 / o.hz;
   const double tStart = nowNs() + 20e6;
@@ -362,11 +383,7 @@ int main(int argc, char** argv) {
     if (g >= gEnd && now >= tStopSend) break;
     // Wait for traffic until the next send is due (at most 1 ms), then read what arrived.
     const double wait = g < gEnd ? std::max(0.0, due(g) - nowNs()) : 1e6;
-    timespec ts{0, static_cast<long>(std::min(wait, 1e6))};
-    if (ppoll(fds.data(), fds.size(), &ts, nullptr) > 0) {
-      for (std::size_t i = 0; i < fds.size(); ++i)
-        if (fds[i].revents & POLLIN) active[i]->client.service();
-    }
+    serviceReady(std::min(wait, 1e6));
     // Keep-alives and time sync of every client, a few clients per pass, so that no pass
     // stalls the schedule (servicing all clients at once takes milliseconds).
     for (int k = 0; k < 2 && !active.empty(); ++k) {
@@ -376,12 +393,8 @@ int main(int argc, char** argv) {
   }
   if (cpuWin < 0) cpuWin = 100.0 * (cpuSeconds() - std::max(cpu0, 0.0)) * 1e9 / std::max(1.0, nowNs() - cpuAt0);
   const double drainUntil = nowNs() + 2e9;
-  while (nowNs() < drainUntil) {
-    timespec ts{0, 1000000};
-    if (ppoll(fds.data(), fds.size(), &ts, nullptr) > 0)
-      for (std::size_t i = 0; i < fds.size(); ++i)
-        if (fds[i].revents & POLLIN) active[i]->client.service();
-  }
+  while (nowNs() < drainUntil) serviceReady(1e6);
+  close(ep);
 
   std::vector<double> recvRate, sentRate;
   double sumSent = 0, sumDeliv = 0;
