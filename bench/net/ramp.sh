@@ -7,7 +7,8 @@
 #   bench/net/ramp.sh --build DIR --harness DIR [--port 5055] [--stream-port PORT+500|-1] [--workers 1] [--hosts 4] [--hz 60] [--warmup 5]
 #        [--seconds 15] [--steps "25 50 100 ..."] [--payload 44] [--rooms-per-proc 50]
 #        [--refine 3] [--wire-rooms 100|0] [--budget 600] [--out DIR] [--server-args "..."] [--nice N]
-#        [--processes N] [--directory] [--redis-port 6390] [--cores LIST]
+#        [--processes N] [--directory] [--redis-port 6390] [--cores LIST] [--redis-core C]
+#        [--cpu-cap PCT] [--cap-period-us 4000]
 #
 # DIR of --build holds apps/putt-rooms/putt-rooms and bench/net/net_load_gen; --harness is a
 # copy of bench-peers/colyseus (for merge.js). Every process started here is stopped by PID.
@@ -31,12 +32,23 @@
 # is redirected to the creator's process. A step's server CPU is the busiest process's; after
 # each step every process's directory line (joins, round trips, p50 / p99 of its directory
 # calls) goes to meta.txt.
+# --redis-core C pins redis-server to core C and keeps the generators off it (C may be one of
+# --cores, or any other core), so that a join's time at the directory is the directory's own.
+#
+# --cpu-cap PCT caps every server process at the same share of one core with the cgroup v1 cpu
+# controller (run as root; a group of its own per process under /sys/fs/cgroup/cpu, removed at
+# the end): cpu.cfs_quota_us = PCT % of cpu.cfs_period_us (--cap-period-us; the quota cannot
+# be under 1 000 us, so 25 % needs a period of at least 4 000 us). Each process stays pinned to
+# a core of its own. The point is a capacity that the generators can feed for every process
+# count: with N capped processes the generators need only N times what one capped process can
+# take. A step's server CPU in the pass rule is then the busiest process's share of its cap
+# (85 % of the cap passes), and meta.txt adds each group's throttled periods during the step.
 set -u
 HERE=$(cd "$(dirname "$0")" && pwd)
 BUILD="" HARNESS="" PORT=5055 SPORT="" WORKERS=1 HOSTS=4 HZ=60 WARMUP=5 SECS=15 PAYLOAD=44 ROOMS_PER_PROC=50 REFINE=3 WIRE_ROOMS=100
 STEPS="25 50 100 200 400 800 1600 3200 6400"
 OUT=/tmp/bench-putt-rooms-$(date +%Y%m%d-%H%M%S)
-BUDGET_S=600 SERVER_ARGS="" NICE=0 PROCS=1 DIRECTORY=0 REDIS_PORT=6390 CORE_LIST=""
+BUDGET_S=600 SERVER_ARGS="" NICE=0 PROCS=1 DIRECTORY=0 REDIS_PORT=6390 CORE_LIST="" REDIS_CORE_ARG="" CPU_CAP="" CAP_PERIOD_US=4000
 while [ $# -gt 0 ]; do
   case "$1" in
     --build) BUILD=$2; shift 2 ;;
@@ -61,6 +73,9 @@ while [ $# -gt 0 ]; do
     --directory) DIRECTORY=1; shift ;;
     --redis-port) REDIS_PORT=$2; shift 2 ;;
     --cores) CORE_LIST=$2; shift 2 ;;
+    --redis-core) REDIS_CORE_ARG=$2; shift 2 ;;
+    --cpu-cap) CPU_CAP=$2; shift 2 ;;
+    --cap-period-us) CAP_PERIOD_US=$2; shift 2 ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -87,8 +102,14 @@ NSERVER=$(( DIRECTORY == 1 ? PROCS : WORKERS ))
 [ ${#CORES[@]} -gt "$NSERVER" ] || { echo "--cores $CORE_LIST leaves no core for the generators" >&2; exit 2; }
 SERVER_CORES=("${CORES[@]:0:$NSERVER}")
 BOT_CORES=("${CORES[@]:$NSERVER}")
-NBOT=${#BOT_CORES[@]}
 REDIS_CORE=${CORES[$((${#CORES[@]} - 1))]}
+if [ -n "$REDIS_CORE_ARG" ]; then
+  REDIS_CORE=$REDIS_CORE_ARG
+  kept=(); for c in "${BOT_CORES[@]}"; do [ "$c" != "$REDIS_CORE" ] && kept+=("$c"); done; BOT_CORES=("${kept[@]}")
+  for c in "${SERVER_CORES[@]}"; do [ "$c" != "$REDIS_CORE" ] || { echo "--redis-core $REDIS_CORE is a server core" >&2; exit 2; }; done
+fi
+NBOT=${#BOT_CORES[@]}
+[ "$NBOT" -gt 0 ] || { echo "--cores $CORE_LIST leaves no core for the generators" >&2; exit 2; }
 SERVER_CORE_LIST=$(IFS=,; echo "${SERVER_CORES[*]}")
 T_RUN0=$(date +%s)
 
@@ -106,7 +127,33 @@ stop_pid() {
   wait "$p" 2>/dev/null
   untrack "$p"
 }
-cleanup() { for p in "${PIDS[@]}"; do stop_pid "$p" 20; done; }
+# The capped servers' cgroups (--cpu-cap), one per server process, made here and removed at the end.
+CAP_GROUPS=()
+if [ -n "$CPU_CAP" ]; then
+  [ "$WORKERS" -eq 1 ] || { echo "--cpu-cap caps single-threaded server processes; not with --workers" >&2; exit 2; }
+  CAP_QUOTA_US=$(awk -v c="$CPU_CAP" -v p="$CAP_PERIOD_US" 'BEGIN { if (c > 0 && c <= 100) printf "%d", c * p / 100; else print 0 }')
+  [ "$CAP_QUOTA_US" -ge 1000 ] || { echo "--cpu-cap $CPU_CAP of a --cap-period-us $CAP_PERIOD_US period is under the kernel's 1000 us quota" >&2; exit 2; }
+  [ -w /sys/fs/cgroup/cpu/cgroup.procs ] || { echo "--cpu-cap needs the cgroup v1 cpu controller at /sys/fs/cgroup/cpu, writable (root)" >&2; exit 2; }
+  for ((k = 0; k < NSERVER; k++)); do
+    g=/sys/fs/cgroup/cpu/putt-ramp-$$-$k
+    mkdir "$g" && echo "$CAP_PERIOD_US" > "$g/cpu.cfs_period_us" && echo "$CAP_QUOTA_US" > "$g/cpu.cfs_quota_us" \
+      || { echo "cannot make the cgroup $g" >&2; exit 2; }
+    CAP_GROUPS+=("$g")
+  done
+fi
+# Runs "$@" inside cgroup $1 (when capping): the process joins the group before it execs, so
+# every thread it starts is in it; its PID stays the one the caller tracks.
+in_group() {
+  local g=$1; shift
+  if [ -n "$g" ]; then exec sh -c 'echo $$ > "$0/cgroup.procs" && exec "$@"' "$g" "$@"; else exec "$@"; fi
+}
+throttled() { # GROUP -> "periods throttled-periods throttled-ms" so far
+  awk '$1 == "nr_periods" {p = $2} $1 == "nr_throttled" {t = $2} $1 == "throttled_time" {ms = $2 / 1e6} END { printf "%d %d %.0f", p, t, ms }' "$1/cpu.stat"
+}
+cleanup() {
+  for p in "${PIDS[@]}"; do stop_pid "$p" 20; done
+  for g in "${CAP_GROUPS[@]}"; do rmdir "$g" 2>/dev/null || echo "cgroup $g left behind" >&2; done
+}
 trap cleanup EXIT
 trap 'echo interrupted >&2; exit 130' INT TERM
 udp_rcvbuf_errors() { awk '$1 == "Udp:" && $2 ~ /^[0-9]/ {print $6}' /proc/net/snmp; }
@@ -134,9 +181,9 @@ start_processes() {
   SPIDS=() SLOGS=()
   for ((k = 0; k < PROCS; k++)); do
     # shellcheck disable=SC2086
-    nice -n "$NICE" taskset -c "${SERVER_CORES[$k]}" "$SERVER_BIN" --listen "127.0.0.1:$((PORT + k))" --stream-port "$((SPORT + k))" \
+    ( in_group "${CAP_GROUPS[$k]:-}" nice -n "$NICE" taskset -c "${SERVER_CORES[$k]}" "$SERVER_BIN" --listen "127.0.0.1:$((PORT + k))" --stream-port "$((SPORT + k))" \
       --hosts "$HOSTS" --max-players 16000 --max-rooms 10000 --directory "redis://127.0.0.1:$REDIS_PORT" \
-      $SERVER_ARGS > "$log.$k" 2>&1 &
+      $SERVER_ARGS ) > "$log.$k" 2>&1 &
     SPIDS+=($!); SLOGS+=("$log.$k"); track "$!"
   done
   SPID=${SPIDS[0]}
@@ -163,8 +210,8 @@ start_server() {
   local log=$1 i=0
   [ "$DIRECTORY" -eq 1 ] && { start_processes "$log"; return $?; }
   # shellcheck disable=SC2086
-  nice -n "$NICE" taskset -c "$SERVER_CORE_LIST" "$SERVER_BIN" --listen "127.0.0.1:$PORT" --stream-port "$SPORT" --workers "$WORKERS" --hosts "$HOSTS" --max-players 16000 --max-rooms 10000 --max-connections-per-address 0 \
-    $SERVER_ARGS > "$log" 2>&1 &
+  ( in_group "${CAP_GROUPS[0]:-}" nice -n "$NICE" taskset -c "$SERVER_CORE_LIST" "$SERVER_BIN" --listen "127.0.0.1:$PORT" --stream-port "$SPORT" --workers "$WORKERS" --hosts "$HOSTS" --max-players 16000 --max-rooms 10000 --max-connections-per-address 0 \
+    $SERVER_ARGS ) > "$log" 2>&1 &
   SPID=$!; SPIDS=("$SPID"); track "$SPID"
   while [ $i -lt 100 ]; do
     grep -q listening "$log" 2>/dev/null && return 0
@@ -204,9 +251,14 @@ run_load() { # ROOMS DIR [hook] -> CPU_PCT RSS_KB HWM_KB BOT_PROCS
   sleep "$WARMUP"
   local c0s=() c1s=() q pct
   t0=$(date +%s%N); for q in "${SPIDS[@]}"; do c0s+=("$(cpu_ticks "$q")"); done
+  local th0=() g; for g in "${CAP_GROUPS[@]}"; do th0+=("$(throttled "$g")"); done
   [ -n "$hook" ] && $hook
   sleep "$SECS"
   t1=$(date +%s%N); for q in "${SPIDS[@]}"; do c1s+=("$(cpu_ticks "$q")"); done
+  THROTTLED=""
+  for ((q = 0; q < ${#CAP_GROUPS[@]}; q++)); do
+    THROTTLED="$THROTTLED $(throttled "${CAP_GROUPS[$q]}" | awk -v b="${th0[$q]}" '{ split(b, o, " "); printf "%d/%d periods (%.0f ms)", $2 - o[2], $1 - o[1], $3 - o[3] }');"
+  done
   RSS_KB=$(status_kb "$SPID" VmRSS); HWM_KB=$(status_kb "$SPID" VmHWM)
   # Per server core; with several processes, the busiest one's.
   CPU_PCT=0 CPU_ALL=""
@@ -217,6 +269,9 @@ run_load() { # ROOMS DIR [hook] -> CPU_PCT RSS_KB HWM_KB BOT_PROCS
     CPU_ALL="$CPU_ALL $pct"
     CPU_PCT=$(awk -v a="$CPU_PCT" -v b="$pct" 'BEGIN { print (b > a ? b : a) }')
   done
+  # The pass rule's CPU: of the core, or of the cap when capped.
+  CPU_RULE=$CPU_PCT
+  [ -n "$CPU_CAP" ] && CPU_RULE=$(awk -v c="$CPU_PCT" -v cap="$CPU_CAP" 'BEGIN { printf "%.2f", 100 * c / cap }')
   i=0
   while [ $i -lt 230 ]; do
     local left=0
@@ -232,10 +287,11 @@ run_load() { # ROOMS DIR [hook] -> CPU_PCT RSS_KB HWM_KB BOT_PROCS
   echo "date: $(date -u +%Y-%m-%dT%H:%M:%SZ)"
   echo "nproc: $NPROC  cpu: $(awk -F': ' '/model name/ {print $2; exit}' /proc/cpuinfo)"
   if [ "$DIRECTORY" -eq 1 ]; then
-    echo "servers: $PROCS putt-rooms processes --hosts $HOSTS --directory redis://127.0.0.1:$REDIS_PORT, ports $PORT_LIST (stream ports from $SPORT), process k on core k of: ${SERVER_CORES[*]}; redis-server on core $REDIS_CORE $SERVER_ARGS; nice $NICE"
+    echo "servers: $PROCS putt-rooms processes --hosts $HOSTS --directory redis://127.0.0.1:$REDIS_PORT, ports $PORT_LIST (stream ports from $SPORT), process k on core k of: ${SERVER_CORES[*]}; redis-server on core $REDIS_CORE$( [ -n "$REDIS_CORE_ARG" ] && echo " (no generator on it)") $SERVER_ARGS; nice $NICE"
   else
     echo "server: putt-rooms --hosts $HOSTS --workers $WORKERS --stream-port $SPORT (pinned to cores $SERVER_CORE_LIST) $SERVER_ARGS; nice $NICE"
   fi
+  [ -n "$CPU_CAP" ] && echo "cpu cap: every server process at $CPU_CAP % of a core (cgroup v1 cpu: quota $CAP_QUOTA_US us per $CAP_PERIOD_US us period); the pass rule's server cpu is the busiest process's share of its cap"
   echo "load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
   echo "hz: $HZ warmup: ${WARMUP}s measure: ${SECS}s payload: $PAYLOAD B rooms/proc: $ROOMS_PER_PROC bot cores: ${BOT_CORES[*]}"
 } | tee "$OUT/meta.txt"
@@ -254,9 +310,9 @@ run_step() { # ROOMS KIND -> 0 pass, 1 fail, 2 not run
   dir="$OUT/step-$R"; mkdir -p "$dir"
   local drops0; drops0=$(udp_rcvbuf_errors)
   run_load "$R" "$dir"
-  echo "$kind $R rooms: UDP receive-buffer drops during the step: $(( $(udp_rcvbuf_errors) - drops0 )); server cpu:$CPU_ALL %" | tee -a "$OUT/meta.txt"
+  echo "$kind $R rooms: UDP receive-buffer drops during the step: $(( $(udp_rcvbuf_errors) - drops0 )); server cpu:$CPU_ALL % of a core$( [ -n "$CPU_CAP" ] && echo " (busiest $CPU_RULE % of its $CPU_CAP % cap; throttled:$THROTTLED)")" | tee -a "$OUT/meta.txt"
   directory_report | tee -a "$OUT/meta.txt"
-  node "$HARNESS/merge.js" step --rooms "$R" --kind "$kind" --server-cpu "$CPU_PCT" --server-rss-kb "$RSS_KB" \
+  node "$HARNESS/merge.js" step --rooms "$R" --kind "$kind" --server-cpu "$CPU_RULE" --server-rss-kb "$RSS_KB" \
     --server-hwm-kb "$HWM_KB" "$dir"/bot.*.json >> "$RESULTS"
   line=$(tail -n 1 "$RESULTS")
   echo "$kind $R rooms ($BOT_PROCS generators): $(node -e 'const r=JSON.parse(process.argv[1]);console.log((r.pass?"PASS":"FAIL "+r.fail_reasons.join("; "))+` rate ${r.recv_rate_median_hz.toFixed(1)} Hz, delivered ${(100*r.delivered_fraction).toFixed(3)} %, p50 ${r.p50_ms?.toFixed(3)} p99 ${r.p99_ms?.toFixed(3)} ms, server cpu ${r.server_cpu_pct} %, gen cpu max ${r.gen_cpu_max_pct.toFixed(0)} %${r.generator_saturated?" GEN-BOUND":""}`)' "$line")"
