@@ -18,6 +18,7 @@
 #include <deque>
 #include <map>
 #include <regex>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -69,6 +70,7 @@ class Process {
   void signal(int sig) {
     if (m_pid > 0) kill(m_pid, sig);
   }
+  pid_t pid() const { return m_pid; }
   bool alive() {
     if (m_pid <= 0 || m_reaped) return false;
     int status = 0;
@@ -124,18 +126,45 @@ class RedisView {
   RedisView& operator=(const RedisView&) = delete;
   bool ok() const { return m_context != nullptr && m_context->err == 0; }
 
-  // Every room in the directory: "<game version>\n<name>" -> the address of its process.
+  // The process id of the redis-server answering (0 when none answers), so that a test knows
+  // the server on its port is the one it started.
+  long serverPid() {
+    if (!ok()) return 0;
+    auto* info = static_cast<redisReply*>(redisCommand(m_context, "INFO server"));
+    long pid = 0;
+    if (info != nullptr && info->type == REDIS_REPLY_STRING) {
+      const std::string text(info->str, info->len);
+      const auto at = text.find("process_id:");
+      if (at != std::string::npos) pid = std::strtol(text.c_str() + at + 11, nullptr, 10);
+    }
+    if (info != nullptr) freeReplyObject(info);
+    return pid;
+  }
+
+  // Every room in the directory: "<game version>\n<name>" -> the address of its process. A
+  // failed read is a test failure, not a shorter list.
   std::map<std::string, std::string> rooms() {
     std::map<std::string, std::string> result;
-    if (!ok()) return result;
+    if (!ok()) {
+      ADD_FAILURE() << "no connection to the test's redis-server: " << (m_context ? m_context->errstr : "none");
+      return result;
+    }
     auto* keys = static_cast<redisReply*>(redisCommand(m_context, "KEYS {putt}:room:*"));
-    if (keys == nullptr) return result;
+    if (keys == nullptr || keys->type != REDIS_REPLY_ARRAY) {
+      ADD_FAILURE() << "KEYS failed on the test's redis-server: " << m_context->errstr;
+      if (keys != nullptr) freeReplyObject(keys);
+      return result;
+    }
     for (std::size_t k = 0; k < keys->elements; ++k) {
       const std::string key(keys->element[k]->str, keys->element[k]->len);
       auto* addr = static_cast<redisReply*>(redisCommand(m_context, "HGET %b addr", key.data(), key.size()));
-      if (addr != nullptr && addr->type == REDIS_REPLY_STRING)
-        result[key.substr(std::string("{putt}:room:").size())] = std::string(addr->str, addr->len);
-      if (addr != nullptr) freeReplyObject(addr);
+      if (addr == nullptr) {
+        ADD_FAILURE() << "HGET failed on the test's redis-server: " << m_context->errstr;
+        break;
+      }
+      // A room removed between KEYS and HGET answers nil: it is gone, not an error.
+      if (addr->type == REDIS_REPLY_STRING) result[key.substr(std::string("{putt}:room:").size())] = std::string(addr->str, addr->len);
+      freeReplyObject(addr);
     }
     freeReplyObject(keys);
     return result;
@@ -147,25 +176,29 @@ class RedisView {
 
 // The test's own redis-server: a free port, loopback only, no persistence. Can be stopped and
 // started again on the same port (coming back empty, as after a crash of an unpersisted one).
+//
+// A port found free can be taken by someone else before redis-server binds it (tests run in
+// parallel, each with a redis-server of its own), and a client would then reach that other
+// test's server: so the server counts as started only when the one answering on the port is
+// the process started here. On a first start a taken port is given up for another.
 class RedisServer {
  public:
-  RedisServer() : m_port(freeTcpPort()) { start(); }
+  explicit RedisServer(std::uint16_t preferredPort = 0) : m_port(preferredPort != 0 ? preferredPort : freeTcpPort()) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      if (launch()) return;
+      m_process->stop(SIGKILL);
+      m_port = freeTcpPort();
+    }
+    ADD_FAILURE() << "redis-server did not start on a port of its own: " << m_failure;
+  }
   ~RedisServer() { stop(); }
   std::uint16_t port() const { return m_port; }
   std::string url() const { return "redis://127.0.0.1:" + std::to_string(m_port); }
+  pid_t pid() const { return m_process ? m_process->pid() : -1; }
 
+  // Again on the same port (the processes under test know it): a taken port is a failure.
   void start() {
-    m_process = std::make_unique<Process>(std::vector<std::string>{
-        "redis-server", "--port", std::to_string(m_port), "--bind", "127.0.0.1", "--save", "", "--appendonly", "no",
-        "--daemonize", "no", "--loglevel", "warning"});
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < until) {
-      RedisView view(m_port);
-      if (view.ok()) return;
-      if (!m_process->alive()) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ADD_FAILURE() << "redis-server did not start on port " << m_port << ": " << m_process->output();
+    if (!launch()) ADD_FAILURE() << "redis-server did not start again: " << m_failure;
   }
   void stop() {
     if (m_process) m_process->stop(SIGTERM);
@@ -173,8 +206,34 @@ class RedisServer {
   }
 
  private:
+  bool launch() {
+    m_process = std::make_unique<Process>(std::vector<std::string>{
+        "redis-server", "--port", std::to_string(m_port), "--bind", "127.0.0.1", "--save", "", "--appendonly", "no",
+        "--daemonize", "no", "--loglevel", "warning"});
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < until) {
+      if (!m_process->alive()) {
+        m_failure = "port " + std::to_string(m_port) + ": " + m_process->output();
+        return false;
+      }
+      RedisView view(m_port);
+      if (view.ok()) {
+        const long answering = view.serverPid();
+        if (answering == m_process->pid()) return true;
+        if (answering != 0) {  // someone else's server; ours cannot bind and will exit
+          m_failure = "port " + std::to_string(m_port) + " answered by another redis-server (pid " + std::to_string(answering) + ")";
+          return false;
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    m_failure = "port " + std::to_string(m_port) + ": no answer within 10 s: " + m_process->output();
+    return false;
+  }
+
   std::uint16_t m_port;
   std::unique_ptr<Process> m_process;
+  std::string m_failure;
 };
 
 // A TCP relay to the test's redis-server that holds every reply back for `setDelay` ms before

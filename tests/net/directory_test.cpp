@@ -17,6 +17,19 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 // ---------------------------------------------------------------------------------------------
+// The test's own redis-server
+
+// Tests run in parallel, each with a redis-server of its own on a port found free: one whose
+// port is already answered by another test's server must not take that server for its own.
+TEST(TestRedisServer, APortAnsweredByAnotherRedisServerIsGivenUpForOneOfItsOwn) {
+  nettest::RedisServer first;
+  nettest::RedisServer second(first.port());
+  EXPECT_NE(second.port(), first.port());
+  EXPECT_EQ(nettest::RedisView(second.port()).serverPid(), second.pid());
+  EXPECT_EQ(nettest::RedisView(first.port()).serverPid(), first.pid());
+}
+
+// ---------------------------------------------------------------------------------------------
 // The directory's rules, through RoomDirectory itself
 
 class DirectoryRules : public ::testing::Test {
