@@ -72,6 +72,7 @@ class ScenePass {
     glm::vec3 toLight{0.0f}, lightColour{0.0f}, ambient{0.0f}, cameraPos{0.0f}, cameraForward{0.0f, 0.0f, 1.0f};
     glm::vec3 fogColour{0.0f};
     glm::vec2 fog{0.0f};
+    glm::mat4 shadowMatrix{1.0f};
   };
   SurfaceUniforms m_frameUniforms;
   std::uint64_t m_frameNumber = 0;
@@ -83,6 +84,16 @@ class ScenePass {
   SurfaceVariant m_surfaces[shaders::SurfaceFeatures::COUNT];  // indexed by the feature bits
   ShaderProgram m_sky, m_trail;
 
+  // The sun's shadow map: depth from the sun over the frame's opaque items, read by the
+  // lawn. Built at the first frame that needs it, remade when the quality level's size changes.
+  bool ensureShadowMap(int size);
+  // Fits the sun's view around the opaque items and draws their depth; false (no shadows
+  // this frame) when there is nothing to shadow or the map cannot be made.
+  bool drawShadowMap(GraphicsDevice::Impl& device, glm::vec3 lightTravel, int size);
+  ShaderProgram m_shadowDepth;
+  GLuint m_shadowFbo = 0, m_shadowTexture = 0;
+  int m_shadowSize = 0;
+  bool m_shadowFailed = false;
   GLuint m_instanceBuffer = 0;
   std::size_t m_instanceCapacity = 0;
   GLuint m_emptyVao = 0;

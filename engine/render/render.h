@@ -224,10 +224,12 @@ struct QualityLevel {
   float renderScale = 1.0f;  // the 3D scene's resolution relative to the window's
   int msaaSamples = 0;       // 0: no multisampling
   bool specular = true;      // material highlights
+  int shadowMapSize = 0;     // texels across the sun's shadow map on the lawn; 0: none
 };
 
 // The levels, lowest first: "Low" (half resolution, no highlights), "Medium" (full scale),
-// "High" (full scale, 4x multisampling).
+// "High" (full scale, 4x multisampling, the sun's shadows on the lawn). Shadows cost a third
+// of the frame on a software renderer, so only the top level draws them.
 const std::vector<QualityLevel>& qualityLevels();
 
 // [GraphicsDevice] -----------------------------------------------------------------------

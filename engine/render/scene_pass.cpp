@@ -2,6 +2,7 @@
 // the sky behind them, blob shadows, transparent surfaces back to front, and trails.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -16,6 +17,7 @@ namespace {
 
 constexpr GLuint FIRST_INSTANCE_ATTRIBUTE = 3;
 constexpr GLsizei SKY_VERTICES = 16 * 24 * 6;  // the sky grid of shaders.cpp
+constexpr float SHADOW_REACH = 12.0f;  // half the side of the ground the sun's shadow map covers
 
 Instance makeInstance(const DrawItem& item) {
   Instance in;
@@ -49,7 +51,8 @@ bool ScenePass::init(std::string& error) {
   plain.program = std::make_unique<ShaderProgram>();
   if (!plain.program->build("surface", shaders::versioned(shaders::SURFACE_VERTEX), shaders::versioned(shaders::SURFACE_FRAGMENT), error) ||
       !m_sky.build("sky", shaders::versioned(shaders::SKY_VERTEX), shaders::versioned(shaders::SKY_FRAGMENT), error) ||
-      !m_trail.build("trail", shaders::versioned(shaders::TRAIL_VERTEX), shaders::versioned(shaders::TRAIL_FRAGMENT), error)) {
+      !m_trail.build("trail", shaders::versioned(shaders::TRAIL_VERTEX), shaders::versioned(shaders::TRAIL_FRAGMENT), error) ||
+      !m_shadowDepth.build("shadow", shaders::versioned(shaders::SHADOW_VERTEX), shaders::versioned(shaders::SHADOW_FRAGMENT), error)) {
     return false;
   }
   glGenBuffers(1, &m_instanceBuffer);
@@ -95,8 +98,109 @@ ShaderProgram* ScenePass::useSurface(unsigned features) {
     program.set("u_fog", u.fog);
     program.set("u_fogColor", u.fogColour);
     program.set("u_texture", 0);
+    program.set("u_shadowMap", 1);
+    program.set("u_shadowMatrix", u.shadowMatrix);
   }
   return &program;
+}
+
+bool ScenePass::ensureShadowMap(int size) {
+  if (m_shadowFbo != 0 && m_shadowSize == size) return true;
+  if (m_shadowFailed) return false;
+  // Made in the middle of a frame: whatever target the frame draws into stays bound after.
+  GLint drawing = 0;
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &drawing);
+  if (m_shadowFbo != 0) glDeleteFramebuffers(1, &m_shadowFbo);
+  if (m_shadowTexture != 0) glDeleteTextures(1, &m_shadowTexture);
+  glGenTextures(1, &m_shadowTexture);
+  glBindTexture(GL_TEXTURE_2D, m_shadowTexture);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+  // Linear filtering of a compared depth texture blends the four nearest results.
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glGenFramebuffers(1, &m_shadowFbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, m_shadowFbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, m_shadowTexture, 0);
+  const GLenum none = GL_NONE;
+  glDrawBuffers(1, &none);
+  glReadBuffer(GL_NONE);
+  const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(drawing));
+  if (!complete) {
+    Log::error("the shadow map (" + std::to_string(size) + " texels across) cannot be made; no sun shadows");
+    glDeleteFramebuffers(1, &m_shadowFbo);
+    glDeleteTextures(1, &m_shadowTexture);
+    m_shadowFbo = m_shadowTexture = 0;
+    m_shadowFailed = true;
+    return false;
+  }
+  m_shadowSize = size;
+  return true;
+}
+
+bool ScenePass::drawShadowMap(GraphicsDevice::Impl& d, glm::vec3 lightTravel, int size) {
+  if (m_batches.empty() || !ensureShadowMap(size)) return false;
+  // The sun's view: an orthographic box over the ground in front of the camera (where
+  // shadows are big enough to matter), its centre snapped to whole texels in the sun's view
+  // so the shadows' edges stay still while the camera moves.
+  const float radius = SHADOW_REACH;
+  const glm::vec3 travel = glm::normalize(lightTravel);
+  const glm::vec3 up = std::abs(travel.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+  glm::vec3 ahead = d.camera.forward();
+  ahead.y = 0.0f;
+  ahead = glm::length(ahead) > 1e-4f ? glm::normalize(ahead) : glm::vec3(0.0f);
+  const glm::vec3 focus = d.camera.position + ahead * (radius * 0.6f);
+  const glm::mat4 orientation = glm::lookAt(glm::vec3(0.0f), travel, up);
+  const float texel = 2.0f * radius / static_cast<float>(size);
+  glm::vec3 inView = glm::vec3(orientation * glm::vec4(focus, 1.0f));
+  inView.x = std::round(inView.x / texel) * texel;
+  inView.y = std::round(inView.y / texel) * texel;
+  const float back = 40.0f;  // room for what stands between the sun and the ground
+  const glm::mat4 view = glm::translate(glm::mat4(1.0f), glm::vec3(-inView.x, -inView.y, -inView.z - back)) * orientation;
+  const glm::mat4 projection = glm::ortho(-radius, radius, -radius, radius, 0.1f, back * 2.0f);
+  const glm::mat4 lightViewProj = projection * view;
+  const glm::mat4 toTexture = glm::translate(glm::mat4(1.0f), glm::vec3(0.5f)) * glm::scale(glm::mat4(1.0f), glm::vec3(0.5f));
+  m_frameUniforms.shadowMatrix = toTexture * lightViewProj;
+
+  GLint previous = 0;
+  GLint viewport[4] = {0, 0, 1, 1};
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  glBindFramebuffer(GL_FRAMEBUFFER, m_shadowFbo);
+  glViewport(0, 0, size, size);
+  glDepthMask(GL_TRUE);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+  glDisable(GL_CULL_FACE);
+  // Pushed away from the sun a little, so lit surfaces do not shadow themselves.
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(2.0f, 4.0f);
+  m_shadowDepth.use();
+  m_shadowDepth.set("u_lightViewProj", lightViewProj);
+  std::size_t drawn = 0;
+  for (const Batch& batch : m_batches) {
+    const GpuMesh* mesh = d.meshes.get(d.opaque[m_order[batch.first]].mesh.id);
+    if (mesh != nullptr && mesh->vao != 0) {
+      glBindVertexArray(mesh->vao);
+      pointInstances(drawn);
+      glDrawElementsInstanced(GL_TRIANGLES, mesh->indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(batch.count));
+    }
+    drawn += batch.count;
+  }
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glEnable(GL_CULL_FACE);
+  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+  glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, m_shadowTexture);
+  glActiveTexture(GL_TEXTURE0);
+  return true;
 }
 
 void ScenePass::release() {
@@ -104,6 +208,10 @@ void ScenePass::release() {
   if (m_emptyVao != 0) glDeleteVertexArrays(1, &m_emptyVao);
   if (m_trailVao != 0) glDeleteVertexArrays(1, &m_trailVao);
   if (m_trailBuffer != 0) glDeleteBuffers(1, &m_trailBuffer);
+  if (m_shadowFbo != 0) glDeleteFramebuffers(1, &m_shadowFbo);
+  if (m_shadowTexture != 0) glDeleteTextures(1, &m_shadowTexture);
+  m_shadowFbo = m_shadowTexture = 0;
+  m_shadowSize = 0;
   m_instanceBuffer = m_emptyVao = m_trailVao = m_trailBuffer = 0;
   m_instanceCapacity = m_trailCapacity = 0;
 }
@@ -226,6 +334,12 @@ void ScenePass::draw(GraphicsDevice::Impl& d, glm::ivec2 size, FrameStats& stats
     glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), m_instances.data());
   }
 
+  // Sun shadows fall on the lawn (lit, textured opaque surfaces), at the levels that have them.
+  const bool anyLawn = std::any_of(d.opaque.begin(), d.opaque.end(), [&](const DrawItem& item) {
+    return item.material.lit && d.textureName(item.material.texture) != 0;
+  });
+  const bool shadowed = level.shadowMapSize > 0 && sun.enabled && anyLawn &&
+                        drawShadowMap(d, -toLight, level.shadowMapSize);
   ++m_frameNumber;
   m_frameUniforms = {viewProj,
                      toLight,
@@ -234,7 +348,8 @@ void ScenePass::draw(GraphicsDevice::Impl& d, glm::ivec2 size, FrameStats& stats
                      camera.position,
                      camera.forward(),
                      settings.drawSky ? settings.sky.horizon : glm::vec3(settings.clearColor),
-                     glm::vec2(settings.fogStart, settings.fogEnd)};
+                     glm::vec2(settings.fogStart, settings.fogEnd),
+                     m_frameUniforms.shadowMatrix};
   glActiveTexture(GL_TEXTURE0);
 
   // Whether any instance of [first, first + count) of the gathered instances has a highlight.
@@ -253,6 +368,7 @@ void ScenePass::draw(GraphicsDevice::Impl& d, glm::ivec2 size, FrameStats& stats
     unsigned features = 0;
     if (name != 0) features |= shaders::SurfaceFeatures::TEXTURED;
     if (name != 0 && texture != d.shadowTexture) features |= shaders::SurfaceFeatures::STRIPES;
+    if (shadowed && (features & shaders::SurfaceFeatures::STRIPES) != 0) features |= shaders::SurfaceFeatures::SHADOWED;
     if (anyHighlight(first, count)) features |= shaders::SurfaceFeatures::SPECULAR;
     if (useSurface(features) == nullptr) return;
     if (name != 0) glBindTexture(GL_TEXTURE_2D, name);

@@ -16,6 +16,7 @@ std::string surfaceDefines(unsigned features) {
   if ((features & SurfaceFeatures::TEXTURED) != 0) defines += "#define TEXTURED\n";
   if ((features & SurfaceFeatures::STRIPES) != 0) defines += "#define STRIPES\n";
   if ((features & SurfaceFeatures::SPECULAR) != 0) defines += "#define SPECULAR\n";
+  if ((features & SurfaceFeatures::SHADOWED) != 0) defines += "#define SHADOWED\n";
   return defines;
 }
 
@@ -63,6 +64,11 @@ flat out vec2 v_specular;  // strength, shininess
 #ifdef STRIPES
 out float v_up;            // the lit face's normal's up component; 0 on unlit surfaces
 #endif
+#ifdef SHADOWED
+uniform mat4 u_shadowMatrix;  // world to the sun's shadow map: xy its texture, z its depth
+out vec3 v_shadowCoord;
+out float v_ambientShare;     // the share of v_light that is not sunlight (what a shadow keeps)
+#endif
 const float WRAP = 0.2;
 void main() {
   mat4 model = mat4(i_model0, i_model1, i_model2, i_model3);
@@ -88,10 +94,20 @@ void main() {
   if (lit) {
     float diffuse = clamp((dot(n, u_toLight) + WRAP) / (1.0 + WRAP), 0.0, 1.0);
     // Ambient light comes a little more from the sky than from the ground.
-    v_light = u_ambient * (1.0 + 0.15 * n.y) + u_lightColor * diffuse;
+    vec3 ambient = u_ambient * (1.0 + 0.15 * n.y);
+    v_light = ambient + u_lightColor * diffuse;
+#ifdef SHADOWED
+    v_ambientShare = dot(ambient, vec3(1.0)) / max(dot(v_light, vec3(1.0)), 0.0001);
+#endif
   } else {
     v_light = vec3(1.0);
+#ifdef SHADOWED
+    v_ambientShare = 1.0;
+#endif
   }
+#ifdef SHADOWED
+  v_shadowCoord = (u_shadowMatrix * world).xyz;
+#endif
   gl_Position = u_viewProj * world;
 }
 )";
@@ -117,6 +133,11 @@ uniform vec3 u_lightColor;
 #endif
 #ifdef STRIPES
 in float v_up;
+#endif
+#ifdef SHADOWED
+in vec3 v_shadowCoord;
+in float v_ambientShare;
+uniform highp sampler2DShadow u_shadowMap;
 #endif
 layout(location = 0) out vec4 o_color;
 void main() {
@@ -144,6 +165,14 @@ void main() {
   vec3 h = normalize(u_toLight + toEye);
   float facing = dot(n, u_toLight) > 0.0 ? 1.0 : 0.0;
   colour += u_lightColor * (v_specular.x * facing) * pow(max(dot(n, h), 0.0), max(v_specular.y, 1.0));
+#endif
+#ifdef SHADOWED
+  // 1 in sunlight, 0 in shadow; the filtered compare softens the map's texel edges.
+  // The map covers the ground near the camera; toward its edges the shadows fade out.
+  float sun = texture(u_shadowMap, v_shadowCoord);
+  vec2 edge = min(v_shadowCoord.xy, 1.0 - v_shadowCoord.xy);
+  float reach = clamp(min(edge.x, edge.y) * 10.0, 0.0, 1.0);
+  colour *= mix(1.0, mix(v_ambientShare, 1.0, sun), reach);
 #endif
   float f = clamp(v_fog, 0.0, 1.0);
   o_color = vec4(mix(colour, u_fogColor, f * f), base.a);
@@ -197,6 +226,23 @@ const char* const SKY_FRAGMENT = R"(
 in vec3 v_color;
 layout(location = 0) out vec4 o_color;
 void main() { o_color = vec4(v_color, 1.0); }
+)";
+
+// Depth only, from the sun: what casts a shadow. Same instanced inputs as the surfaces.
+const char* const SHADOW_VERTEX = R"(
+layout(location = 0) in vec3 a_position;
+layout(location = 3) in vec4 i_model0;
+layout(location = 4) in vec4 i_model1;
+layout(location = 5) in vec4 i_model2;
+layout(location = 6) in vec4 i_model3;
+uniform mat4 u_lightViewProj;
+void main() {
+  gl_Position = u_lightViewProj * (mat4(i_model0, i_model1, i_model2, i_model3) * vec4(a_position, 1.0));
+}
+)";
+
+const char* const SHADOW_FRAGMENT = R"(
+void main() {}
 )";
 
 const char* const TRAIL_VERTEX = R"(
@@ -285,6 +331,7 @@ const std::vector<ProgramSource>& allPrograms() {
       list.push_back({"surface", SURFACE_VERTEX, SURFACE_FRAGMENT, surfaceDefines(features)});
     }
     list.push_back({"sky", SKY_VERTEX, SKY_FRAGMENT, {}});
+    list.push_back({"shadow", SHADOW_VERTEX, SHADOW_FRAGMENT, {}});
     list.push_back({"trail", TRAIL_VERTEX, TRAIL_FRAGMENT, {}});
     list.push_back({"grayscale", FULLSCREEN_VERTEX, GRAYSCALE_FRAGMENT, {}});
     list.push_back({"ring", FULLSCREEN_VERTEX, RING_FRAGMENT, {}});

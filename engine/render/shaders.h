@@ -21,7 +21,8 @@ struct SurfaceFeatures {
   static constexpr unsigned TEXTURED = 1;  // the material's texture times its colour
   static constexpr unsigned STRIPES = 2;   // mowing stripes on lit level faces (lawns)
   static constexpr unsigned SPECULAR = 4;  // Blinn-Phong highlights
-  static constexpr unsigned COUNT = 8;
+  static constexpr unsigned SHADOWED = 8;  // the sun's shadow map darkens what it hides
+  static constexpr unsigned COUNT = 16;
 };
 std::string surfaceDefines(unsigned features);
 
@@ -42,6 +43,9 @@ extern const char* const SURFACE_FRAGMENT;
 // The gradient sky, drawn at the far plane behind the opaque scene.
 extern const char* const SKY_VERTEX;
 extern const char* const SKY_FRAGMENT;
+// Depth from the sun into the shadow map (same vertex inputs as the surfaces).
+extern const char* const SHADOW_VERTEX;
+extern const char* const SHADOW_FRAGMENT;
 // Trails: position and colour per vertex.
 extern const char* const TRAIL_VERTEX;
 extern const char* const TRAIL_FRAGMENT;

@@ -228,6 +228,45 @@ TEST_F(OffscreenScene, LawnShowsStripesWhenLevelTerracesOnSlopesAndNothingOnWall
   EXPECT_LE(spread(90.0f, false), 2);  // a wall: neither
 }
 
+TEST_F(OffscreenScene, SunShadowsFallOnTheLawnAtHighOnly) {
+  // A box held above a lawn slab, the sun straight overhead, seen from above and to the side:
+  // the lawn under the box is dark at High and lit at Low and Medium; the lawn beside it is
+  // lit at every level.
+  const TextureHandle white = device->createTexture(Image(4, 4, glm::u8vec4(255)), {true, false});
+  lighting.sun.direction = {0, -1, 0};
+  lighting.ambient = glm::vec3(0.2f);
+  camera = CameraView::lookAt({0, 4, -3}, {0, 0, 0});
+  auto draw = [&](int quality) {
+    device->setQualityLevel(quality);
+    begin();
+    DrawItem lawn = boxItem(glm::vec3(0.5f));
+    lawn.world = glm::translate(glm::mat4(1.0f), {0, -0.05f, 0}) * glm::scale(glm::mat4(1.0f), {6.0f, 0.1f, 6.0f});
+    lawn.material.texture = white;
+    DrawItem blocker = boxItem(BOX_COLOUR, {0, 1.0f, 1.5f});
+    device->submit(lawn);
+    device->submit(blocker);
+    device->endFrame();
+  };
+  auto greenAt = [&](glm::vec3 p) {
+    const glm::vec3 s = camera.worldToScreen(p, glm::vec2(device->size()));
+    return static_cast<int>(device->readPixel(static_cast<int>(s.x), static_cast<int>(s.y)).g);
+  };
+  const glm::vec3 under{0.0f, 0.0f, 1.5f}, beside{-2.2f, 0.0f, 1.5f};
+  draw(2);
+  const int shadowed = greenAt(under);
+  EXPECT_LT(shadowed, greenAt(beside) * 0.5);
+  // Below High there are no sun shadows: the lawn under the box is lit like the rest of the
+  // lawn (the mowing stripes still vary its tone a little).
+  for (int quality : {0, 1}) {
+    draw(quality);
+    EXPECT_GT(greenAt(under), greenAt(beside) * 0.7) << "quality " << quality;
+    EXPECT_GT(greenAt(under), shadowed * 1.5) << "quality " << quality;
+  }
+  // Back at High after a level without the map: the shadows return.
+  draw(2);
+  EXPECT_LT(greenAt(under), greenAt(beside) * 0.5);
+}
+
 TEST_F(OffscreenScene, FogFadesFarSurfacesIntoTheFogColourByDepth) {
   settings.drawSky = true;
   settings.sky.horizon = {0.9f, 0.9f, 0.9f};
