@@ -105,6 +105,11 @@ struct Options {
   std::uint32_t pairBase = 0;
   std::string readyFile;
   bool autostart = false;
+  // Never sleep between sends: poll the sockets without waiting. It costs the generator its whole
+  // core, but on loopback the sender of a datagram pays the wake-up of a sleeping receiver, so a
+  // generator that never sleeps makes the server's cost per message independent of how many
+  // rooms each generator carries (and so comparable across runs with different generators).
+  bool spin = false;
 };
 
 struct Slot;
@@ -225,6 +230,7 @@ int main(int argc, char** argv) {
     else if (a == "--pair-base") o.pairBase = static_cast<std::uint32_t>(std::stoul(next()));
     else if (a == "--ready-file") o.readyFile = next();
     else if (a == "--autostart") o.autostart = true;
+    else if (a == "--spin") o.spin = true;
     else if (a == "--concurrency") next();  // accepted for the harness's command line; connects are all in flight at once
     else {
       std::fprintf(stderr, "net_load_gen: unknown option %s\n", a.c_str());
@@ -383,7 +389,7 @@ int main(int argc, char** argv) {
     if (g >= gEnd && now >= tStopSend) break;
     // Wait for traffic until the next send is due (at most 1 ms), then read what arrived.
     const double wait = g < gEnd ? std::max(0.0, due(g) - nowNs()) : 1e6;
-    serviceReady(std::min(wait, 1e6));
+    serviceReady(o.spin ? 0.0 : std::min(wait, 1e6));
     // Keep-alives and time sync of every client, a few clients per pass, so that no pass
     // stalls the schedule (servicing all clients at once takes milliseconds).
     for (int k = 0; k < 2 && !active.empty(); ++k) {

@@ -8,7 +8,7 @@
 #        [--seconds 15] [--steps "25 50 100 ..."] [--payload 44] [--rooms-per-proc 50]
 #        [--refine 3] [--wire-rooms 100|0] [--budget 600] [--out DIR] [--server-args "..."] [--nice N]
 #        [--processes N] [--directory] [--redis-port 6390] [--cores LIST] [--redis-core C]
-#        [--cpu-cap PCT] [--cap-period-us 4000]
+#        [--cpu-cap PCT] [--cap-period-us 4000] [--gen-args "..."]
 #
 # DIR of --build holds apps/putt-rooms/putt-rooms and bench/net/net_load_gen; --harness is a
 # copy of bench-peers/colyseus (for merge.js). Every process started here is stopped by PID.
@@ -43,12 +43,15 @@
 # count: with N capped processes the generators need only N times what one capped process can
 # take. A step's server CPU in the pass rule is then the busiest process's share of its cap
 # (85 % of the cap passes), and meta.txt adds each group's throttled periods during the step.
+# --gen-args "..." is added to every generator's command line (e.g. "--spin": generators that
+# never sleep, so that the wake-ups of sleeping receivers, which a sender pays on loopback, do
+# not make the servers' CPU depend on how the rooms are spread over generators).
 set -u
 HERE=$(cd "$(dirname "$0")" && pwd)
 BUILD="" HARNESS="" PORT=5055 SPORT="" WORKERS=1 HOSTS=4 HZ=60 WARMUP=5 SECS=15 PAYLOAD=44 ROOMS_PER_PROC=50 REFINE=3 WIRE_ROOMS=100
 STEPS="25 50 100 200 400 800 1600 3200 6400"
 OUT=/tmp/bench-putt-rooms-$(date +%Y%m%d-%H%M%S)
-BUDGET_S=600 SERVER_ARGS="" NICE=0 PROCS=1 DIRECTORY=0 REDIS_PORT=6390 CORE_LIST="" REDIS_CORE_ARG="" CPU_CAP="" CAP_PERIOD_US=4000
+BUDGET_S=600 SERVER_ARGS="" NICE=0 PROCS=1 DIRECTORY=0 REDIS_PORT=6390 CORE_LIST="" REDIS_CORE_ARG="" CPU_CAP="" CAP_PERIOD_US=4000 GEN_ARGS=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --build) BUILD=$2; shift 2 ;;
@@ -76,6 +79,7 @@ while [ $# -gt 0 ]; do
     --redis-core) REDIS_CORE_ARG=$2; shift 2 ;;
     --cpu-cap) CPU_CAP=$2; shift 2 ;;
     --cap-period-us) CAP_PERIOD_US=$2; shift 2 ;;
+    --gen-args) GEN_ARGS=$2; shift 2 ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -232,7 +236,7 @@ run_load() { # ROOMS DIR [hook] -> CPU_PCT RSS_KB HWM_KB BOT_PROCS
   for ((k = 0; k < procs; k++)); do
     n=$(( rooms / procs + (k < rooms % procs ? 1 : 0) ))
     nice -n "$NICE" taskset -c "${BOT_CORES[$((k % NBOT))]}" "$BOT_BIN" --rooms "$n" --hz "$HZ" --warmup "$WARMUP" --seconds "$SECS" \
-      $( [ "$DIRECTORY" -eq 1 ] && echo "--ports $PORT_LIST" || echo "--port $((PORT + k % WORKERS))" ) --payload "$PAYLOAD" --pair-base "$base" --ready-file "$dir/ready.$k" \
+      $( [ "$DIRECTORY" -eq 1 ] && echo "--ports $PORT_LIST" || echo "--port $((PORT + k % WORKERS))" ) --payload "$PAYLOAD" --pair-base "$base" --ready-file "$dir/ready.$k" $GEN_ARGS \
       > "$dir/bot.$k.json" 2> "$dir/bot.$k.err" &
     bp+=($!); track "$!"
     base=$((base + n))
@@ -293,7 +297,7 @@ run_load() { # ROOMS DIR [hook] -> CPU_PCT RSS_KB HWM_KB BOT_PROCS
   fi
   [ -n "$CPU_CAP" ] && echo "cpu cap: every server process at $CPU_CAP % of a core (cgroup v1 cpu: quota $CAP_QUOTA_US us per $CAP_PERIOD_US us period); the pass rule's server cpu is the busiest process's share of its cap"
   echo "load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
-  echo "hz: $HZ warmup: ${WARMUP}s measure: ${SECS}s payload: $PAYLOAD B rooms/proc: $ROOMS_PER_PROC bot cores: ${BOT_CORES[*]}"
+  echo "hz: $HZ warmup: ${WARMUP}s measure: ${SECS}s payload: $PAYLOAD B rooms/proc: $ROOMS_PER_PROC bot cores: ${BOT_CORES[*]}${GEN_ARGS:+ generator args: $GEN_ARGS}"
 } | tee "$OUT/meta.txt"
 RESULTS="$OUT/results.jsonl"; : > "$RESULTS"
 
