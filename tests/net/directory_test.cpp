@@ -505,7 +505,11 @@ TEST_F(ManyProcesses, AKilledProcessLeavesTheDirectoryAndTheOthersGoOn) {
     if (where != victim) {
       EXPECT_EQ(after.count(room) ? after.at(room) : "", where) << room;
     }
-  for (Player* p : survivors) EXPECT_TRUE(p->paired()) << p->nickname;
+  for (Player* p : survivors)
+    EXPECT_TRUE(p->paired()) << p->nickname << " at " << p->client.serverAddress()
+                             << (p->disconnected ? ", disconnected" : "")
+                             << (p->client.inRoom() ? ", in a room of " + std::to_string(p->client.room()->players.size())
+                                                    : std::string(", in no room"));
 
   // New players through the survivors meet.
   const std::size_t first = m_players.size();
