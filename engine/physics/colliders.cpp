@@ -71,7 +71,7 @@ bool PhysicsWorld::Impl::buildColliderShape(ColliderRecord& record) {
 // Triggers and static spheres are objects of their own; this puts one into the Bullet world
 // when its collider (and body) is enabled.
 void PhysicsWorld::Impl::attachStandalone(int slot) {
-  ColliderRecord& record = colliders[static_cast<std::size_t>(slot)];
+  ColliderRecord& record = colliders.at(static_cast<std::size_t>(slot));
   const bool ownObject = record.trigger || (record.body < 0 && !record.inBatch());
   if (!ownObject || record.objectInWorld || !colliderActive(slot) || !record.btShape) return;
   if (!record.object) {
@@ -88,7 +88,7 @@ void PhysicsWorld::Impl::attachStandalone(int slot) {
   object.setCollisionFlags(flags);
   if (record.body >= 0) {
     object.setActivationState(DISABLE_DEACTIVATION);
-    const BodyRecord& owner = bodies[static_cast<std::size_t>(record.body)];
+    const BodyRecord& owner = bodies.at(static_cast<std::size_t>(record.body));
     object.setWorldTransform(owner.rigidBody->getWorldTransform() * toBt(record.pose));
     world->addCollisionObject(&object, GROUP_BODY_TRIGGER, GROUP_DYNAMIC | GROUP_STATIC | GROUP_KINEMATIC);
   } else {
@@ -103,7 +103,7 @@ void PhysicsWorld::Impl::attachStandalone(int slot) {
 }
 
 void PhysicsWorld::Impl::detachStandalone(int slot) {
-  ColliderRecord& record = colliders[static_cast<std::size_t>(slot)];
+  ColliderRecord& record = colliders.at(static_cast<std::size_t>(slot));
   if (!record.objectInWorld) return;
   world->removeCollisionObject(record.object.get());
   record.objectInWorld = false;
@@ -118,19 +118,8 @@ ColliderId addColliderRecord(PhysicsWorld::Impl& w, int bodySlot, const Collider
     Log::error("physics: collider not added: " + reason);
     return {};
   }
-  int slot = 0;
-  if (!w.freeColliders.empty()) {
-    slot = w.freeColliders.back();
-    w.freeColliders.pop_back();
-  } else {
-    slot = static_cast<int>(w.colliders.size());
-    w.colliders.emplace_back();
-  }
-  ColliderRecord& record = w.colliders[static_cast<std::size_t>(slot)];
-  const std::uint32_t generation = nextGeneration(record.generation);
-  record = ColliderRecord{};
-  record.generation = generation;
-  record.alive = true;
+  const int slot = static_cast<int>(w.colliders.add(ColliderRecord{}).index);
+  ColliderRecord& record = w.colliders.at(static_cast<std::size_t>(slot));
   record.body = bodySlot;
   record.shape = desc.shape;
   record.pose = sanitized(desc.pose);
@@ -142,21 +131,21 @@ ColliderId addColliderRecord(PhysicsWorld::Impl& w, int bodySlot, const Collider
     w.buildColliderShape(record);
     record.btShape->setUserIndex(slot);
   }
-  ++w.liveColliders;
   return w.colliderId(slot);
 }
 
 // Brings the Bullet side of a collider up to date after a change of its kind, pose or
 // enabled flag.
 void refreshCollider(PhysicsWorld::Impl& w, int slot, bool wasInBatch) {
-  ColliderRecord& record = w.colliders[static_cast<std::size_t>(slot)];
+  ColliderRecord& record = w.colliders.at(static_cast<std::size_t>(slot));
+  const bool alive = w.colliders.isLive(static_cast<std::size_t>(slot));
   w.detachStandalone(slot);
-  if (wasInBatch || (record.alive && record.inBatch())) w.batchDirty = true;
-  if (record.alive && !record.inBatch() && !record.btShape) {
+  if (wasInBatch || (alive && record.inBatch())) w.batchDirty = true;
+  if (alive && !record.inBatch() && !record.btShape) {
     w.buildColliderShape(record);
     record.btShape->setUserIndex(slot);
   }
-  if (record.alive) w.attachStandalone(slot);
+  if (alive) w.attachStandalone(slot);
   if (record.body >= 0) w.rebuildBody(record.body);
 }
 
@@ -170,7 +159,7 @@ ColliderId PhysicsWorld::addCollider(BodyId body, const ColliderDesc& desc) {
   }
   const ColliderId id = addColliderRecord(w, static_cast<int>(body.index), desc);
   if (!id.isSet()) return id;
-  w.bodies[body.index].colliders.push_back(static_cast<int>(id.index));
+  w.bodies.at(body.index).colliders.push_back(static_cast<int>(id.index));
   refreshCollider(w, static_cast<int>(id.index), false);
   return id;
 }
@@ -191,18 +180,13 @@ void PhysicsWorld::removeCollider(ColliderId id) {
   const int bodySlot = record->body;
   w.detachStandalone(slot);
   w.dropPairsOf(slot);
-  record->alive = false;
   if (wasInBatch) w.batchDirty = true;
   if (bodySlot >= 0) {
-    BodyRecord& owner = w.bodies[static_cast<std::size_t>(bodySlot)];
+    BodyRecord& owner = w.bodies.at(static_cast<std::size_t>(bodySlot));
     std::erase(owner.colliders, slot);
     w.rebuildBody(bodySlot);  // drops the shape from the compound before it is freed
   }
-  const std::uint32_t generation = record->generation;
-  *record = ColliderRecord{};
-  record->generation = generation;
-  w.freeColliders.push_back(slot);
-  --w.liveColliders;
+  w.colliders.remove(slotHandle(id));
 }
 
 void PhysicsWorld::setEnabled(ColliderId id, bool enabled) {
@@ -292,7 +276,7 @@ void PhysicsWorld::setColliderPose(ColliderId id, const Pose& pose) {
     w.rebuildBody(record->body);
   } else if (record->objectInWorld) {
     const btTransform base = record->body >= 0
-                                 ? w.bodies[static_cast<std::size_t>(record->body)].rigidBody->getWorldTransform()
+                                 ? w.bodies.at(static_cast<std::size_t>(record->body)).rigidBody->getWorldTransform()
                                  : btTransform::getIdentity();
     record->object->setWorldTransform(base * toBt(pose));
     w.world->updateSingleAabb(record->object.get());

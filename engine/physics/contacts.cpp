@@ -41,11 +41,11 @@ int PhysicsWorld::Impl::colliderOfHit(const btCollisionObject* object, int shape
     return table[static_cast<std::size_t>(triangleIndex)];
   }
   const int bodySlot = object->getUserIndex();
-  if (bodySlot < 0 || static_cast<std::size_t>(bodySlot) >= bodies.size()) return -1;
+  if (bodySlot < 0 || static_cast<std::size_t>(bodySlot) >= bodies.slotCount()) return -1;
   if (object->getCollisionShape()->getShapeType() != COMPOUND_SHAPE_PROXYTYPE) {
     return object->getCollisionShape()->getUserIndex();  // a body of one collider
   }
-  const btCompoundShape* compound = bodies[static_cast<std::size_t>(bodySlot)].compound.get();
+  const btCompoundShape* compound = bodies.at(static_cast<std::size_t>(bodySlot)).compound.get();
   if (!compound || compound->getNumChildShapes() == 0) return -1;
   if (shapePart < 0 && triangleIndex >= 0 && triangleIndex < compound->getNumChildShapes()) {
     return compound->getChildShape(triangleIndex)->getUserIndex();
@@ -176,8 +176,8 @@ bool onContactAdded(btManifoldPoint& point, const btCollisionObjectWrapper* wrap
   point.m_index1 = collider1;
   point.m_contactPointFlags |= STAMPED_FLAG;
   if (collider0 < 0 || collider1 < 0) return false;
-  const ColliderRecord& first = world->colliders[static_cast<std::size_t>(collider0)];
-  const ColliderRecord& second = world->colliders[static_cast<std::size_t>(collider1)];
+  const ColliderRecord& first = world->colliders.at(static_cast<std::size_t>(collider0));
+  const ColliderRecord& second = world->colliders.at(static_cast<std::size_t>(collider1));
   if (!world->touches(first.layer, second.layer)) {
     dropPoint(point, wrapper1);
     return false;
@@ -204,7 +204,7 @@ std::uint64_t pairKey(int a, int b) {
 }
 
 ContactSide sideOf(const PhysicsWorld::Impl& w, int slot) {
-  const ColliderRecord& record = w.colliders[static_cast<std::size_t>(slot)];
+  const ColliderRecord& record = w.colliders.at(static_cast<std::size_t>(slot));
   ContactSide side;
   side.body = w.bodyId(record.body);
   side.collider = w.colliderId(slot);

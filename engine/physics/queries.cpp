@@ -41,7 +41,7 @@ class RayFilter : public btCollisionWorld::ClosestRayResultCallback {
     const int triangle = result.m_localShapeInfo ? result.m_localShapeInfo->m_triangleIndex : -1;
     const int slot = m_world.colliderOfHit(result.m_collisionObject, part, triangle);
     if (!m_world.colliderActive(slot)) return m_closestHitFraction;
-    const ColliderRecord& record = m_world.colliders[static_cast<std::size_t>(slot)];
+    const ColliderRecord& record = m_world.colliders.at(static_cast<std::size_t>(slot));
     if ((m_mask & (1u << static_cast<unsigned>(record.layer))) == 0) return m_closestHitFraction;
     if (record.trigger && !m_hitTriggers) return m_closestHitFraction;
     m_hitSlot = slot;
@@ -84,7 +84,7 @@ class SweepFilter : public btCollisionWorld::ClosestRayResultCallback {
     const int triangle = result.m_localShapeInfo ? result.m_localShapeInfo->m_triangleIndex : -1;
     const int slot = m_world.colliderOfHit(result.m_collisionObject, part, triangle);
     if (!m_world.colliderActive(slot)) return m_closestHitFraction;
-    if (!m_world.touches(m_layer, m_world.colliders[static_cast<std::size_t>(slot)].layer)) return m_closestHitFraction;
+    if (!m_world.touches(m_layer, m_world.colliders.at(static_cast<std::size_t>(slot)).layer)) return m_closestHitFraction;
     return ClosestRayResultCallback::addSingleResult(result, normalInWorldSpace);
   }
 
@@ -109,7 +109,7 @@ std::optional<RayHit> PhysicsWorld::raycast(glm::vec3 origin, glm::vec3 directio
   RayFilter filter(w, from, to, layerMask, hitTriggers);
   w.world->rayTest(from, to, filter);
   if (!filter.hasHit() || filter.hitSlot() < 0) return std::nullopt;
-  const ColliderRecord& record = w.colliders[static_cast<std::size_t>(filter.hitSlot())];
+  const ColliderRecord& record = w.colliders.at(static_cast<std::size_t>(filter.hitSlot()));
   RayHit hit;
   hit.point = toGlm(filter.m_hitPointWorld);
   hit.normal = glm::normalize(toGlm(filter.m_hitNormalWorld));
@@ -122,12 +122,13 @@ std::optional<RayHit> PhysicsWorld::raycast(glm::vec3 origin, glm::vec3 directio
 }
 
 void PhysicsWorld::Impl::sweepContinuous(int slot, const Pose& before) {
-  BodyRecord& record = bodies[static_cast<std::size_t>(slot)];
+  BodyRecord& record = bodies.at(static_cast<std::size_t>(slot));
   const ColliderRecord* lead = nullptr;
   float radius = 0.0f;
   for (int colliderSlot : record.colliders) {
-    const ColliderRecord& collider = colliders[static_cast<std::size_t>(colliderSlot)];
-    if (!collider.alive || !collider.enabled || collider.trigger) continue;
+    if (!colliders.isLive(static_cast<std::size_t>(colliderSlot))) continue;
+    const ColliderRecord& collider = colliders.at(static_cast<std::size_t>(colliderSlot));
+    if (!collider.enabled || collider.trigger) continue;
     if (const auto* sphere = std::get_if<SphereShape>(&collider.shape)) {
       radius = sphere->radius;
     } else if (const auto* box = std::get_if<BoxShape>(&collider.shape)) {

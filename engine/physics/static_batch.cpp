@@ -111,11 +111,10 @@ void PhysicsWorld::Impl::rebuildBatch() {
   }
 
   std::vector<Face> faces;
-  for (std::size_t slot = 0; slot < colliders.size(); ++slot) {
-    const ColliderRecord& record = colliders[slot];
-    if (!record.alive || !record.enabled || !record.inBatch()) continue;
+  colliders.forEach([&faces](std::size_t slot, const ColliderRecord& record) {
+    if (!record.enabled || !record.inBatch()) return;
     if (const auto* box = std::get_if<BoxShape>(&record.shape)) boxFaces(*box, record.pose, static_cast<int>(slot), faces);
-  }
+  });
 
   // Drop faces that meet an opposite face of another box, then copies of a face that another
   // box already has (boxes stacked in the same place): a copy adds nothing to collide with.
@@ -141,11 +140,10 @@ void PhysicsWorld::Impl::rebuildBatch() {
     addTriangle(batch, face.corners[0], face.corners[2], face.corners[3], face.collider);
   }
 
-  for (std::size_t slot = 0; slot < colliders.size(); ++slot) {
-    const ColliderRecord& record = colliders[slot];
-    if (!record.alive || !record.enabled || !record.inBatch()) continue;
+  colliders.forEach([this](std::size_t slot, const ColliderRecord& record) {
+    if (!record.enabled || !record.inBatch()) return;
     const auto* mesh = std::get_if<MeshShape>(&record.shape);
-    if (!mesh) continue;
+    if (!mesh) return;
     const glm::mat3 basis = glm::mat3_cast(record.pose.rotation);
     for (std::size_t t = 0; t + 2 < mesh->indices.size(); t += 3) {
       const glm::vec3 a = record.pose.position + basis * mesh->vertices[mesh->indices[t]];
@@ -156,7 +154,7 @@ void PhysicsWorld::Impl::rebuildBatch() {
       if (area2 < 1e-14f) continue;  // no area
       addTriangle(batches[batchOf(n / std::sqrt(area2))], a, b, c, static_cast<int>(slot));
     }
-  }
+  });
 
   for (std::size_t i = 0; i < batches.size(); ++i) {
     StaticBatch& batch = batches[i];

@@ -35,8 +35,8 @@ std::span<const ContactEvent> PhysicsWorld::step(float dt) {
   w.stepLength = dt;
   if (w.batchDirty) w.rebuildBatch();
 
-  for (BodyRecord& record : w.bodies) {
-    if (!record.alive || !record.inWorld) continue;
+  w.bodies.forEach([dt](std::size_t, BodyRecord& record) {
+    if (!record.inWorld) return;
     btRigidBody& rigidBody = *record.rigidBody;
     record.previous = record.current;
     if (record.kinematic) {
@@ -45,7 +45,7 @@ std::span<const ContactEvent> PhysicsWorld::step(float dt) {
         rigidBody.setWorldTransform(toBt(*record.kinematicTarget));
         record.kinematicTarget.reset();
       }
-      continue;
+      return;
     }
     const float linearScale = 1.0f / (1.0f + record.linearDamping * dt);
     const float angularScale = 1.0f / (1.0f + record.angularDamping * dt);
@@ -55,13 +55,13 @@ std::span<const ContactEvent> PhysicsWorld::step(float dt) {
     if (record.torque != glm::vec3(0.0f)) rigidBody.applyTorque(toBt(record.torque));
     record.force = glm::vec3(0.0f);
     record.torque = glm::vec3(0.0f);
-  }
+  });
 
   w.world->stepSimulation(dt, 0, dt);
 
-  for (std::size_t i = 0; i < w.bodies.size(); ++i) {
-    BodyRecord& record = w.bodies[i];
-    if (!record.alive || !record.inWorld) continue;
+  // Sweeps and trigger updates touch only the body's own record and its colliders.
+  w.bodies.forEach([&w](std::size_t i, BodyRecord& record) {
+    if (!record.inWorld) return;
     btRigidBody& rigidBody = *record.rigidBody;
     if (!record.kinematic) {
       btTransform transform = rigidBody.getWorldTransform();
@@ -90,7 +90,7 @@ std::span<const ContactEvent> PhysicsWorld::step(float dt) {
     }
     record.current = toPose(rigidBody.getWorldTransform());
     w.syncTriggers(static_cast<int>(i));
-  }
+  });
 
   w.gatherEvents();
   w.stepping = false;

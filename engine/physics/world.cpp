@@ -101,9 +101,7 @@ void PhysicsWorld::setGravity(glm::vec3 gravity) {
   if (refuseNonFinite(isFinite(gravity), "gravity")) return;
   m_impl->gravity = gravity;
   m_impl->world->setGravity(toBt(gravity));
-  for (std::size_t i = 0; i < m_impl->bodies.size(); ++i) {
-    if (m_impl->bodies[i].alive) m_impl->applyGravity(static_cast<int>(i));
-  }
+  m_impl->bodies.forEach([this](std::size_t slot, BodyRecord&) { m_impl->applyGravity(static_cast<int>(slot)); });
 }
 
 glm::vec3 PhysicsWorld::gravity() const { return m_impl->gravity; }
@@ -112,11 +110,7 @@ glm::vec3 PhysicsWorld::gravity() const { return m_impl->gravity; }
 // Lookups
 // ---------------------------------------------------------------------------------------------
 
-BodyRecord* PhysicsWorld::Impl::findBody(BodyId id) {
-  if (id.index >= bodies.size()) return nullptr;
-  BodyRecord& record = bodies[id.index];
-  return record.alive && record.generation == id.generation ? &record : nullptr;
-}
+BodyRecord* PhysicsWorld::Impl::findBody(BodyId id) { return bodies.get(slotHandle(id)); }
 
 BodyRecord* PhysicsWorld::Impl::body(BodyId id) {
   BodyRecord* record = findBody(id);
@@ -130,11 +124,7 @@ const BodyRecord* PhysicsWorld::Impl::body(BodyId id) const {
   return const_cast<Impl*>(this)->body(id);
 }
 
-ColliderRecord* PhysicsWorld::Impl::findCollider(ColliderId id) {
-  if (id.index >= colliders.size()) return nullptr;
-  ColliderRecord& record = colliders[id.index];
-  return record.alive && record.generation == id.generation ? &record : nullptr;
-}
+ColliderRecord* PhysicsWorld::Impl::findCollider(ColliderId id) { return colliders.get(slotHandle(id)); }
 
 ColliderRecord* PhysicsWorld::Impl::collider(ColliderId id) {
   ColliderRecord* record = findCollider(id);
@@ -150,21 +140,23 @@ const ColliderRecord* PhysicsWorld::Impl::collider(ColliderId id) const {
 
 BodyId PhysicsWorld::Impl::bodyId(int slot) const {
   if (slot < 0) return {};
-  return {static_cast<std::uint32_t>(slot), bodies[static_cast<std::size_t>(slot)].generation};
+  const SlotHandle handle = bodies.handleOf(static_cast<std::size_t>(slot));
+  return {handle.index, handle.generation};
 }
 
 ColliderId PhysicsWorld::Impl::colliderId(int slot) const {
   if (slot < 0) return {};
-  return {static_cast<std::uint32_t>(slot), colliders[static_cast<std::size_t>(slot)].generation};
+  const SlotHandle handle = colliders.handleOf(static_cast<std::size_t>(slot));
+  return {handle.index, handle.generation};
 }
 
 bool PhysicsWorld::Impl::colliderActive(int slot) const {
-  if (slot < 0 || static_cast<std::size_t>(slot) >= colliders.size()) return false;
-  const ColliderRecord& record = colliders[static_cast<std::size_t>(slot)];
-  if (!record.alive || !record.enabled) return false;
+  if (slot < 0 || !colliders.isLive(static_cast<std::size_t>(slot))) return false;
+  const ColliderRecord& record = colliders.at(static_cast<std::size_t>(slot));
+  if (!record.enabled) return false;
   if (record.body < 0) return true;
-  const BodyRecord& owner = bodies[static_cast<std::size_t>(record.body)];
-  return owner.alive && owner.enabled;
+  const auto bodySlot = static_cast<std::size_t>(record.body);
+  return bodies.isLive(bodySlot) && bodies.at(bodySlot).enabled;
 }
 
 void PhysicsWorld::setLayersCollide(int layerA, int layerB, bool collide) {
@@ -183,8 +175,8 @@ void PhysicsWorld::setLayersCollide(int layerA, int layerB, bool collide) {
   if (!collide) {
     // Pairs that touch now end silently, as if the colliders had been disabled.
     std::erase_if(m_impl->pairs, [this](const PairState& pair) {
-      const auto& a = m_impl->colliders[static_cast<std::size_t>(pair.key >> 32)];
-      const auto& b = m_impl->colliders[static_cast<std::size_t>(pair.key & 0xFFFFFFFFu)];
+      const auto& a = m_impl->colliders.at(static_cast<std::size_t>(pair.key >> 32));
+      const auto& b = m_impl->colliders.at(static_cast<std::size_t>(pair.key & 0xFFFFFFFFu));
       return !m_impl->touches(a.layer, b.layer);
     });
   }
@@ -197,8 +189,8 @@ bool PhysicsWorld::layersCollide(int layerA, int layerB) const {
 
 bool PhysicsWorld::isValid(BodyId body) const { return m_impl->findBody(body) != nullptr; }
 bool PhysicsWorld::isValid(ColliderId collider) const { return m_impl->findCollider(collider) != nullptr; }
-std::size_t PhysicsWorld::bodyCount() const { return m_impl->liveBodies; }
-std::size_t PhysicsWorld::colliderCount() const { return m_impl->liveColliders; }
+std::size_t PhysicsWorld::bodyCount() const { return m_impl->bodies.size(); }
+std::size_t PhysicsWorld::colliderCount() const { return m_impl->colliders.size(); }
 PhysicsWorld::StaticMeshStats PhysicsWorld::staticMeshStats() const { return m_impl->lastBatchStats; }
 
 // ---------------------------------------------------------------------------------------------
@@ -211,19 +203,8 @@ BodyId PhysicsWorld::createBody(const BodyDesc& desc) {
                       "the new body's pose or velocity")) {
     return {};
   }
-  int slot = 0;
-  if (!w.freeBodies.empty()) {
-    slot = w.freeBodies.back();
-    w.freeBodies.pop_back();
-  } else {
-    slot = static_cast<int>(w.bodies.size());
-    w.bodies.emplace_back();
-  }
-  BodyRecord& record = w.bodies[static_cast<std::size_t>(slot)];
-  const std::uint32_t generation = nextGeneration(record.generation);
-  record = BodyRecord{};
-  record.generation = generation;
-  record.alive = true;
+  const int slot = static_cast<int>(w.bodies.add(BodyRecord{}).index);
+  BodyRecord& record = w.bodies.at(static_cast<std::size_t>(slot));
   record.mass = desc.mass;
   if (!(record.mass > 0.0f)) {
     Log::error("physics: body mass must be above 0 (got " + std::to_string(desc.mass) + "); using 1");
@@ -263,7 +244,6 @@ BodyId PhysicsWorld::createBody(const BodyDesc& desc) {
     rigidBody.setLinearVelocity(rigidBody.getLinearFactor() * toBt(desc.velocity));
     rigidBody.setAngularVelocity(rigidBody.getAngularFactor() * toBt(desc.angularVelocity));
   }
-  ++w.liveBodies;
   return w.bodyId(slot);
 }
 
@@ -279,8 +259,9 @@ btVector3 bodyInertia(const PhysicsWorld::Impl& w, const BodyRecord& record) {
   std::vector<Part> parts;
   float totalVolume = 0.0f;
   for (int slot : record.colliders) {
-    const ColliderRecord& collider = w.colliders[static_cast<std::size_t>(slot)];
-    if (!collider.alive || !collider.enabled || collider.trigger) continue;
+    if (!w.colliders.isLive(static_cast<std::size_t>(slot))) continue;
+    const ColliderRecord& collider = w.colliders.at(static_cast<std::size_t>(slot));
+    if (!collider.enabled || collider.trigger) continue;
     Part part{0.0f, btVector3(0, 0, 0), toBt(collider.pose.position)};
     if (const auto* sphere = std::get_if<SphereShape>(&collider.shape)) {
       const float r = sphere->radius;
@@ -319,7 +300,7 @@ btVector3 axisFactor(std::uint8_t frozen) {
 }  // namespace
 
 void PhysicsWorld::Impl::removeBodyFromWorld(int slot) {
-  BodyRecord& record = bodies[static_cast<std::size_t>(slot)];
+  BodyRecord& record = bodies.at(static_cast<std::size_t>(slot));
   if (record.inWorld) {
     world->removeRigidBody(record.rigidBody.get());
     record.inWorld = false;
@@ -327,7 +308,7 @@ void PhysicsWorld::Impl::removeBodyFromWorld(int slot) {
 }
 
 void PhysicsWorld::Impl::applyGravity(int slot) {
-  BodyRecord& record = bodies[static_cast<std::size_t>(slot)];
+  BodyRecord& record = bodies.at(static_cast<std::size_t>(slot));
   const bool pulled = record.useGravity && !record.kinematic;
   record.rigidBody->setGravity(pulled ? toBt(gravity) : btVector3(0, 0, 0));
 }
@@ -335,7 +316,7 @@ void PhysicsWorld::Impl::applyGravity(int slot) {
 // Puts the body back into the Bullet world after any change of its colliders, mass, kind or
 // axes: a fresh compound, mass properties, flags and filter groups.
 void PhysicsWorld::Impl::rebuildBody(int slot) {
-  BodyRecord& record = bodies[static_cast<std::size_t>(slot)];
+  BodyRecord& record = bodies.at(static_cast<std::size_t>(slot));
   removeBodyFromWorld(slot);
   btRigidBody& rigidBody = *record.rigidBody;
 
@@ -343,8 +324,9 @@ void PhysicsWorld::Impl::rebuildBody(int slot) {
   auto compound = std::make_unique<btCompoundShape>(false);
   btCollisionShape* single = nullptr;
   for (int colliderSlot : record.colliders) {
-    ColliderRecord& collider = colliders[static_cast<std::size_t>(colliderSlot)];
-    if (!collider.alive || !collider.enabled || collider.trigger || !collider.btShape) continue;
+    if (!colliders.isLive(static_cast<std::size_t>(colliderSlot))) continue;
+    ColliderRecord& collider = colliders.at(static_cast<std::size_t>(colliderSlot));
+    if (!collider.enabled || collider.trigger || !collider.btShape) continue;
     compound->addChildShape(toBt(collider.pose), collider.btShape.get());
     single = collider.pose.position == glm::vec3(0.0f) && collider.pose.rotation == glm::quat(1, 0, 0, 0)
                  ? collider.btShape.get()
@@ -387,10 +369,10 @@ void PhysicsWorld::Impl::rebuildBody(int slot) {
 }
 
 void PhysicsWorld::Impl::syncTriggers(int slot) {
-  BodyRecord& record = bodies[static_cast<std::size_t>(slot)];
+  BodyRecord& record = bodies.at(static_cast<std::size_t>(slot));
   const btTransform bodyTransform = record.rigidBody->getWorldTransform();
   for (int colliderSlot : record.colliders) {
-    ColliderRecord& collider = colliders[static_cast<std::size_t>(colliderSlot)];
+    ColliderRecord& collider = colliders.at(static_cast<std::size_t>(colliderSlot));
     if (!collider.objectInWorld) continue;
     collider.object->setWorldTransform(bodyTransform * toBt(collider.pose));
     world->updateSingleAabb(collider.object.get());
@@ -412,21 +394,14 @@ void PhysicsWorld::destroyBody(BodyId id) {
   w.removeBodyFromWorld(slot);
   const std::vector<int> owned = record->colliders;
   for (int colliderSlot : owned) {
-    ColliderRecord& collider = w.colliders[static_cast<std::size_t>(colliderSlot)];
     w.detachStandalone(colliderSlot);
     w.dropPairsOf(colliderSlot);
-    const std::uint32_t generation = collider.generation;
-    collider = ColliderRecord{};
-    collider.generation = generation;
-    w.freeColliders.push_back(colliderSlot);
-    --w.liveColliders;
+    w.colliders.remove(w.colliders.handleOf(static_cast<std::size_t>(colliderSlot)));
   }
+  // The rigid body goes before the compound shape it was built on.
   record->rigidBody.reset();
   record->compound.reset();
-  record->colliders.clear();
-  record->alive = false;
-  w.freeBodies.push_back(slot);
-  --w.liveBodies;
+  w.bodies.remove(slotHandle(id));
 }
 
 void PhysicsWorld::setEnabled(BodyId id, bool enabled) {

@@ -25,6 +25,7 @@
 #include <optional>
 #include <vector>
 
+#include "engine/core/slot_pool.h"
 #include "engine/physics/physics.h"
 
 namespace engine::physics_detail {
@@ -71,8 +72,6 @@ inline constexpr float MESH_MARGIN = 0.001f;
 inline constexpr float STATIC_SLIP_SPEED = 0.05f;
 
 struct ColliderRecord {
-  std::uint32_t generation = 0;
-  bool alive = false;
   int body = -1;  // body slot, -1 for a static collider
   Shape shape;
   Pose pose;  // relative to the body, or world pose when static
@@ -100,8 +99,6 @@ struct ColliderRecord {
 };
 
 struct BodyRecord {
-  std::uint32_t generation = 0;
-  bool alive = false;
   bool enabled = true;
   float mass = 1.0f;
   float linearDamping = 0.0f;
@@ -145,11 +142,9 @@ struct PairState {
   int pointCount = 0;
 };
 
-// The generation a reused slot gets: never 0, which marks unset handles.
-inline std::uint32_t nextGeneration(std::uint32_t generation) {
-  ++generation;
-  return generation == 0 ? 1 : generation;
-}
+// The pool handle behind a caller's handle; a body's or collider's slot is its pool slot.
+inline SlotHandle slotHandle(BodyId id) { return {id.index, id.generation}; }
+inline SlotHandle slotHandle(ColliderId id) { return {id.index, id.generation}; }
 
 inline bool isFinite(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 inline bool isFinite(const Pose& p) {
@@ -186,12 +181,10 @@ struct PhysicsWorld::Impl {
   std::unique_ptr<btDiscreteDynamicsWorld> world;
 
   glm::vec3 gravity{0.0f, -9.81f, 0.0f};
-  std::vector<physics_detail::BodyRecord> bodies;
-  std::vector<physics_detail::ColliderRecord> colliders;
-  std::vector<int> freeBodies;
-  std::vector<int> freeColliders;
-  std::size_t liveBodies = 0;
-  std::size_t liveColliders = 0;
+  // Records by slot. Slots link records to each other (a collider's body, a body's colliders)
+  // and to Bullet (user indices), so a record stays in its slot while it lives.
+  SlotPool<physics_detail::BodyRecord> bodies;
+  SlotPool<physics_detail::ColliderRecord> colliders;
 
   // The merged static meshes: one of floors, one of everything else (see static_batch.cpp).
   bool batchDirty = false;
