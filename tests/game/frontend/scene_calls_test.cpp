@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -213,6 +214,81 @@ TEST(ShippedSceneCalls, EveryComponentTypeAndEveryCallInTheShippedTemplatesResol
     problems.insert(problems.end(), found.begin(), found.end());
   }
   EXPECT_GE(files, 5);
+  EXPECT_TRUE(problems.empty()) << joined(problems);
+}
+
+// Every component type that some shipped scene or template names, nested children and template
+// bodies included.
+void collectTypes(const json& node, std::set<std::string>& types) {
+  if (node.is_object()) {
+    if (const auto it = node.find("components"); it != node.end() && it->is_array())
+      for (const json& component : *it)
+        if (component.is_object() && component.contains("type")) types.insert(component["type"].get<std::string>());
+    for (const auto& [key, value] : node.items()) collectTypes(value, types);
+  } else if (node.is_array()) {
+    for (const json& value : node) collectTypes(value, types);
+  }
+}
+
+std::set<std::string> typesInShippedContent() {
+  std::set<std::string> types;
+  for (const auto& entry : fs::recursive_directory_iterator(CONTENT))
+    if (entry.path().extension() == ".json") collectTypes(readFile(entry.path()), types);
+  return types;
+}
+
+// The registered component types that no shipped scene or template names, each with what keeps
+// it. CONTRIBUTING.md ("Components no shipped file names") gives the same list by kind.
+const std::map<std::string, std::string> NOT_IN_SHIPPED_CONTENT = {
+    // Put on objects by the game's own code.
+    {"ClickEvent", "ClickEvents gives one to every button it collects"},
+    {"AudioVolume", "the volume of the player that a Music component makes"},
+    // Class-level services: the code calls them; the component form lets a scene carry them.
+    {"GameConfig", "the pause flag"},
+    {"BallManager", "the ball-mode hub"},
+    {"Misc", "the platform test and sized fonts"},
+    {"Qelt.Constants", "saved volume, unlocked level, panel switch"},
+    // For scene content: the shipped scenes do this another way, or no shipped scene needs it yet.
+    {"Music", "the shipped scenes use Qelt.Music"},
+    {"ConnectManager", "the shipped scenes meet in the lobby and play through the match flow"},
+    {"NetworkCreate", "switches a ConnectManager on"},
+    {"LevelSelect", "the main menu uses the level list (LevelManager)"},
+    {"LevelButton", "the button LevelSelect copies"},
+    {"LevelUnlocker", "the shipped holes unlock through the hole controller"},
+    {"DisableIfNoNextLevel", "for a next-hole button on the last hole"},
+    {"BaseGameScript", "a round-end presentation a hole may carry"},
+    {"TimeScale", "for a hole that runs slower or faster than real time"},
+    {"SetGravity", "for a hole with its own gravity"},
+    {"SimpleCamera", "the shipped holes use the mode cameras"},
+    {"FollowPlayer", "the shipped holes use the mode cameras"},
+    {"ShadowFollow", "the ball template draws its own blob shadow"},
+    {"RadarEffect", "a camera's ring effect"},
+    {"FontResizer", "sizes legacy screen texts"},
+    {"LegacyText", "pixel-placed screen text"},
+    {"LegacyTexture", "pixel-placed screen picture"},
+    {"IgnoreUiRaycastWhenInactive", "a widget filter"},
+    {"ShowingAds", "ad calls a scene's buttons may make; no shipped button makes one"},
+    {"TranstionLoader", "a scene that forwards to the transition scene"},
+    {"TrailRenderer", "the ball's aim line as a ribbon; the shipped balls draw it with a mesh"},
+};
+
+// A type that no shipped file names is either dead or kept for a reason; the list above says
+// which reason, so a new component that nothing uses, or a listed one that content starts to
+// use, shows here instead of going unnoticed.
+TEST(ShippedContentComponents, EveryRegisteredTypeIsInShippedContentOrListedWithWhatKeepsIt) {
+  const std::set<std::string> used = typesInShippedContent();
+  ASSERT_GE(used.size(), 30u);
+  std::vector<std::string> problems;
+  std::set<std::string> registered;
+  for (const std::string& name : engine::ComponentRegistry::instance().names()) {
+    registered.insert(name);
+    if (!used.contains(name) && !NOT_IN_SHIPPED_CONTENT.contains(name))
+      problems.push_back(name + ": registered, in no shipped scene or template, and not listed with what keeps it");
+  }
+  for (const auto& [name, why] : NOT_IN_SHIPPED_CONTENT) {
+    if (!registered.contains(name)) problems.push_back(name + ": listed, but not registered");
+    if (used.contains(name)) problems.push_back(name + ": listed (" + why + "), but shipped content uses it now");
+  }
   EXPECT_TRUE(problems.empty()) << joined(problems);
 }
 
