@@ -28,6 +28,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/slot_pool.h"
+
 namespace engine {
 
 // PCM samples with a name. Samples are interleaved floats, nominally within [-1, 1].
@@ -143,7 +145,7 @@ class AudioSystem {
   SourceId createSource();
   void destroySource(SourceId id);  // stops everything the source plays
   bool isValid(SourceId id) const;
-  std::size_t sourceCount() const { return m_liveSources; }
+  std::size_t sourceCount() const { return m_sources.size(); }
 
   // Changing the clip stops the source's own play (not its one-shots).
   void setClip(SourceId id, AudioClipPtr clip);
@@ -235,9 +237,7 @@ class AudioSystem {
   float m_busGain = 1.0f;
   double m_mixRemainder = 0.0;  // fraction of an output frame carried between updates
 
-  std::vector<Source> m_sources;
-  std::vector<std::uint32_t> m_freeSources;
-  std::size_t m_liveSources = 0;
+  SlotPool<Source> m_sources;
   std::vector<Voice> m_voices;
   std::uint64_t m_nextVoiceSerial = 1;
   std::unique_ptr<MusicTrack[]> m_tracks;  // two: the current one and the one fading out

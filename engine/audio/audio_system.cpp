@@ -12,8 +12,6 @@
 namespace engine {
 
 struct AudioSystem::Source {
-  std::uint32_t generation = 1;
-  bool alive = false;
   AudioClipPtr clip;
   float volume = 1.0f;
   bool loop = false;
@@ -86,42 +84,20 @@ void AudioSystem::setMuted(bool muted) {
 // ---- sources ----
 
 SourceId AudioSystem::createSource() {
-  std::uint32_t index = 0;
-  if (!m_freeSources.empty()) {
-    index = m_freeSources.back();
-    m_freeSources.pop_back();
-  } else {
-    index = static_cast<std::uint32_t>(m_sources.size());
-    m_sources.emplace_back();
-  }
-  Source& s = m_sources[index];
-  s.alive = true;
-  s.clip.reset();
-  s.volume = 1.0f;
-  s.loop = false;
-  ++m_liveSources;
-  return {index, s.generation};
+  const SlotHandle handle = m_sources.add(Source{});
+  return {handle.index, handle.generation};
 }
 
-AudioSystem::Source* AudioSystem::find(SourceId id) {
-  if (id.generation == 0 || id.index >= m_sources.size()) return nullptr;
-  Source& s = m_sources[id.index];
-  return s.alive && s.generation == id.generation ? &s : nullptr;
-}
+AudioSystem::Source* AudioSystem::find(SourceId id) { return m_sources.get({id.index, id.generation}); }
 
 const AudioSystem::Source* AudioSystem::find(SourceId id) const {
   return const_cast<AudioSystem*>(this)->find(id);
 }
 
 void AudioSystem::destroySource(SourceId id) {
-  Source* s = find(id);
-  if (s == nullptr) return;
+  if (find(id) == nullptr) return;
   stopVoicesWhere(id.index, false);
-  s->alive = false;
-  s->clip.reset();
-  if (++s->generation == 0) s->generation = 1;
-  m_freeSources.push_back(id.index);
-  --m_liveSources;
+  m_sources.remove({id.index, id.generation});
 }
 
 bool AudioSystem::isValid(SourceId id) const { return find(id) != nullptr; }
@@ -171,7 +147,7 @@ float AudioSystem::voiceGain(const Voice& voice) const { return unlimitedGain(vo
 
 float AudioSystem::unlimitedGain(const Voice& voice) const {
   if (m_muted) return 0.0f;
-  return m_masterVolume * m_sources[voice.source].volume * voice.scale;
+  return m_masterVolume * m_sources.at(voice.source).volume * voice.scale;
 }
 
 // The master bus never clips: when the plays sounding at once could add up past the ceiling
