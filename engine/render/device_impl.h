@@ -13,12 +13,12 @@
 
 #include <epoxy/gl.h>
 
+#include "engine/core/slot_pool.h"
 #include "engine/render/gl_objects.h"
 #include "engine/render/gl_window.h"
 #include "engine/render/gui.h"
 #include "engine/render/render.h"
 #include "engine/render/shaders.h"
-#include "engine/render/slot_pool.h"
 
 struct ImGuiContext;
 
@@ -149,8 +149,9 @@ struct GraphicsDevice::Impl {
   std::unique_ptr<detail::GlWindow> window;
   glm::ivec2 frameSize{1};  // offscreen and headless: the size the frame is rendered at
 
-  detail::SlotPool<detail::GpuMesh> meshes;
-  detail::SlotPool<detail::GpuTexture> textures;
+  // Handed out as one-word ids (MeshHandle, TextureHandle): see packSlotHandle.
+  SlotPool<detail::GpuMesh, PACKED_GENERATION_BITS> meshes;
+  SlotPool<detail::GpuTexture, PACKED_GENERATION_BITS> textures;
   TextureHandle whiteTexture, shadowTexture;
   MeshHandle shadowQuad;
 

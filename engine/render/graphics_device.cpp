@@ -46,12 +46,12 @@ GraphicsDevice::~GraphicsDevice() {
   Impl& d = *m_impl;
   d.guiImpl.shutdown();
   if (d.gl()) {
-    d.meshes.forEach([](GpuMesh& m) {
+    d.meshes.forEach([](std::size_t, GpuMesh& m) {
       glDeleteVertexArrays(1, &m.vao);
       glDeleteBuffers(1, &m.vertexBuffer);
       glDeleteBuffers(1, &m.indexBuffer);
     });
-    d.textures.forEach([](GpuTexture& t) { glDeleteTextures(1, &t.name); });
+    d.textures.forEach([](std::size_t, GpuTexture& t) { glDeleteTextures(1, &t.name); });
     d.scenePass.release();
     d.postPass.release();
     d.sceneMultisampled.release();
@@ -135,11 +135,11 @@ MeshHandle GraphicsDevice::createMesh(const MeshData& mesh) {
     d.scenePass.setupMeshVao(gpu);
     glBindVertexArray(0);
   }
-  return MeshHandle{d.meshes.add(gpu)};
+  return MeshHandle{packSlotHandle(d.meshes.add(gpu))};
 }
 
 void GraphicsDevice::destroyMesh(MeshHandle mesh) {
-  auto gpu = m_impl->meshes.remove(mesh.id);
+  auto gpu = m_impl->meshes.remove(unpackSlotHandle(mesh.id));
   if (gpu && m_impl->gl() && gpu->vao != 0) {
     glDeleteVertexArrays(1, &gpu->vao);
     glDeleteBuffers(1, &gpu->vertexBuffer);
@@ -170,7 +170,7 @@ TextureHandle GraphicsDevice::createTexture(const Image& image, const TextureOpt
     }
     glBindTexture(GL_TEXTURE_2D, 0);
   }
-  return TextureHandle{d.textures.add(gpu)};
+  return TextureHandle{packSlotHandle(d.textures.add(gpu))};
 }
 
 TextureHandle GraphicsDevice::loadTexture(const std::string& path, std::string& error, const TextureOptions& options) {
@@ -180,17 +180,17 @@ TextureHandle GraphicsDevice::loadTexture(const std::string& path, std::string& 
 }
 
 void GraphicsDevice::destroyTexture(TextureHandle texture) {
-  auto gpu = m_impl->textures.remove(texture.id);
+  auto gpu = m_impl->textures.remove(unpackSlotHandle(texture.id));
   if (gpu && m_impl->gl() && gpu->name != 0) glDeleteTextures(1, &gpu->name);
 }
 
 glm::ivec2 GraphicsDevice::textureSize(TextureHandle texture) const {
-  const GpuTexture* gpu = m_impl->textures.get(texture.id);
+  const GpuTexture* gpu = m_impl->textures.get(unpackSlotHandle(texture.id));
   return gpu != nullptr ? gpu->size : glm::ivec2(0);
 }
 
 GLuint GraphicsDevice::Impl::textureName(TextureHandle handle) const {
-  const GpuTexture* gpu = textures.get(handle.id);
+  const GpuTexture* gpu = textures.get(unpackSlotHandle(handle.id));
   return gpu != nullptr ? gpu->name : 0;
 }
 
@@ -220,7 +220,7 @@ void GraphicsDevice::setLighting(const Lighting& lighting) { m_impl->lighting = 
 
 void GraphicsDevice::submit(const DrawItem& item) {
   Impl& d = *m_impl;
-  if (!d.inFrame || d.meshes.get(item.mesh.id) == nullptr) return;
+  if (!d.inFrame || d.meshes.get(unpackSlotHandle(item.mesh.id)) == nullptr) return;
   (item.material.transparent ? d.transparent : d.opaque).push_back(item);
 }
 

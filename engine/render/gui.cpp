@@ -269,7 +269,7 @@ ImDrawList* Gui::drawList() const {
 
 void Gui::drawTexture(TextureHandle texture, const PixelRect& rect, glm::vec4 tint, glm::vec2 uv0, glm::vec2 uv1) {
   ImDrawList* list = drawList();
-  if (list == nullptr || m_impl->device->textures.get(texture.id) == nullptr) return;
+  if (list == nullptr || m_impl->device->textures.get(unpackSlotHandle(texture.id)) == nullptr) return;
   const GLuint name = m_impl->device->textureName(texture);
   // Headless: the texture has no GL name; record the handle so the draw data still shows it.
   const std::uintptr_t id = name != 0 ? name : texture.id;

@@ -184,7 +184,7 @@ bool ScenePass::drawShadowMap(GraphicsDevice::Impl& d, glm::vec3 lightTravel, in
   m_shadowDepth.set("u_lightViewProj", lightViewProj);
   std::size_t drawn = 0;
   for (const Batch& batch : m_batches) {
-    const GpuMesh* mesh = d.meshes.get(d.opaque[m_order[batch.first]].mesh.id);
+    const GpuMesh* mesh = d.meshes.get(unpackSlotHandle(d.opaque[m_order[batch.first]].mesh.id));
     if (mesh != nullptr && mesh->vao != 0) {
       glBindVertexArray(mesh->vao);
       pointInstances(drawn);
@@ -360,7 +360,7 @@ void ScenePass::draw(GraphicsDevice::Impl& d, glm::ivec2 size, FrameStats& stats
     return false;
   };
   auto drawRun = [&](MeshHandle meshHandle, TextureHandle texture, std::size_t first, std::size_t count) {
-    const GpuMesh* mesh = d.meshes.get(meshHandle.id);
+    const GpuMesh* mesh = d.meshes.get(unpackSlotHandle(meshHandle.id));
     if (mesh == nullptr || mesh->vao == 0 || count == 0) return;
     const GLuint name = d.textureName(texture);
     // Plain colours skip the texture fetch; textured lit surfaces are lawns (the course's
