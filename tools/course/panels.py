@@ -177,7 +177,7 @@ def online_panels(hole):
     waiting["active"] = False
     # The winner card dims the board and the course behind it.
     winner = node("Winner", stretch(), [{"type": "Image", "color": [0.0, 0.0, 0.0, 0.6]}], [
-        node("Card", rect((0.5, 0.5), (520, 300)), [{"type": "Image", "color": [0.05, 0.08, 0.12, 0.97],
+        node("Card", rect((0.5, 0.5), (520, 300)), [{"type": "Image", "color": [0.05, 0.08, 0.12, 1.0],
                                                      "cornerRadius": 18}], [
             label("Title", "Match over", (0.5, 0.0), (480, 44), (0, 12), 30, True),
             label("Text", "", (0.5, 0.0), (480, 160), (0, 60), 22, True),
