@@ -11,6 +11,8 @@ namespace game {
 
 void AvatarChooser::start() { mark(SavedData::avatarIndex()); }
 
+void AvatarChooser::lateUpdate() { mark(SavedData::avatarIndex()); }
+
 void AvatarChooser::choose(int value) {
   if (value < 0 || value >= avatarCount()) return;
   if (MainMenu* owner = menu.get()) {

@@ -3,7 +3,9 @@
 //
 // A button's click calls choose(n): the main menu saves "avatars_<n>" (MainMenu::OnAvatarChange)
 // and shows it at once (MainMenu::EditAvatar), and the chosen button keeps full colour while the
-// others are dimmed. Before its first frame the chooser marks the saved avatar.
+// others are dimmed. The marks follow the saved avatar on every frame: the panel's key
+// navigation recolours the controls it passes over, and deleting the saved data changes the
+// pick without a click.
 #pragma once
 
 #include "engine/core/component.h"
@@ -20,6 +22,7 @@ class AvatarChooser : public engine::Component {
   engine::Color otherColor{0.55f, 0.58f, 0.62f, 1.0f};
 
   void start() override;
+  void lateUpdate() override;
   void choose(int value);
   // The avatar buttons' number of children (the avatars offered).
   int avatarCount() const;

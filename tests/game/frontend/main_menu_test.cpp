@@ -265,6 +265,12 @@ TEST(AvatarChooser, APickIsSavedShownAndMarked) {
   EXPECT_EQ(buttons[1]->color, chooser.otherColor);
   chooser.choose(4);  // no such avatar button: nothing changes
   EXPECT_EQ(SavedData::avatar(), "avatars_3");
+  // Key navigation recolours the controls it passes over, and deleting the saved data changes
+  // the pick without a click: by the end of the frame the marks follow the saved avatar again.
+  buttons[0]->color = engine::Color(1.0f);
+  SavedData::setAvatar("avatars_2");
+  s.run(1);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(buttons[i]->color, i == 2 ? chooser.chosenColor : chooser.otherColor) << i;
 }
 
 TEST(MainMenu, AnInterstitialIsAskedForWhenTheMenuOpensOnStartAndOnCredits) {
