@@ -24,9 +24,17 @@ const std::filesystem::path CONTENT = PUTT_CONTENT_DIR;
 // 0.5 s. Shifting the replay keeps every stroke at the same moment of the hole.
 constexpr double AUTO_START_SHIFT = 1.5;
 // Both clients keep one pace (--pace: game seconds per second of the clock). Three-hole
-// matches, one over a delaying link, keep close to play; the whole course runs faster.
+// matches, one over a delaying link, keep close to play; the whole course runs faster. A
+// client must keep the pace through its scene loads too: one that loads a hole slower than
+// the other plays its first seconds falls behind it in game time, and at twelve times the
+// clock a sanitized build on a loaded machine fell a whole hole behind (its board missed that
+// hole's results). Sanitized builds run the whole course at half the pace.
 const char* const PACE = "4";
+#if defined(__SANITIZE_ADDRESS__)
+const char* const WHOLE_COURSE_PACE = "6";
+#else
 const char* const WHOLE_COURSE_PACE = "12";
+#endif
 
 // One hole's section of Ann's input: the replay, then short putts until the stroke limit.
 // `morePutts` go on after those; only for a last hole whose scene stays (a hole's section must
@@ -169,7 +177,7 @@ TEST(OnlineMatch, TwoClientsMeetInTheLobbyAndPlayThreeHolesWithTheSameResults) {
 }
 
 // The whole course: 23 holes of about 36 s of game time each, then the winner panel, at 12
-// times the clock's pace (about a minute and a half of wall time).
+// times the clock's pace (about a minute and a half of wall time; three in a sanitized build).
 TEST(OnlineMatch, TheWholeCourseEndsWithTheSameWinnerOnBothSides) {
   Match match("match23");
   match.gameSeconds = 1500;
