@@ -141,6 +141,16 @@ class RedisView {
     return pid;
   }
 
+  // Whether the process at `address` is registered (its registration has not lapsed).
+  bool registered(const std::string& address) {
+    if (!ok()) return false;
+    const std::string key = "{putt}:server:" + address;
+    auto* reply = static_cast<redisReply*>(redisCommand(m_context, "EXISTS %b", key.data(), key.size()));
+    const bool yes = reply != nullptr && reply->type == REDIS_REPLY_INTEGER && reply->integer == 1;
+    if (reply != nullptr) freeReplyObject(reply);
+    return yes;
+  }
+
   // Every room in the directory: "<game version>\n<name>" -> the address of its process. A
   // failed read is a test failure, not a shorter list.
   std::map<std::string, std::string> rooms() {

@@ -306,6 +306,20 @@ class ManyProcesses : public ::testing::Test {
     for (int k = 0; k < 3; ++k)
       m_processes.push_back(std::make_unique<nettest::RoomsProcess>(m_binary, m_redis.url()));
     for (auto& p : m_processes) ASSERT_FALSE(p->address().empty());
+    // A process whose first call to the directory is slow (a loaded machine) starts alone, as
+    // it should, and registers a second later; the tests need every process in the directory
+    // before the first player comes, or its players meet among themselves, unlisted.
+    nettest::RedisView view(m_redis.port());
+    const auto until = Clock::now() + 10s;
+    const auto allRegistered = [&] {
+      for (auto& p : m_processes)
+        if (!view.registered(p->address())) return false;
+      return true;
+    };
+    while (!allRegistered() && Clock::now() < until) std::this_thread::sleep_for(10ms);
+    std::string logs;
+    for (auto& p : m_processes) logs += p->process().output();
+    ASSERT_TRUE(allRegistered()) << "not every process registered with the directory: " << logs;
   }
 
   // `count` players, each through a process chosen at random among `homes`; nicknames repeat
