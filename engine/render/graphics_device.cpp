@@ -161,7 +161,16 @@ TextureHandle GraphicsDevice::createTexture(const Image& image, const TextureOpt
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
     if (options.smooth) {
-      glGenerateMipmap(GL_TEXTURE_2D);
+      // The mip chain is built here rather than by glGenerateMipmap: a software driver
+      // compiles a blit program for that the first time, which costs a tenth of a second and
+      // a megabyte before the first frame; the box filter of a few small textures costs little.
+      Image level = halfSize(image);
+      for (GLint index = 1;; ++index) {
+        glTexImage2D(GL_TEXTURE_2D, index, GL_RGBA8, level.width, level.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     level.pixels.data());
+        if (level.width == 1 && level.height == 1) break;
+        level = halfSize(level);
+      }
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     } else {

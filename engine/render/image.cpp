@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <utility>
 
 #include <stb_image.h>
 #include <stb_image_write.h>
@@ -35,6 +36,32 @@ void Image::set(int x, int y, glm::u8vec4 colour) {
   pixels[i + 1] = colour.g;
   pixels[i + 2] = colour.b;
   pixels[i + 3] = colour.a;
+}
+
+Image halfSize(const Image& image) {
+  if (image.empty()) return {};
+  const int w = std::max(image.width / 2, 1);
+  const int h = std::max(image.height / 2, 1);
+  Image half(w, h);
+  // Source columns [x0, x1) and rows [y0, y1) of a destination pixel; the last one on each
+  // axis also takes the odd row or column left over.
+  auto span = [](int i, int from, int to) {
+    const int first = from == 1 ? 0 : i * 2;
+    const int last = from == 1 ? 1 : (i == to - 1 ? from : i * 2 + 2);
+    return std::pair{first, last};
+  };
+  for (int y = 0; y < h; ++y) {
+    const auto [y0, y1] = span(y, image.height, h);
+    for (int x = 0; x < w; ++x) {
+      const auto [x0, x1] = span(x, image.width, w);
+      glm::uvec4 sum(0);
+      for (int sy = y0; sy < y1; ++sy)
+        for (int sx = x0; sx < x1; ++sx) sum += glm::uvec4(image.at(sx, sy));
+      const unsigned count = static_cast<unsigned>((y1 - y0) * (x1 - x0));
+      half.set(x, y, glm::u8vec4((sum + glm::uvec4(count / 2)) / count));
+    }
+  }
+  return half;
 }
 
 std::optional<Image> decodeImage(const std::uint8_t* data, std::size_t size, std::string& error) {

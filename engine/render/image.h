@@ -32,6 +32,11 @@ std::optional<Image> decodeImage(const std::uint8_t* data, std::size_t size, std
 // Writes `image` as a PNG file. False and `error` set (naming the file) on failure.
 bool savePng(const Image& image, const std::string& path, std::string& error);
 
+// The next smaller mip level of `image`: half the size in each direction (rounded down, at
+// least 1), each pixel the average of the block of `image` it covers. Odd sizes fold their
+// last row or column into the pixel beside it, so every source pixel counts.
+Image halfSize(const Image& image);
+
 namespace images {
 
 // A checkerboard of `cells` x `cells` squares.

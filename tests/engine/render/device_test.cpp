@@ -499,6 +499,19 @@ TEST_F(OffscreenScene, TexturedMaterialMultipliesTheTexture) {
   EXPECT_NE(error.find("/nonexistent/grass.png"), std::string::npos);
 }
 
+// A smooth texture seen from far off is sampled from its smaller levels: a fine black and
+// white checker reads as grey (an incomplete mip chain would read as black).
+TEST_F(OffscreenScene, FarSmoothTextureShowsTheAverageOfItsTexels) {
+  TextureHandle tex = device->createTexture(images::checker(64, 32, {255, 255, 255, 255}, {0, 0, 0, 255}));
+  begin();
+  DrawItem item = boxItem({1, 1, 1}, {0, 0, 40});
+  item.material.lit = false;
+  item.material.texture = tex;
+  device->submit(item);
+  device->endFrame();
+  EXPECT_TRUE(colourNear(centre(), {128, 128, 128, 255}, 12)) << int(centre().r) << " " << int(centre().g) << " " << int(centre().b);
+}
+
 TEST_F(OffscreenScene, ScreenshotIsAPngOfTheFrameWithTheWindowSize) {
   device->setSize(200, 100);
   begin();
