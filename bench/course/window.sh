@@ -7,7 +7,9 @@
 #   - the peer (Debian's neverputt, installed by hand: apt-get install neverputt; it is a
 #     benchmark peer only, nothing of the game uses it): its hole 13 of the first course
 #     ("13_choose"), reached with xdotool, with "fps 1", "stats 1", "vsync 0", windowed
-#     1280x720, anisotropic filtering off (the ANISO variable sets another level);
+#     1280x720, anisotropic filtering off (the ANISO variable sets another level; the peer's
+#     key is "aniso": one it does not know is dropped without a word and its default of 8
+#     stands, which draws at a quarter of the frame rate);
 #   - start to the first frame of each, seen on the screen; peak memory (VmHWM) of each.
 # Runs alternate ours and the peer's RUNS times, SECONDS of measuring each; the machine's
 # load average is printed beside every run, since colleagues' builds share the cores.
@@ -55,7 +57,7 @@ height 720
 vsync 0
 fps 1
 stats 1
-anisotropic $aniso
+aniso $aniso
 multisample 0
 sound_volume 0
 music_volume 0
@@ -93,6 +95,8 @@ peer_run() {
   local mem
   mem=$(peak_mb "$pid")
   kill "$pid"; wait "$pid" 2>/dev/null || true
+  # The peer writes its settings back as it quits: what it really drew with.
+  awk '$1 == "aniso" { print "peer anisotropic filtering as it ran: " $2 }' "$home/.neverball/neverballrc"
   tail -n +"$((from + 2))" "$work/peer.log" | awk -v mem="$mem" '
     $1 ~ /^[0-9]+$/ && NF == 2 { frames += $1; n += 1 }
     END { if (n == 0) { print "peer: no stats lines"; exit 1 }

@@ -132,6 +132,7 @@ struct Gui::Impl {
   bool gl = false;
   bool inFrame = false;
   bool fontPixelsFreed = false;  // the atlas's pixels, once they are on the GPU
+  GLuint fontTexture = 0;        // the atlas as one 8-bit channel (see beginFrame)
   std::vector<std::pair<std::string, ImFont*>> fonts;
   ImFont* defaultFont = nullptr;
   GuiInput input;

@@ -159,6 +159,8 @@ void Gui::Impl::shutdown() {
     inFrame = false;
   }
   if (gl) ImGui_ImplOpenGL3_Shutdown();
+  if (fontTexture != 0) glDeleteTextures(1, &fontTexture);
+  fontTexture = 0;
   ImGui::DestroyContext(context);
   context = nullptr;
 }
@@ -198,10 +200,33 @@ void Gui::Impl::beginFrame(glm::ivec2 size) {
   input.wheel = 0.0f;
 
   if (gl) ImGui_ImplOpenGL3_NewFrame();
-  // The renderer makes the font texture in its first NewFrame; from then on the atlas's own
-  // pixels are not needed (freed before the frame's shaders are compiled, which is when the
-  // process needs the most memory).
+  // The renderer makes the font texture in its first NewFrame, as RGBA with white colour
+  // channels. It is swapped for one 8-bit channel read as (1, 1, 1, coverage), which draws the
+  // same for a quarter of the memory (nine fonts make a 4 MB RGBA atlas). From then on the
+  // atlas's own pixels are not needed (freed before the frame's shaders are compiled, which
+  // is when the process needs the most memory).
   if (gl && !fontPixelsFreed) {
+    unsigned char* pixels = nullptr;
+    int width = 0, height = 0;
+    io.Fonts->GetTexDataAsAlpha8(&pixels, &width, &height);
+    if (pixels != nullptr) {
+      ImGui_ImplOpenGL3_DestroyFontsTexture();
+      GLint bound = 0;
+      glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+      glGenTextures(1, &fontTexture);
+      glBindTexture(GL_TEXTURE_2D, fontTexture);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+      const GLint swizzle[] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, swizzle[0]);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, swizzle[1]);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, swizzle[2]);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, swizzle[3]);
+      glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, pixels);
+      glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+      io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(fontTexture)));
+    }
     io.Fonts->ClearTexData();
     fontPixelsFreed = true;
   }
