@@ -1,6 +1,8 @@
 // One running game; see game_session.h.
 #include "engine/app/game_session.h"
 
+#include <malloc.h>
+
 #include "engine/components/audio_components.h"
 #include "engine/components/input_system.h"
 #include "engine/components/physics_system.h"
@@ -10,11 +12,24 @@
 
 namespace engine {
 
+namespace {
+
+// Large blocks (clips, images, the driver's buffers) get mappings of their own, which go back
+// to the system when freed. Left alone, glibc raises that threshold to the size of the first
+// such block freed and puts later ones in the heap, where the hole they leave stays resident.
+void keepLargeBlocksMapped() {
+  static const bool once = [] { return mallopt(M_MMAP_THRESHOLD, 256 * 1024) == 1; }();
+  (void)once;
+}
+
+}  // namespace
+
 GameSession::~GameSession() {
   m_runtime.reset();  // components end before the store they may write to
 }
 
 std::unique_ptr<GameSession> GameSession::create(const AppOptions& options, std::string& error) {
+  keepLargeBlocksMapped();
   DeviceConfig config;
   config.width = options.windowWidth;
   config.height = options.windowHeight;

@@ -31,7 +31,8 @@ std::unique_ptr<MixerDevice> MixerDevice::open(const AudioSettings& settings, st
     error = std::string("cannot start SDL audio: ") + SDL_GetError();
     return nullptr;
   }
-  if (Mix_OpenAudio(settings.sampleRate, AUDIO_S16SYS, 2, std::max(256, settings.bufferFrames)) != 0) {
+  // Float output: the clips are floats, so most play without a copy in another format.
+  if (Mix_OpenAudio(settings.sampleRate, AUDIO_F32SYS, 2, std::max(256, settings.bufferFrames)) != 0) {
     error = std::string("cannot open the audio device: ") + Mix_GetError();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return nullptr;
@@ -63,6 +64,7 @@ void MixerDevice::freeChunk(Chunk& chunk) {
   Mix_FreeChunk(chunk.chunk);
   chunk.chunk = nullptr;
   chunk.pcm.clear();
+  chunk.shared.reset();
 }
 
 Mix_Chunk* MixerDevice::chunkFor(const AudioClipPtr& clip) {
@@ -74,6 +76,18 @@ Mix_Chunk* MixerDevice::chunkFor(const AudioClipPtr& clip) {
   }
   const std::vector<float>& samples = clip->samples();
   if (samples.empty()) return nullptr;
+  if (m_format == AUDIO_F32SYS && clip->sampleRate() == m_rate && clip->channels() == m_channels) {
+    Chunk entry;
+    entry.clip = clip;
+    entry.shared = clip;
+    // SDL_mixer only reads a chunk's samples.
+    auto* bytes = reinterpret_cast<Uint8*>(const_cast<float*>(samples.data()));
+    entry.chunk = Mix_QuickLoad_RAW(bytes, static_cast<Uint32>(samples.size() * sizeof(float)));
+    if (entry.chunk == nullptr) return nullptr;
+    Mix_Chunk* chunk = entry.chunk;
+    m_chunks.emplace(clip.get(), std::move(entry));
+    return chunk;
+  }
   SDL_AudioStream* stream = SDL_NewAudioStream(AUDIO_F32SYS, static_cast<Uint8>(clip->channels()),
                                                clip->sampleRate(), m_format, static_cast<Uint8>(m_channels), m_rate);
   if (stream == nullptr) return nullptr;
@@ -127,7 +141,8 @@ bool MixerDevice::isPlaying(int channel) const { return channel >= 0 && Mix_Play
 
 void MixerDevice::sweepChunks() {
   for (auto it = m_chunks.begin(); it != m_chunks.end();) {
-    if (it->second.clip.expired()) {
+    const Chunk& entry = it->second;
+    if (entry.shared ? entry.shared.use_count() == 1 : entry.clip.expired()) {
       freeChunk(it->second);
       it = m_chunks.erase(it);
     } else {

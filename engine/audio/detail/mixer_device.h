@@ -1,6 +1,8 @@
 // The output device over SDL_mixer (internal to engine/audio).
 //
-// Owns the opened mixer, its channels and one converted chunk per clip played. Channels
+// Owns the opened mixer, its channels and one chunk per clip played. The device mixes
+// floats, so clips at its rate and channel count play from their own samples; others are
+// converted once. Channels
 // 0 and 1 are reserved for the music player; sources play on the others. Only one device may
 // be open per process, as SDL_mixer is process-wide.
 #pragma once
@@ -41,7 +43,10 @@ class MixerDevice {
  private:
   struct Chunk {
     std::weak_ptr<const AudioClip> clip;
-    std::vector<unsigned char> pcm;
+    // A clip already in the device's format is played from its own samples: the entry holds
+    // it, so they outlive every channel playing them, and frees it once nobody else does.
+    AudioClipPtr shared;
+    std::vector<unsigned char> pcm;  // the converted copy otherwise
     Mix_Chunk* chunk = nullptr;
   };
 
