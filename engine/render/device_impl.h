@@ -36,6 +36,7 @@ struct GpuMesh {
 struct GpuTexture {
   GLuint name = 0;
   glm::ivec2 size{0};
+  glm::vec4 mean{1.0f};  // the average texel (0..1), what the texture looks like from far off
 };
 
 // Per-instance attributes of the surface shader (locations 3 to 11).

@@ -152,6 +152,7 @@ TextureHandle GraphicsDevice::createTexture(const Image& image, const TextureOpt
   if (image.empty()) return {};
   GpuTexture gpu;
   gpu.size = {image.width, image.height};
+  gpu.mean = averageColour(image);
   if (d.gl()) {
     glGenTextures(1, &gpu.name);
     glBindTexture(GL_TEXTURE_2D, gpu.name);

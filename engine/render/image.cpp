@@ -64,6 +64,15 @@ Image halfSize(const Image& image) {
   return half;
 }
 
+glm::vec4 averageColour(const Image& image) {
+  if (image.empty()) return glm::vec4(1.0f);
+  glm::dvec4 sum(0.0);
+  for (std::size_t i = 0; i < image.pixels.size(); i += 4) {
+    sum += glm::dvec4(image.pixels[i], image.pixels[i + 1], image.pixels[i + 2], image.pixels[i + 3]);
+  }
+  return glm::vec4(sum / (255.0 * static_cast<double>(image.pixels.size() / 4)));
+}
+
 std::optional<Image> decodeImage(const std::uint8_t* data, std::size_t size, std::string& error) {
   if (data == nullptr || size == 0 || size > static_cast<std::size_t>(INT32_MAX)) {
     error = "image data is empty or too large";

@@ -36,6 +36,8 @@ bool savePng(const Image& image, const std::string& path, std::string& error);
 // least 1), each pixel the average of the block of `image` it covers. Odd sizes fold their
 // last row or column into the pixel beside it, so every source pixel counts.
 Image halfSize(const Image& image);
+// The mean of all pixels, each channel 0..1; white for an empty image.
+glm::vec4 averageColour(const Image& image);
 
 namespace images {
 

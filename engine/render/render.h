@@ -225,11 +225,15 @@ struct QualityLevel {
   int msaaSamples = 0;       // 0: no multisampling
   bool specular = true;      // material highlights
   int shadowMapSize = 0;     // texels across the sun's shadow map on the lawn; 0: none
+  // Lit textured surfaces (the lawns) sample their texture; without, they take its average
+  // colour and keep the mowing stripes worked out per pixel, the costliest fetch saved.
+  bool litTextures = true;
 };
 
-// The levels, lowest first: "Low" (half resolution, no highlights), "Medium" (full scale),
-// "High" (full scale, 4x multisampling, the sun's shadows on the lawn). Shadows cost a third
-// of the frame on a software renderer, so only the top level draws them.
+// The levels, lowest first: "Low" (half resolution, no highlights, plain lawns), "Medium"
+// (full scale, plain lawns), "High" (full scale, 4x multisampling, the sun's shadows and
+// textured lawns). Shadows cost a third of the frame on a software renderer, so only the top
+// level draws them.
 const std::vector<QualityLevel>& qualityLevels();
 
 // [GraphicsDevice] -----------------------------------------------------------------------

@@ -49,9 +49,9 @@ glm::vec4 PostEffect::getColor(const std::string& name, glm::vec4 fallback) cons
 
 const std::vector<QualityLevel>& qualityLevels() {
   static const std::vector<QualityLevel> levels = {
-      {"Low", 0.5f, 0, false, 0},
-      {"Medium", 1.0f, 0, true, 0},
-      {"High", 1.0f, 4, true, 2048},
+      {"Low", 0.5f, 0, false, 0, false},
+      {"Medium", 1.0f, 0, true, 0, false},
+      {"High", 1.0f, 4, true, 2048, true},
   };
   return levels;
 }

@@ -359,19 +359,30 @@ void ScenePass::draw(GraphicsDevice::Impl& d, glm::ivec2 size, FrameStats& stats
       if (m_instances[k].params.x > 0.5f && m_instances[k].params.y > 0.0f) return true;
     return false;
   };
+  auto allLit = [&](std::size_t first, std::size_t count) {
+    for (std::size_t k = first; k < first + count; ++k)
+      if (m_instances[k].params.x <= 0.5f) return false;
+    return true;
+  };
   auto drawRun = [&](MeshHandle meshHandle, TextureHandle texture, std::size_t first, std::size_t count) {
     const GpuMesh* mesh = d.meshes.get(unpackSlotHandle(meshHandle.id));
     if (mesh == nullptr || mesh->vao == 0 || count == 0) return;
     const GLuint name = d.textureName(texture);
     // Plain colours skip the texture fetch; textured lit surfaces are lawns (the course's
-    // only textured pieces) and get their mowing stripes.
+    // only textured pieces) and get their mowing stripes. Below "High" a batch whose instances are all lit takes the texture's average colour
+    // instead of fetching it: lawns cover most of the screen, and the fetch is the dearest
+    // part of their pixels on a software rasteriser.
+    const bool lawn = name != 0 && texture != d.shadowTexture;
+    const bool fetch = name != 0 && (!lawn || level.litTextures || !allLit(first, count));
     unsigned features = 0;
-    if (name != 0) features |= shaders::SurfaceFeatures::TEXTURED;
-    if (name != 0 && texture != d.shadowTexture) features |= shaders::SurfaceFeatures::STRIPES;
-    if (shadowed && (features & shaders::SurfaceFeatures::STRIPES) != 0) features |= shaders::SurfaceFeatures::SHADOWED;
+    if (fetch) features |= shaders::SurfaceFeatures::TEXTURED;
+    if (lawn) features |= shaders::SurfaceFeatures::STRIPES;
+    if (shadowed && lawn) features |= shaders::SurfaceFeatures::SHADOWED;
     if (anyHighlight(first, count)) features |= shaders::SurfaceFeatures::SPECULAR;
-    if (useSurface(features) == nullptr) return;
-    if (name != 0) glBindTexture(GL_TEXTURE_2D, name);
+    ShaderProgram* program = useSurface(features);
+    if (program == nullptr) return;
+    if (fetch) glBindTexture(GL_TEXTURE_2D, name);
+    else if (lawn) program->set("u_textureMean", d.textures.get(texture.id)->mean);
     glBindVertexArray(mesh->vao);
     pointInstances(first);
     glDrawElementsInstanced(GL_TRIANGLES, mesh->indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(count));

@@ -123,6 +123,8 @@ in vec3 v_worldPos;
 #ifdef TEXTURED
 in vec2 v_uv;
 uniform sampler2D u_texture;
+#elif defined(STRIPES)
+uniform vec4 u_textureMean;
 #endif
 #ifdef SPECULAR
 in vec3 v_normal;
@@ -143,6 +145,8 @@ layout(location = 0) out vec4 o_color;
 void main() {
 #ifdef TEXTURED
   vec4 base = texture(u_texture, v_uv) * v_color;
+#elif defined(STRIPES)
+  vec4 base = u_textureMean * v_color;  // a lawn without its texture: the texture's average
 #else
   vec4 base = v_color;
 #endif

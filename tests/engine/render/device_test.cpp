@@ -267,6 +267,38 @@ TEST_F(OffscreenScene, SunShadowsFallOnTheLawnAtHighOnly) {
   EXPECT_LT(greenAt(under), greenAt(beside) * 0.5);
 }
 
+// Below "High" a lit textured surface (a lawn) is drawn in its texture's average colour, the
+// fetch saved; "High" shows the texels. Unlit textured surfaces always show them.
+TEST_F(OffscreenScene, LitTexturesShowTheirAverageBelowHigh) {
+  const glm::u8vec4 red{220, 40, 40, 255}, blue{40, 40, 220, 255};
+  const TextureHandle checker = device->createTexture(images::checker(64, 2, red, blue), {true, false});
+  lighting.ambient = glm::vec3(0.0f);
+  // Two points of the box's face in different squares of the checker.
+  auto pair = [&](int quality, bool lit) {
+    device->setQualityLevel(quality);
+    begin();
+    DrawItem item = boxItem({1, 1, 1});
+    item.material.lit = lit;
+    item.material.texture = checker;
+    device->submit(item);
+    device->endFrame();
+    const glm::vec2 size(device->size());
+    const glm::vec3 a = camera.worldToScreen({-0.25f, 0.25f, -0.5f}, size);
+    const glm::vec3 b = camera.worldToScreen({0.25f, 0.25f, -0.5f}, size);
+    return std::pair{device->readPixel(static_cast<int>(a.x), static_cast<int>(a.y)),
+                     device->readPixel(static_cast<int>(b.x), static_cast<int>(b.y))};
+  };
+  for (int quality : {0, 1}) {
+    const auto [a, b] = pair(quality, true);
+    EXPECT_TRUE(colourNear(a, b, 2)) << quality;
+    EXPECT_TRUE(colourNear(a, {130, 40, 130, 255}, 6)) << quality << ": " << int(a.r) << " " << int(a.g) << " " << int(a.b);
+  }
+  const auto [highA, highB] = pair(2, true);
+  EXPECT_GT(std::abs(int(highA.r) - int(highB.r)), 120);
+  const auto [unlitA, unlitB] = pair(1, false);
+  EXPECT_GT(std::abs(int(unlitA.b) - int(unlitB.b)), 120);
+}
+
 TEST_F(OffscreenScene, FogFadesFarSurfacesIntoTheFogColourByDepth) {
   settings.drawSky = true;
   settings.sky.horizon = {0.9f, 0.9f, 0.9f};
