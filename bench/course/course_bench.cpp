@@ -77,7 +77,14 @@ std::filesystem::path replay(const std::filesystem::path& content, int scene) {
   return content / name;
 }
 
+// The process's high-water mark of resident memory as /proc shows it (VmHWM), the figure the
+// window benchmark reads for the peer too; getrusage's maximum is updated lazily by the
+// kernel and can lag it by a few megabytes.
 double peakMegabytes() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
+  }
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return static_cast<double>(usage.ru_maxrss) / 1024.0;
@@ -169,8 +176,7 @@ int main(int argc, char** argv) {
   std::sort(frames.begin(), frames.end());
   const double median = frames[frames.size() / 2];
   const double p95 = frames[frames.size() * 95 / 100];
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
+  const double drawnPeak = peakMegabytes();
 
   // Every replay headless, as fast as it goes.
   // Reported with and without the start of each hole (session, content, scene load).
@@ -193,7 +199,7 @@ int main(int argc, char** argv) {
   std::printf("start to first frame: %.3f s\n", startSeconds);
   std::printf("frame time at 1280x720: median %.2f ms (%.1f fps), 95th percentile %.2f ms, %zu frames\n",
               median, 1000.0 / median, p95, frames.size());
-  std::printf("peak memory: %.1f MB\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
+  std::printf("peak memory: %.1f MB\n", drawnPeak);
   std::printf("all replays headless: %d of %d holes in the cup, %.1f s of play in %.2f s: %.0fx real time\n",
               finished, sceneCount - 2, simulated, wall, simulated / wall);
   std::printf("headless in play (without each hole's start): %.2f s: %.0fx real time\n", playing, simulated / playing);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the course benchmark the way it is reported: Mesa's software renderer on two threads,
-# the process on two cores.  Usage: bench/course/run.sh [build dir] [quality level: 0 Low, 1 Medium, 2 High]
+# the process on two cores (CORES, default 0,1).  Usage: bench/course/run.sh [build dir]
+# [quality level: 0 Low, 1 Medium, 2 High]
 # bench/course/run.sh window [build dir] [quality] [runs] [seconds]: the same hole in a real X
 # window beside the peer game, see window.sh.
 set -euo pipefail
@@ -10,4 +11,4 @@ if [ "${1:-}" = window ]; then
 fi
 build=${1:-build/release}
 export LP_NUM_THREADS=2
-exec taskset -c 0,1 "$build/bench/course/course_bench" "$(dirname "$0")/../../content" "${2:-1}"
+exec taskset -c "${CORES:-0,1}" "$build/bench/course/course_bench" "$(dirname "$0")/../../content" "${2:-1}"

@@ -13,7 +13,9 @@
 #   - start to the first frame of each, seen on the screen; peak memory (VmHWM) of each.
 # Runs alternate ours and the peer's RUNS times, SECONDS of measuring each; the machine's
 # load average is printed beside every run, since colleagues' builds share the cores.
-# SHOTS=DIR keeps a screenshot of each game's measured view there.
+# SHOTS=DIR keeps a screenshot of each game's measured view there. XCORES pins the X server
+# (which copies every presented frame) to cores of its own; unpinned it lands wherever the
+# machine has room, which on a busy machine is a core shared with someone's build.
 #
 # Usage: bench/course/window.sh [build dir] [quality level] [runs] [seconds]
 set -euo pipefail
@@ -39,7 +41,9 @@ cleanup() {
 trap cleanup EXIT
 
 # An X server on a display number the server picks itself.
-Xvfb -displayfd 3 -screen 0 1280x720x24 -br -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xpin=()
+[ -n "${XCORES:-}" ] && xpin=(taskset -c "$XCORES")
+"${xpin[@]}" Xvfb -displayfd 3 -screen 0 1280x720x24 -br -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 [ -s "$work/display" ] || { echo "window.sh: Xvfb did not start" >&2; exit 1; }
@@ -103,7 +107,7 @@ peer_run() {
           printf "peer aim view: %d frames in %d s: %.1f fps\npeer peak memory: %s MB\n", frames, n, frames / n, mem }'
 }
 
-echo "window benchmark on $DISPLAY, cores $cores, quality level $quality, $runs runs of $span s, peer anisotropic $aniso"
+echo "window benchmark on $DISPLAY, cores $cores, X server on cores ${XCORES:-any}, quality level $quality, $runs runs of $span s, peer anisotropic $aniso"
 ours_fps=()
 peer_fps=()
 for run in $(seq "$runs"); do
