@@ -2,9 +2,8 @@
 //
 // Owns the opened mixer, its channels and one chunk per clip played. The device mixes
 // floats, so clips at its rate and channel count play from their own samples; others are
-// converted once. Channels
-// 0 and 1 are reserved for the music player; sources play on the others. Only one device may
-// be open per process, as SDL_mixer is process-wide.
+// converted once. Channels 0 and 1 are reserved for the music player; sources play on the
+// others. Only one device may be open per process, as SDL_mixer is process-wide.
 #pragma once
 
 #include <memory>
