@@ -369,9 +369,9 @@ void ScenePass::draw(GraphicsDevice::Impl& d, glm::ivec2 size, FrameStats& stats
     if (mesh == nullptr || mesh->vao == 0 || count == 0) return;
     const GLuint name = d.textureName(texture);
     // Plain colours skip the texture fetch; textured lit surfaces are lawns (the course's
-    // only textured pieces) and get their mowing stripes. Below "High" a batch whose instances are all lit takes the texture's average colour
-    // instead of fetching it: lawns cover most of the screen, and the fetch is the dearest
-    // part of their pixels on a software rasteriser.
+    // only textured pieces) and get their mowing stripes. Below "High" a batch whose instances
+    // are all lit takes the texture's average colour instead of fetching it: lawns cover most
+    // of the screen, and the fetch is the dearest part of their pixels on a software rasteriser.
     const bool lawn = name != 0 && texture != d.shadowTexture;
     const bool fetch = name != 0 && (!lawn || level.litTextures || !allLit(first, count));
     unsigned features = 0;
@@ -382,7 +382,7 @@ void ScenePass::draw(GraphicsDevice::Impl& d, glm::ivec2 size, FrameStats& stats
     ShaderProgram* program = useSurface(features);
     if (program == nullptr) return;
     if (fetch) glBindTexture(GL_TEXTURE_2D, name);
-    else if (lawn) program->set("u_textureMean", d.textures.get(texture.id)->mean);
+    else if (lawn) program->set("u_textureMean", d.textures.get(unpackSlotHandle(texture.id))->mean);
     glBindVertexArray(mesh->vao);
     pointInstances(first);
     glDrawElementsInstanced(GL_TRIANGLES, mesh->indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(count));
