@@ -270,7 +270,8 @@ TEST(AvatarChooser, APickIsSavedShownAndMarked) {
   buttons[0]->color = engine::Color(1.0f);
   SavedData::setAvatar("avatars_2");
   s.run(1);
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(buttons[i]->color, i == 2 ? chooser.chosenColor : chooser.otherColor) << i;
+  for (std::size_t i = 0; i < buttons.size(); ++i)
+    EXPECT_EQ(buttons[i]->color, i == 2 ? chooser.chosenColor : chooser.otherColor) << i;
 }
 
 TEST(MainMenu, AnInterstitialIsAskedForWhenTheMenuOpensOnStartAndOnCredits) {
