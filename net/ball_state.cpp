@@ -34,7 +34,7 @@ class BitReader {
   std::uint32_t take(int bits) {
     std::uint32_t value = 0;
     for (int i = 0; i < bits; ++i, ++m_pos)
-      if ((m_in[m_pos / 8] >> (m_pos % 8)) & 1u) value |= 1u << i;
+      if ((static_cast<unsigned>(m_in[m_pos / 8]) >> (m_pos % 8)) & 1u) value |= 1u << i;
     return value;
   }
 

@@ -153,7 +153,7 @@ int main(int argc, char** argv) {
     if (bystanderCpu >= 0) {
       cpu_set_t cpus;
       CPU_ZERO(&cpus);
-      CPU_SET(bystanderCpu, &cpus);
+      CPU_SET(static_cast<std::size_t>(bystanderCpu), &cpus);
       if (pthread_setaffinity_np(pthread_self(), sizeof cpus, &cpus) != 0)
         std::fprintf(stderr, "soak: cannot pin the bystander to core %d\n", bystanderCpu);
     }
