@@ -17,6 +17,7 @@
 #include "game/online/room_service.h"
 #include "net/client/client.h"
 #include "net/server/server.h"
+#include "tests/game/online/room_server.h"
 #include "tests/game/support/hole_scene.h"
 
 namespace game::test {
@@ -44,22 +45,6 @@ constexpr const char* SCENE_ZERO = R"({ "objects": [
 constexpr const char* SCENE_MENU = R"({ "objects": [ { "name": "Menu" } ] })";
 constexpr const char* SCENE_HOLE = R"({ "objects": [
   { "name": "Other Connect", "components": [ { "type": "ConnectManager" } ] } ] })";
-
-struct RoomServer {
-  RoomServer() {
-    net::ServerConfig config;
-    config.host = "127.0.0.1";
-    config.port = 0;
-    config.logEvents = false;
-    server = std::make_unique<net::Server>(config);
-    std::string error;
-    started = server->start(error);
-    address = "127.0.0.1:" + std::to_string(server->port());
-  }
-  std::unique_ptr<net::Server> server;
-  bool started = false;
-  std::string address;
-};
 
 // Another player: a bare client that notes the connection manager's calls it receives.
 struct Peer {

@@ -14,6 +14,7 @@
 #include "game/online/room_service.h"
 #include "net/client/client.h"
 #include "net/server/server.h"
+#include "tests/game/online/room_server.h"
 #include "tests/game/support/hole_scene.h"
 
 namespace game::test {
@@ -23,22 +24,6 @@ template <class T>
 T& attach(engine::GameObject& object) {
   return static_cast<T&>(object.attach(std::make_unique<T>(), nullptr));
 }
-
-struct RoomServer {
-  RoomServer() {
-    net::ServerConfig config;
-    config.host = "127.0.0.1";
-    config.port = 0;
-    config.logEvents = false;
-    server = std::make_unique<net::Server>(config);
-    std::string error;
-    started = server->start(error);
-    address = "127.0.0.1:" + std::to_string(server->port());
-  }
-  std::unique_ptr<net::Server> server;
-  bool started = false;
-  std::string address;
-};
 
 struct Lobby {
   explicit Lobby(const std::string& address) {
