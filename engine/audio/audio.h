@@ -1,8 +1,8 @@
 // The audio layer: clips, sound sources, the music player and the output device.
 //
-// AudioClip holds PCM samples (float, interleaved, mono or stereo) with a name; clips are
-// loaded from WAV or OGG files or built by the synthesiser (engine/audio/synth.h) and shared
-// read-only between sources (AudioClipPtr).
+// AudioClip holds PCM samples (float, interleaved, mono or stereo) with a name, in memory or
+// read from a file as they play; clips are loaded from WAV or OGG files or built by the
+// synthesiser (engine/audio/synth.h) and shared read-only between sources (AudioClipPtr).
 //
 // AudioSystem owns the output and every sounding voice. It opens an SDL_mixer device, or none
 // at all in headless mode (tests, `--headless`), where it still tracks what plays: a source is
@@ -32,30 +32,59 @@
 
 namespace engine {
 
+namespace detail {
+class ClipFile;
+}
+
 // PCM samples with a name. Samples are interleaved floats, nominally within [-1, 1].
+//
+// A clip holds its samples in memory, or (a long clip such as a music loop, see
+// prebuilt_clips.h) leaves them in a file of raw floats and reads them as they play, so that a
+// loop of many seconds costs the process a few kilobytes instead of megabytes. Both kinds answer
+// readFrames() alike; only an in-memory clip has samples().
 class AudioClip {
  public:
   // `channels` is 1 or 2; `samples.size()` must be a multiple of it.
   AudioClip(std::string name, int sampleRate, int channels, std::vector<float> samples);
+  // A clip read from `file` as it plays (its rate, channels and frames are the file's).
+  AudioClip(std::string name, int sampleRate, std::shared_ptr<const detail::ClipFile> file);
 
   const std::string& name() const { return m_name; }
   int sampleRate() const { return m_sampleRate; }
   int channels() const { return m_channels; }
+  // True when the samples stay in a file and are read as they are needed.
+  bool streamed() const { return m_file != nullptr; }
+  // The samples of an in-memory clip; empty for a streamed one (use readFrames()).
   const std::vector<float>& samples() const { return m_samples; }
-  std::size_t frameCount() const { return m_samples.size() / static_cast<std::size_t>(m_channels); }
+  std::size_t frameCount() const { return m_frames; }
   double duration() const;  // seconds
+
+  // Copies `count` frames from frame `first` on into `out` (count × channels() floats,
+  // interleaved). Looping, frames past the end wrap to the start (and `first` is taken modulo
+  // the length); otherwise they are silence. A streamed clip whose file can no longer be read
+  // gives silence for what is missing. Safe to call from several threads at once.
+  void readFrames(std::size_t first, std::size_t count, bool loop, float* out) const;
+  // Every sample, read into memory (for tools that write a clip out).
+  std::vector<float> allSamples() const;
 
   // Sample of one channel at a frame; a mono clip answers the same for both channels.
   float sample(std::size_t frame, int channel) const;
 
-  float peak() const;  // largest absolute sample
-  float rms() const;   // root mean square over all samples
+  float peak() const { return m_peak; }  // largest absolute sample
+  float rms() const;                     // root mean square over all samples
 
  private:
+  // Calls `visit(const float* samples, std::size_t count)` over every sample, in order.
+  template <typename Visit>
+  void forEachBlock(Visit visit) const;
+
   std::string m_name;
   int m_sampleRate = 0;
   int m_channels = 1;
+  std::size_t m_frames = 0;
+  float m_peak = 0.0f;
   std::vector<float> m_samples;
+  std::shared_ptr<const detail::ClipFile> m_file;
 };
 
 using AudioClipPtr = std::shared_ptr<const AudioClip>;

@@ -392,18 +392,24 @@ void AudioSystem::mixHeadless(double dt) {
   std::vector<float> right(frames, 0.0f);
   const double step = 1.0 / static_cast<double>(m_sampleRate);
 
+  // Each output frame takes the clip's frame at its time (nearest below, no interpolation).
+  // The frames an update spans are read in one piece, so a clip streamed from its file costs
+  // one read per update rather than one per sample.
+  std::vector<float> read;
   auto mixClip = [&](const AudioClip& clip, double start, bool loop, float gain) {
-    if (gain <= 0.0f) return;
-    const std::size_t count = clip.frameCount();
+    if (gain <= 0.0f || frames == 0) return;
     const auto rate = static_cast<double>(clip.sampleRate());
+    auto frameAt = [&](std::size_t i) { return static_cast<std::size_t>((start + static_cast<double>(i) * step) * rate); };
+    const std::size_t first = frameAt(0);
+    const std::size_t span = frameAt(frames - 1) - first + 1;
+    const auto channels = static_cast<std::size_t>(clip.channels());
+    read.resize(span * channels);
+    clip.readFrames(first, span, loop, read.data());
+    const std::size_t right1 = channels - 1;  // a mono clip sounds the same on both sides
     for (std::size_t i = 0; i < frames; ++i) {
-      auto frame = static_cast<std::size_t>((start + static_cast<double>(i) * step) * rate);
-      if (frame >= count) {
-        if (!loop) break;
-        frame %= count;
-      }
-      left[i] += clip.sample(frame, 0) * gain;
-      right[i] += clip.sample(frame, 1) * gain;
+      const std::size_t at = (frameAt(i) - first) * channels;
+      left[i] += read[at] * gain;
+      right[i] += read[at + right1] * gain;
     }
   };
   for (const Voice& v : m_voices) {

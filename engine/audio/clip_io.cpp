@@ -107,7 +107,8 @@ ClipLoadResult loadAudioClip(const std::filesystem::path& path, const std::strin
 bool writeWavFile(const AudioClip& clip, const std::filesystem::path& path, std::string& error) {
   const auto channels = static_cast<std::uint16_t>(clip.channels());
   const auto rate = static_cast<std::uint32_t>(clip.sampleRate());
-  const auto dataBytes = static_cast<std::uint32_t>(clip.samples().size() * 2);
+  const std::vector<float> samples = clip.allSamples();
+  const auto dataBytes = static_cast<std::uint32_t>(samples.size() * 2);
   std::string out;
   out.reserve(44 + dataBytes);
   out += "RIFF";
@@ -122,7 +123,7 @@ bool writeWavFile(const AudioClip& clip, const std::filesystem::path& path, std:
   putU16(out, 16);
   out += "data";
   putU32(out, dataBytes);
-  for (float s : clip.samples()) {
+  for (float s : samples) {
     const float c = std::clamp(std::isfinite(s) ? s : 0.0f, -1.0f, 1.0f);
     const auto v = static_cast<std::int16_t>(std::lround(c * 32767.0f));
     putU16(out, static_cast<std::uint16_t>(v));

@@ -44,14 +44,17 @@ std::unique_ptr<MixerDevice> MixerDevice::open(const AudioSettings& settings, st
   device->m_mixChannels = Mix_AllocateChannels(std::max(1, settings.maxVoices) + MUSIC_CHANNELS);
   Mix_ReserveChannels(MUSIC_CHANNELS);
   Mix_GroupChannels(MUSIC_CHANNELS, device->m_mixChannels - 1, SOURCE_GROUP);
+  device->m_streams.resize(static_cast<std::size_t>(std::max(0, device->m_mixChannels)));
   g_deviceOpen = true;
   return device;
 }
 
 MixerDevice::~MixerDevice() {
-  Mix_HaltChannel(-1);
+  Mix_HaltChannel(-1);  // also unregisters every channel's effect
   for (auto& [key, chunk] : m_chunks) freeChunk(chunk);
   m_chunks.clear();
+  if (m_carrier != nullptr) Mix_FreeChunk(m_carrier);
+  m_streams.clear();
   Mix_CloseAudio();
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
   g_deviceOpen = false;
@@ -67,14 +70,46 @@ void MixerDevice::freeChunk(Chunk& chunk) {
   chunk.shared.reset();
 }
 
+bool MixerDevice::streams(const AudioClip& clip) const {
+  return clip.streamed() && m_format == AUDIO_F32SYS && clip.sampleRate() == m_rate && clip.channels() == m_channels;
+}
+
+void MixerDevice::fillFromStream(int, void* out, int bytes, void* stream) {
+  auto& s = *static_cast<Stream*>(stream);
+  const auto frames = static_cast<std::size_t>(bytes) / (sizeof(float) * static_cast<std::size_t>(s.clip->channels()));
+  s.clip->readFrames(s.next, frames, s.loop, static_cast<float*>(out));
+  s.next += frames;
+  if (s.loop) s.next %= std::max<std::size_t>(1, s.clip->frameCount());
+}
+
+void MixerDevice::dropStream(int channel) {
+  if (channel < 0 || static_cast<std::size_t>(channel) >= m_streams.size() || !m_streams[static_cast<std::size_t>(channel)])
+    return;
+  // Unregistering takes the device's lock, so the mixer is not inside the effect after it.
+  Mix_UnregisterAllEffects(channel);
+  m_streams[static_cast<std::size_t>(channel)].reset();
+}
+
 Mix_Chunk* MixerDevice::chunkFor(const AudioClipPtr& clip) {
+  if (clip->frameCount() == 0) return nullptr;
+  if (streams(*clip)) {
+    if (m_carrier == nullptr) {
+      constexpr std::size_t CARRIER_FRAMES = 2048;
+      m_silence.assign(CARRIER_FRAMES * static_cast<std::size_t>(m_channels), 0.0f);
+      m_carrier = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(m_silence.data()),
+                                    static_cast<Uint32>(m_silence.size() * sizeof(float)));
+    }
+    return m_carrier;
+  }
   auto it = m_chunks.find(clip.get());
   if (it != m_chunks.end()) {
     if (it->second.clip.lock() == clip) return it->second.chunk;
     freeChunk(it->second);  // a clip now gone left its address to this one
     m_chunks.erase(it);
   }
-  const std::vector<float>& samples = clip->samples();
+  // A streamed clip the device cannot take as it is gets a converted copy like any other.
+  const std::vector<float> read = clip->streamed() ? clip->allSamples() : std::vector<float>{};
+  const std::vector<float>& samples = clip->streamed() ? read : clip->samples();
   if (samples.empty()) return nullptr;
   if (m_format == AUDIO_F32SYS && clip->sampleRate() == m_rate && clip->channels() == m_channels) {
     Chunk entry;
@@ -121,7 +156,23 @@ int MixerDevice::play(const AudioClipPtr& clip, bool loop, int channel, float ga
     return -1;
   }
   Mix_Volume(target, mixVolume(gain));
-  const int played = Mix_PlayChannel(target, chunk, loop ? -1 : 0);
+  dropStream(target);
+  int played = -1;
+  if (chunk == m_carrier) {
+    // The silent chunk loops under the effect; a play that does not loop is cut at the clip's
+    // length (to the device's next buffer), the effect giving silence past its end.
+    auto stream = std::make_unique<Stream>();
+    stream->clip = clip;
+    stream->loop = loop;
+    if (Mix_RegisterEffect(target, &MixerDevice::fillFromStream, nullptr, stream.get()) != 0) {
+      const int ticks = loop ? -1 : static_cast<int>(std::ceil(clip->duration() * 1000.0));
+      m_streams[static_cast<std::size_t>(target)] = std::move(stream);
+      played = Mix_PlayChannelTimed(target, chunk, -1, ticks);
+      if (played < 0) dropStream(target);
+    }
+  } else {
+    played = Mix_PlayChannel(target, chunk, loop ? -1 : 0);
+  }
   if (played < 0) {
     if (!m_loggedFailure) Log::error("audio: cannot play " + clip->name() + ": " + Mix_GetError());
     m_loggedFailure = true;
@@ -134,12 +185,17 @@ void MixerDevice::setGain(int channel, float gain) {
 }
 
 void MixerDevice::halt(int channel) {
-  if (channel >= 0) Mix_HaltChannel(channel);
+  if (channel < 0) return;
+  Mix_HaltChannel(channel);
+  dropStream(channel);
 }
 
 bool MixerDevice::isPlaying(int channel) const { return channel >= 0 && Mix_Playing(channel) != 0; }
 
 void MixerDevice::sweepChunks() {
+  for (std::size_t channel = 0; channel < m_streams.size(); ++channel) {
+    if (m_streams[channel] && Mix_Playing(static_cast<int>(channel)) == 0) dropStream(static_cast<int>(channel));
+  }
   for (auto it = m_chunks.begin(); it != m_chunks.end();) {
     const Chunk& entry = it->second;
     if (entry.shared ? entry.shared.use_count() == 1 : entry.clip.expired()) {

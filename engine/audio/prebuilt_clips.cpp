@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "engine/audio/detail/clip_file.h"
 #include "engine/audio/synth.h"
 
 namespace engine {
@@ -53,8 +54,9 @@ bool writePrebuiltClip(const AudioClip& clip, const std::filesystem::path& dir, 
     header.channels = static_cast<std::uint32_t>(clip.channels());
     header.frames = clip.frameCount();
     out.write(reinterpret_cast<const char*>(&header), sizeof header);
-    out.write(reinterpret_cast<const char*>(clip.samples().data()),
-              static_cast<std::streamsize>(clip.samples().size() * sizeof(float)));
+    const std::vector<float> read = clip.streamed() ? clip.allSamples() : std::vector<float>{};
+    const std::vector<float>& samples = clip.streamed() ? read : clip.samples();
+    out.write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(samples.size() * sizeof(float)));
     if (!out.flush()) {
       error = "cannot write " + partial.string();
       return false;
@@ -71,19 +73,21 @@ bool writePrebuiltClip(const AudioClip& clip, const std::filesystem::path& dir, 
 
 AudioClipPtr readPrebuiltClip(const std::filesystem::path& dir, std::string_view name, int sampleRate) {
   if (dir.empty()) return nullptr;
-  std::ifstream in(prebuiltClipFile(dir, name, sampleRate), std::ios::binary);
+  const std::filesystem::path file = prebuiltClipFile(dir, name, sampleRate);
+  std::ifstream in(file, std::ios::binary);
   if (!in) return nullptr;
   Header header{};
   if (!in.read(reinterpret_cast<char*>(&header), sizeof header)) return nullptr;
   if (std::memcmp(header.magic, MAGIC, sizeof MAGIC) != 0 || header.rate != static_cast<std::uint32_t>(sampleRate) ||
       (header.channels != 1 && header.channels != 2) || header.frames == 0 || header.frames > MAX_FRAMES)
     return nullptr;
-  std::vector<float> samples(static_cast<std::size_t>(header.frames * header.channels));
-  const auto bytes = static_cast<std::streamsize>(samples.size() * sizeof(float));
-  if (!in.read(reinterpret_cast<char*>(samples.data()), bytes)) return nullptr;
-  if (in.peek() != std::ifstream::traits_type::eof()) return nullptr;  // longer than it says
-  return std::make_shared<AudioClip>(std::string(name), sampleRate, static_cast<int>(header.channels),
-                                     std::move(samples));
+  // The samples stay in the file and are read as they play; the file must be exactly as long
+  // as its header says.
+  std::string error;
+  auto frames = detail::ClipFile::open(file, sizeof header, static_cast<int>(header.channels),
+                                       static_cast<std::size_t>(header.frames), error);
+  if (!frames) return nullptr;
+  return std::make_shared<AudioClip>(std::string(name), sampleRate, std::move(frames));
 }
 
 AudioClipPtr synthesizeOrPrebuilt(std::string_view name, int sampleRate) {

@@ -2,8 +2,12 @@
 //
 // Owns the opened mixer, its channels and one chunk per clip played. The device mixes
 // floats, so clips at its rate and channel count play from their own samples; others are
-// converted once. Channels 0 and 1 are reserved for the music player; sources play on the
-// others. Only one device may be open per process, as SDL_mixer is process-wide.
+// converted once. A streamed clip at the device's rate and channels is read from its file as
+// the device plays it: its channel plays a short silent chunk, looped, through an effect that
+// puts the clip's next frames in its place (SDL_mixer applies the channel's volume after), so
+// nothing of it is held in memory. Channels 0 and 1 are reserved for the music player;
+// sources play on the others. Only one device may be open per process, as SDL_mixer is
+// process-wide.
 #pragma once
 
 #include <memory>
@@ -49,9 +53,21 @@ class MixerDevice {
     Mix_Chunk* chunk = nullptr;
   };
 
+  // Where a streamed play has got to: read and moved on by the mixer's thread only, while
+  // SDL_mixer holds the device locked; replaced on the main thread only once the channel's
+  // effect is unregistered.
+  struct Stream {
+    AudioClipPtr clip;
+    bool loop = false;
+    std::size_t next = 0;  // frame
+  };
+
   MixerDevice() = default;
   Mix_Chunk* chunkFor(const AudioClipPtr& clip);
+  bool streams(const AudioClip& clip) const;
   void freeChunk(Chunk& chunk);
+  void dropStream(int channel);
+  static void fillFromStream(int channel, void* out, int bytes, void* stream);
 
   int m_rate = 0;
   unsigned short m_format = 0;
@@ -59,6 +75,9 @@ class MixerDevice {
   int m_mixChannels = 0;
   bool m_loggedFailure = false;
   std::unordered_map<const AudioClip*, Chunk> m_chunks;
+  std::vector<float> m_silence;       // the looped chunk streamed plays run through
+  Mix_Chunk* m_carrier = nullptr;
+  std::vector<std::unique_ptr<Stream>> m_streams;  // per channel
 };
 
 }  // namespace engine

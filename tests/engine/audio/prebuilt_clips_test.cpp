@@ -36,7 +36,8 @@ TEST(PrebuiltClips, RoundTripIsExact) {
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(copy->channels(), 2);
   EXPECT_EQ(copy->sampleRate(), 48000);
-  EXPECT_EQ(copy->samples(), stereoRamp().samples());
+  EXPECT_TRUE(copy->streamed()) << "a copy plays from its file";
+  EXPECT_EQ(copy->allSamples(), stereoRamp().samples());
   EXPECT_EQ(engine::readPrebuiltClip(dir.path, "music_menu", 44100), nullptr) << "another rate";
   EXPECT_EQ(engine::readPrebuiltClip(dir.path, "music_course", 48000), nullptr) << "another name";
   EXPECT_EQ(engine::readPrebuiltClip({}, "music_menu", 48000), nullptr) << "no folder";
@@ -74,7 +75,7 @@ TEST(PrebuiltClips, TheGameReadsTheCopyAndElseSynthesises) {
   const auto synthesised = engine::synthesizeOrPrebuilt("music_course", 48000);
   if (before) setenv("PUTT_PREBUILT_CLIPS", saved.c_str(), 1); else unsetenv("PUTT_PREBUILT_CLIPS");
   ASSERT_NE(fromCopy, nullptr);
-  EXPECT_EQ(fromCopy->samples(), stereoRamp().samples()) << "the copy in the folder is what plays";
+  EXPECT_EQ(fromCopy->allSamples(), stereoRamp().samples()) << "the copy in the folder is what plays";
   ASSERT_NE(synthesised, nullptr);
   EXPECT_EQ(synthesised->samples(), engine::synthesizeClip("music_course", 48000)->samples());
 }
@@ -86,7 +87,7 @@ TEST(PrebuiltClips, TheBuildsCopiesMatchTheSynthesiser) {
     if (!info.music) continue;
     const auto copy = engine::readPrebuiltClip(dir, info.name, 48000);
     ASSERT_NE(copy, nullptr) << info.name << " has no prebuilt copy in " << dir;
-    EXPECT_EQ(copy->samples(), engine::synthesizeClip(info.name, 48000)->samples()) << info.name << " is stale";
+    EXPECT_EQ(copy->allSamples(), engine::synthesizeClip(info.name, 48000)->samples()) << info.name << " is stale";
   }
 }
 

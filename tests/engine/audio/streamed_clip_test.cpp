@@ -1,0 +1,213 @@
+// Clips streamed from their file (the prebuilt music loops): they read, mix and play exactly as
+// the same samples held in memory do, across the loop's edge, headless and through the device.
+#include <gtest/gtest.h>
+
+#include <SDL_mixer.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "engine/audio/audio.h"
+#include "engine/audio/prebuilt_clips.h"
+
+namespace {
+
+using engine::AudioClip;
+using engine::AudioClipPtr;
+using engine::AudioSystem;
+
+struct TempDir {
+  std::filesystem::path path;
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "putt-streamed-XXXXXX").string();
+    path = mkdtemp(pattern.data());
+  }
+  ~TempDir() { std::filesystem::remove_all(path); }
+};
+
+// Every sample distinct and none silent, so a frame read from the wrong place shows.
+AudioClipPtr memoryClip(int channels, std::size_t frames, int rate = 48000) {
+  std::vector<float> samples;
+  for (std::size_t i = 0; i < frames * static_cast<std::size_t>(channels); ++i)
+    samples.push_back(0.05f + 0.4f * static_cast<float>(i % 997) / 997.0f * (i % 2 == 0 ? 1.0f : -1.0f));
+  return std::make_shared<AudioClip>("music_menu", rate, channels, std::move(samples));
+}
+
+AudioClipPtr streamedCopy(const AudioClip& clip, const TempDir& dir) {
+  std::string error;
+  EXPECT_TRUE(engine::writePrebuiltClip(clip, dir.path, error)) << error;
+  AudioClipPtr copy = engine::readPrebuiltClip(dir.path, clip.name(), clip.sampleRate());
+  EXPECT_NE(copy, nullptr);
+  EXPECT_TRUE(copy && copy->streamed());
+  return copy;
+}
+
+TEST(StreamedClip, ReadsWhatTheSamplesInMemoryHoldAcrossTheEnd) {
+  struct Case {
+    std::size_t first, count;
+    bool loop;
+  };
+  const Case cases[] = {{0, 1000, false}, {990, 25, false}, {990, 25, true}, {1500, 10, true},
+                        {1200, 5, false}, {3, 2600, true},  {999, 1, true}};
+  for (int channels : {1, 2}) {
+    TempDir dir;
+    const AudioClipPtr memory = memoryClip(channels, 1000);
+    const AudioClipPtr streamed = streamedCopy(*memory, dir);
+    ASSERT_NE(streamed, nullptr);
+    EXPECT_EQ(streamed->frameCount(), memory->frameCount());
+    EXPECT_EQ(streamed->channels(), channels);
+    EXPECT_EQ(streamed->peak(), memory->peak());
+    EXPECT_FLOAT_EQ(streamed->rms(), memory->rms());
+    EXPECT_EQ(streamed->sample(777, 1), memory->sample(777, 1));
+    const std::vector<float>& s = memory->samples();
+    const auto ch = static_cast<std::size_t>(channels);
+    for (const Case& c : cases) {
+      std::vector<float> expected;
+      for (std::size_t k = 0; k < c.count; ++k) {
+        const std::size_t frame = c.loop ? (c.first + k) % 1000 : c.first + k;
+        for (std::size_t j = 0; j < ch; ++j) expected.push_back(frame < 1000 ? s[frame * ch + j] : 0.0f);
+      }
+      std::vector<float> fromMemory(c.count * ch, -9.0f), fromFile(c.count * ch, -9.0f);
+      memory->readFrames(c.first, c.count, c.loop, fromMemory.data());
+      streamed->readFrames(c.first, c.count, c.loop, fromFile.data());
+      EXPECT_EQ(fromMemory, expected) << channels << " channels, from " << c.first << ", " << c.count << (c.loop ? " looping" : "");
+      EXPECT_EQ(fromFile, expected) << channels << " channels, from " << c.first << ", " << c.count << (c.loop ? " looping" : "");
+    }
+  }
+}
+
+TEST(StreamedClip, AFileCutShortUnderItGivesSilenceNotGarbage) {
+  TempDir dir;
+  const AudioClipPtr streamed = streamedCopy(*memoryClip(2, 1000), dir);
+  ASSERT_NE(streamed, nullptr);
+  std::filesystem::resize_file(engine::prebuiltClipFile(dir.path, "music_menu", 48000), 24 + 500 * 8);
+  std::vector<float> out(20 * 2, -9.0f);
+  streamed->readFrames(490, 20, false, out.data());
+  for (std::size_t i = 0; i < 20; ++i) EXPECT_NE(out[i], 0.0f) << "frames still in the file";
+  for (std::size_t i = 20; i < 40; ++i) EXPECT_EQ(out[i], 0.0f) << "frames past the cut";
+}
+
+TEST(StreamedClip, TheHeadlessMixIsTheSameAsFromMemoryAcrossTheLoop) {
+  TempDir dir;
+  const AudioClipPtr memory = memoryClip(2, 2400);  // 50 ms
+  const AudioClipPtr streamed = streamedCopy(*memory, dir);
+  ASSERT_NE(streamed, nullptr);
+  AudioSystem a({.headless = true});
+  AudioSystem b({.headless = true});
+  const auto sa = a.createSource();
+  const auto sb = b.createSource();
+  a.setClip(sa, memory);
+  b.setClip(sb, streamed);
+  a.setLoop(sa, true);
+  b.setLoop(sb, true);
+  a.play(sa);
+  b.play(sb);
+  std::set<float> peaks;
+  for (int i = 0; i < 60; ++i) {  // steps of 3 ms: 0.18 s, three times round
+    a.update(0.003);
+    b.update(0.003);
+    ASSERT_EQ(b.lastMixPeak(), a.lastMixPeak()) << "update " << i;
+    peaks.insert(a.lastMixPeak());
+  }
+  EXPECT_GT(peaks.size(), 10u) << "the windows differ, so a misplaced read would show";
+}
+
+// The device's output, as SDL_mixer hands it over after mixing every channel.
+struct Capture {
+  std::mutex mutex;
+  std::vector<float> out;
+  static void take(void* self, Uint8* stream, int bytes) {
+    auto& c = *static_cast<Capture*>(self);
+    const auto* f = reinterpret_cast<const float*>(stream);
+    std::lock_guard lock(c.mutex);
+    c.out.insert(c.out.end(), f, f + static_cast<std::size_t>(bytes) / sizeof(float));
+  }
+};
+
+// Plays `clip` on a device at full volume for about `seconds`; what the device put out.
+std::vector<float> played(const AudioClipPtr& clip, bool loop, double seconds) {
+  AudioSystem audio;
+  EXPECT_TRUE(audio.hasDevice()) << audio.deviceError();
+  if (!audio.hasDevice()) return {};
+  int rate = 0, channels = 0;
+  Uint16 format = 0;
+  Mix_QuerySpec(&rate, &format, &channels);
+  EXPECT_EQ(format, AUDIO_F32SYS);
+  EXPECT_EQ(channels, 2);
+  Capture capture;
+  Mix_SetPostMix(&Capture::take, &capture);
+  const auto source = audio.createSource();
+  audio.setClip(source, clip);
+  audio.setLoop(source, loop);
+  audio.play(source);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    audio.update(0.005);
+  }
+  audio.stop(source);
+  Mix_SetPostMix(nullptr, nullptr);
+  std::lock_guard lock(capture.mutex);
+  return capture.out;
+}
+
+// From the first sound on, the output must be the clip's samples in order (wrapping when
+// looping, silence after the end otherwise); returns how many frames it checked.
+std::size_t expectClipInOutput(const std::vector<float>& out, const AudioClip& clip, bool loop, const char* what) {
+  std::size_t start = 0;
+  while (start < out.size() && out[start] == 0.0f) ++start;
+  const std::vector<float>& s = clip.samples();
+  const std::size_t n = s.size();
+  std::size_t checked = 0;
+  for (std::size_t i = start; i < out.size(); ++i, ++checked) {
+    const std::size_t k = i - start;
+    const float want = loop ? s[k % n] : (k < n ? s[k] : 0.0f);
+    if (out[i] != want) {
+      ADD_FAILURE() << what << ": output sample " << k << " is " << out[i] << ", the clip's is " << want;
+      break;
+    }
+  }
+  return checked / 2;
+}
+
+class StreamedClipOnTheDevice : public ::testing::Test {
+ protected:
+  void SetUp() override { setenv("SDL_AUDIODRIVER", "dummy", 1); }
+};
+
+TEST_F(StreamedClipOnTheDevice, PlaysTheSameSamplesAsTheClipInMemory) {
+  TempDir dir;
+  const AudioClipPtr memory = memoryClip(2, 2400);  // 50 ms, looped several times over
+  const AudioClipPtr streamed = streamedCopy(*memory, dir);
+  ASSERT_NE(streamed, nullptr);
+  for (const auto& [clip, what] : {std::pair{memory, "in memory"}, std::pair{streamed, "streamed"}}) {
+    const std::vector<float> out = played(clip, true, 0.35);
+    EXPECT_GT(expectClipInOutput(out, *memory, true, what), 3u * 2400u) << what << ": the loop came round";
+  }
+}
+
+TEST_F(StreamedClipOnTheDevice, APlayThatDoesNotLoopEndsWithTheClip) {
+  TempDir dir;
+  const AudioClipPtr memory = memoryClip(2, 4800);  // 100 ms
+  const AudioClipPtr streamed = streamedCopy(*memory, dir);
+  ASSERT_NE(streamed, nullptr);
+  AudioSystem audio;
+  ASSERT_TRUE(audio.hasDevice()) << audio.deviceError();
+  const auto source = audio.createSource();
+  audio.setClip(source, streamed);
+  audio.play(source);
+  EXPECT_TRUE(audio.isPlaying(source));
+  const auto begin = std::chrono::steady_clock::now();
+  while (audio.isPlaying(source) && std::chrono::steady_clock::now() - begin < std::chrono::seconds(5)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    audio.update(0.005);
+  }
+  EXPECT_FALSE(audio.isPlaying(source));
+  EXPECT_GE(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(95)) << "not before its end";
+}
+
+}  // namespace
