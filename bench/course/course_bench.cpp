@@ -8,7 +8,9 @@
 // With "--window SECONDS" it measures a real window instead (an X server must be running,
 // bench/course/window.sh starts one): start to the first presented frame, then the heaviest
 // hole's aim view with vsync off for SECONDS of wall time, frames per second. With
-// "--offscreen-aim SECONDS" the same aim view is drawn offscreen (no X server needed).
+// "--offscreen-aim SECONDS" the same aim view is drawn offscreen (no X server needed). With
+// "--headless ROUNDS" only the headless replays run, ROUNDS times over, and the medians of the
+// rounds are reported (the figure to profile and to compare builds by).
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -123,6 +125,65 @@ int measureWindow(const std::filesystem::path& content, int heaviest, double spa
   return 0;
 }
 
+// Every replay headless, as fast as it goes, timed with and without the start of each hole
+// (session, content, scene load).
+struct HeadlessRound {
+  double simulated = 0.0;  // game seconds played, all holes
+  double wall = 0.0;       // wall seconds, starts included
+  double playing = 0.0;    // wall seconds in frames only
+  int finished = 0;        // holes whose replay ended in the cup
+  bool error = false;
+};
+
+HeadlessRound playAllHeadless(const std::filesystem::path& content, int sceneCount) {
+  HeadlessRound round;
+  const auto begin = Clock::now();
+  for (int scene = 2; scene < sceneCount; ++scene) {
+    auto game = session(content, Display::Headless, scene, replay(content, scene));
+    if (!game) {
+      round.error = true;
+      return round;
+    }
+    const auto playBegin = Clock::now();
+    while (!won(game->runtime()) && game->runtime().time().unscaledTime() < 120.0) game->runtime().frame(FRAME);
+    round.playing += seconds(Clock::now() - playBegin);
+    round.simulated += game->runtime().time().unscaledTime();
+    round.finished += won(game->runtime()) ? 1 : 0;
+  }
+  round.wall = seconds(Clock::now() - begin);
+  return round;
+}
+
+void printHeadless(const HeadlessRound& round, int sceneCount) {
+  std::printf("all replays headless: %d of %d holes in the cup, %.1f s of play in %.2f s: %.0fx real time\n",
+              round.finished, sceneCount - 2, round.simulated, round.wall, round.simulated / round.wall);
+  std::printf("headless in play (without each hole's start): %.2f s: %.0fx real time\n", round.playing,
+              round.simulated / round.playing);
+}
+
+// "--headless ROUNDS": the headless replays only, several rounds, each round's figures and the
+// medians. Fails when a round leaves a hole out of the cup.
+int measureHeadless(const std::filesystem::path& content, int sceneCount, int rounds) {
+  std::vector<double> withStarts;
+  std::vector<double> inPlay;
+  bool allIn = true;
+  for (int i = 0; i < rounds; ++i) {
+    const HeadlessRound round = playAllHeadless(content, sceneCount);
+    if (round.error) return 1;
+    std::printf("round %d: %d of %d in the cup, %.1f s of play, %.3f s (%.0fx) with starts, %.3f s (%.0fx) in play\n",
+                i + 1, round.finished, sceneCount - 2, round.simulated, round.wall, round.simulated / round.wall,
+                round.playing, round.simulated / round.playing);
+    allIn = allIn && round.finished == sceneCount - 2;
+    withStarts.push_back(round.simulated / round.wall);
+    inPlay.push_back(round.simulated / round.playing);
+  }
+  std::sort(withStarts.begin(), withStarts.end());
+  std::sort(inPlay.begin(), inPlay.end());
+  std::printf("headless, median of %d rounds: %.0fx real time with each hole's start, %.0fx in play (range %.0f-%.0fx)\n",
+              rounds, withStarts[withStarts.size() / 2], inPlay[inPlay.size() / 2], inPlay.front(), inPlay.back());
+  return allIn ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -137,6 +198,7 @@ int main(int argc, char** argv) {
   if (argc > 2) g_quality = std::atoi(argv[2]);  // quality level index: 0 Low, 1 Medium, 2 High
   const std::string mode = argc > 4 ? argv[3] : "";
   const double windowSeconds = mode == "--window" || mode == "--offscreen-aim" ? std::atof(argv[4]) : 0.0;
+  const int headlessRounds = mode == "--headless" ? std::max(1, std::atoi(argv[4])) : 0;
   engine::Log::setConsoleEnabled(false);
   std::ifstream buildFile(content / "build.json");
   const int sceneCount = static_cast<int>(nlohmann::json::parse(buildFile)["scenes"].size());
@@ -151,6 +213,7 @@ int main(int argc, char** argv) {
     if (size > most) most = size, heaviest = scene;
   }
 
+  if (headlessRounds > 0) return measureHeadless(content, sceneCount, headlessRounds);
   if (windowSeconds > 0.0) {
     return measureWindow(content, heaviest, windowSeconds, mode == "--window" ? Display::Window : Display::Offscreen);
   }
@@ -178,30 +241,14 @@ int main(int argc, char** argv) {
   const double p95 = frames[frames.size() * 95 / 100];
   const double drawnPeak = peakMegabytes();
 
-  // Every replay headless, as fast as it goes.
-  // Reported with and without the start of each hole (session, content, scene load).
-  double simulated = 0.0;
-  double playing = 0.0;
-  const auto simBegin = Clock::now();
-  int finished = 0;
-  for (int scene = 2; scene < sceneCount; ++scene) {
-    auto game = session(content, Display::Headless, scene, replay(content, scene));
-    if (!game) return 1;
-    const auto playBegin = Clock::now();
-    while (!won(game->runtime()) && game->runtime().time().unscaledTime() < 120.0) game->runtime().frame(FRAME);
-    playing += seconds(Clock::now() - playBegin);
-    simulated += game->runtime().time().unscaledTime();
-    finished += won(game->runtime()) ? 1 : 0;
-  }
-  const double wall = seconds(Clock::now() - simBegin);
+  const HeadlessRound round = playAllHeadless(content, sceneCount);
+  if (round.error) return 1;
 
   std::printf("heaviest hole: scene %d (hole %d), quality level %d\n", heaviest, heaviest - 1, g_quality);
   std::printf("start to first frame: %.3f s\n", startSeconds);
   std::printf("frame time at 1280x720: median %.2f ms (%.1f fps), 95th percentile %.2f ms, %zu frames\n",
               median, 1000.0 / median, p95, frames.size());
   std::printf("peak memory: %.1f MB\n", drawnPeak);
-  std::printf("all replays headless: %d of %d holes in the cup, %.1f s of play in %.2f s: %.0fx real time\n",
-              finished, sceneCount - 2, simulated, wall, simulated / wall);
-  std::printf("headless in play (without each hole's start): %.2f s: %.0fx real time\n", playing, simulated / playing);
+  printHeadless(round, sceneCount);
   return 0;
 }
