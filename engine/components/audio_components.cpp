@@ -2,6 +2,9 @@
 #include "engine/components/audio_components.h"
 
 #include <chrono>
+#include <exception>
+#include <mutex>
+#include <utility>
 
 #include "engine/audio/prebuilt_clips.h"
 #include "engine/audio/synth.h"
@@ -10,16 +13,46 @@
 
 namespace engine {
 
+namespace {
+constexpr std::string_view SYNTH = "synth:";
+}
+
+AudioClipPtr sharedSynthClip(const std::string& name, int sampleRate) {
+  static std::mutex mutex;
+  static std::map<std::pair<std::string, int>, std::shared_future<AudioClipPtr>> clips;
+  std::promise<AudioClipPtr> promise;
+  std::shared_future<AudioClipPtr> clip;
+  bool build = false;
+  {
+    const std::lock_guard lock(mutex);
+    auto [entry, added] = clips.try_emplace({name, sampleRate});
+    if (added) {
+      entry->second = promise.get_future().share();
+      build = true;
+    }
+    clip = entry->second;
+  }
+  // Built outside the lock, so that asking for a short clip does not wait for a music loop
+  // another thread is building.
+  if (build) {
+    try {
+      promise.set_value(synthesizeOrPrebuilt(name, sampleRate));
+    } catch (...) {
+      promise.set_exception(std::current_exception());
+    }
+  }
+  return clip.get();
+}
+
 AudioService::AudioService(const AudioSettings& settings, std::filesystem::path contentDir,
                            std::vector<std::string> warmInBackground)
-    : m_audio(settings), m_library(std::move(contentDir), settings.sampleRate) {
-  constexpr std::string_view SYNTH = "synth:";
+    : m_audio(settings), m_library(std::move(contentDir), settings.sampleRate), m_clipRate(settings.sampleRate) {
   for (const std::string& reference : warmInBackground) {
     if (!reference.starts_with(SYNTH)) continue;
     const std::string name = reference.substr(SYNTH.size());
     const int rate = settings.sampleRate;
     // The synthesiser is pure (its tables are constant), so it may run beside the game.
-    m_warming[reference] = std::async(std::launch::async, [name, rate] { return synthesizeOrPrebuilt(name, rate); });
+    m_warming[reference] = std::async(std::launch::async, [name, rate] { return sharedSynthClip(name, rate); });
   }
 }
 
@@ -58,6 +91,13 @@ bool AudioService::playWhenReady(SourceId source, bool play) {
 AudioClipPtr AudioService::clip(const std::string& reference) {
   if (reference.empty()) return nullptr;
   if (m_warmed.contains(reference) || m_warming.contains(reference)) return takeWarmed(reference, true);
+  if (reference.starts_with(SYNTH)) {
+    const std::string name = reference.substr(SYNTH.size());
+    if (AudioClipPtr built = sharedSynthClip(name, m_clipRate)) return built;
+    if (m_reported.insert(reference).second)
+      Log::error("audio clip \"" + reference + "\": the synthesiser has no clip named \"" + name + "\"");
+    return nullptr;
+  }
   ClipLoadResult result = m_library.get(reference);
   if (!result && m_reported.insert(reference).second) Log::error(result.error);
   return result.clip;

@@ -4,6 +4,11 @@
 // Clips are named in content by reference: "synth:stroke" for a clip the game synthesises,
 // "Sounds/name" for a file under content/resources (falling back to the synthesised clip of
 // that name). A reference that resolves to nothing is logged once and plays nothing.
+//
+// Synthesised clips are a pure function of their name and the output rate, so they are built
+// once per process and shared by every audio service in it: a tool or test that plays many
+// holes one after another (the replay finder, the course benchmark) synthesises the win chime
+// or reads the music loop once, not at every hole. Files are read per service, as before.
 #pragma once
 
 #include <future>
@@ -78,11 +83,17 @@ class AudioService final : public System {
 
   AudioSystem m_audio;
   ClipLibrary m_library;
+  int m_clipRate;  // Hz, the rate clips are built at (the settings', as the library's)
   std::unordered_set<std::string> m_reported;
   std::map<std::string, std::shared_future<AudioClipPtr>> m_warming;
   std::map<std::string, AudioClipPtr> m_warmed;
   std::vector<Deferred> m_deferred;
 };
+
+// The synthesiser's clip `name` at `sampleRate`, built (or read from its prebuilt copy) the first
+// time any thread asks and shared from then on; null for a name the synthesiser does not know.
+// Thread-safe: a second caller waits for the first one's build instead of building again.
+AudioClipPtr sharedSynthClip(const std::string& name, int sampleRate);
 
 // The current runtime's audio; null when there is none.
 AudioService* currentAudio();
