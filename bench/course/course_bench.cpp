@@ -79,6 +79,22 @@ std::filesystem::path replay(const std::filesystem::path& content, int scene) {
   return content / name;
 }
 
+// What is resident now, as the kernel splits it: private memory (the heap, the driver's
+// buffers and compiled shaders), mapped files (libraries, the program) and shared memory (the
+// image of the window handed to the X server).
+std::string residentSplit() {
+  std::ifstream status("/proc/self/status");
+  double anon = 0.0, files = 0.0, shared = 0.0;
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("RssAnon:", 0) == 0) anon = std::atof(line.c_str() + 8) / 1024.0;
+    if (line.rfind("RssFile:", 0) == 0) files = std::atof(line.c_str() + 8) / 1024.0;
+    if (line.rfind("RssShmem:", 0) == 0) shared = std::atof(line.c_str() + 9) / 1024.0;
+  }
+  char text[128];
+  std::snprintf(text, sizeof text, "%.1f anonymous, %.1f files, %.1f shared", anon, files, shared);
+  return text;
+}
+
 // The process's high-water mark of resident memory as /proc shows it (VmHWM), the figure the
 // window benchmark reads for the peer too; getrusage's maximum is updated lazily by the
 // kernel and can lag it by a few megabytes.
@@ -121,7 +137,7 @@ int measureWindow(const std::filesystem::path& content, int heaviest, double spa
   std::printf("window aim view: %zu frames in %.1f s: %.1f fps, median frame %.2f ms, %d draw calls, %d items, %d triangles\n",
               frames.size(), wall, static_cast<double>(frames.size()) / wall, frames[frames.size() / 2], stats.drawCalls,
               stats.instances, stats.triangles);
-  std::printf("window peak memory: %.1f MB\n", peakMegabytes());
+  std::printf("window peak memory: %.1f MB (resident at the end: %s)\n", peakMegabytes(), residentSplit().c_str());
   return 0;
 }
 

@@ -73,6 +73,12 @@ fi
 
 load() { cut -d' ' -f1 /proc/loadavg; }
 peak_mb() { awk '/VmHWM/ {printf "%.1f", $2 / 1024}' "/proc/$1/status"; }
+# What is resident now, split as the kernel counts it: the heap and other private memory,
+# mapped files (libraries, the program), shared memory (the X server's image of the window).
+split_mb() {
+  awk '/^RssAnon/ { a = $2 } /^RssFile/ { f = $2 } /^RssShmem/ { s = $2 }
+       END { printf "%.1f anonymous, %.1f files, %.1f shared", a / 1024, f / 1024, s / 1024 }' "/proc/$1/status"
+}
 
 ours_run() {
   taskset -c "$cores" "$build/bench/course/course_bench" "$content" "$quality" --window "$span" &
@@ -96,29 +102,34 @@ peer_run() {
   local from
   from=$(wc -l <"$work/peer.log")
   sleep "$span"
-  local mem
+  local mem split
   mem=$(peak_mb "$pid")
+  split=$(split_mb "$pid")
   kill "$pid"; wait "$pid" 2>/dev/null || true
   # The peer writes its settings back as it quits: what it really drew with.
   awk '$1 == "aniso" { print "peer anisotropic filtering as it ran: " $2 }' "$home/.neverball/neverballrc"
-  tail -n +"$((from + 2))" "$work/peer.log" | awk -v mem="$mem" '
+  tail -n +"$((from + 2))" "$work/peer.log" | awk -v mem="$mem" -v resident="$split" '
     $1 ~ /^[0-9]+$/ && NF == 2 { frames += $1; n += 1 }
     END { if (n == 0) { print "peer: no stats lines"; exit 1 }
-          printf "peer aim view: %d frames in %d s: %.1f fps\npeer peak memory: %s MB\n", frames, n, frames / n, mem }'
+          printf "peer aim view: %d frames in %d s: %.1f fps\npeer peak memory: %s MB (resident at the end: %s)\n", frames, n, frames / n, mem, resident }'
 }
 
 echo "window benchmark on $DISPLAY, cores $cores, X server on cores ${XCORES:-any}, quality level $quality, $runs runs of $span s, peer anisotropic $aniso"
 ours_fps=()
 peer_fps=()
+ours_mem=()
+peer_mem=()
 for run in $(seq "$runs"); do
   echo "--- run $run, load average $(load)"
   out=$(ours_run)
   echo "$out"
   ours_fps+=("$(sed -n 's/^window aim view: .*: \([0-9.]*\) fps.*/\1/p' <<<"$out")")
+  ours_mem+=("$(sed -n 's/^window peak memory: \([0-9.]*\) MB.*/\1/p' <<<"$out")")
   if [ -x "$peer" ]; then
     out=$(peer_run)
     echo "$out"
     peer_fps+=("$(sed -n 's/^peer aim view: .*: \([0-9.]*\) fps/\1/p' <<<"$out")")
+    peer_mem+=("$(sed -n 's/^peer peak memory: \([0-9.]*\) MB.*/\1/p' <<<"$out")")
   fi
 done
 
@@ -140,4 +151,9 @@ echo "ours: median $(median "${ours_fps[@]}") fps over ${ours_fps[*]}"
 if [ ${#peer_fps[@]} -gt 0 ]; then
   echo "peer: median $(median "${peer_fps[@]}") fps over ${peer_fps[*]}"
   awk -v a="$(median "${ours_fps[@]}")" -v b="$(median "${peer_fps[@]}")" 'BEGIN { printf "ratio ours / peer: %.2f\n", a / b }'
+fi
+echo "ours: median peak memory $(median "${ours_mem[@]}") MB over ${ours_mem[*]}"
+if [ ${#peer_mem[@]} -gt 0 ]; then
+  echo "peer: median peak memory $(median "${peer_mem[@]}") MB over ${peer_mem[*]}"
+  awk -v a="$(median "${ours_mem[@]}")" -v b="$(median "${peer_mem[@]}")" 'BEGIN { printf "peak memory ours / peer: %.2f\n", a / b }'
 fi
