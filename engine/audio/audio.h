@@ -4,7 +4,7 @@
 // read from a file as they play; clips are loaded from WAV or OGG files or built by the
 // synthesiser (engine/audio/synth.h) and shared read-only between sources (AudioClipPtr).
 //
-// AudioSystem owns the output and every sounding voice. It opens an SDL_mixer device, or none
+// AudioSystem owns the output and every sounding voice. It opens an SDL audio device, or none
 // at all in headless mode (tests, `--headless`), where it still tracks what plays: a source is
 // playing for its clip's duration of audio time handed to update(dt), a looping one goes on,
 // and the mix of each update is computed so that its level can be checked.

@@ -1,14 +1,14 @@
-// The output device over SDL_mixer (internal to engine/audio).
+// The output device over SDL's audio (internal to engine/audio).
 //
-// Owns the opened mixer, its channels and one chunk per clip played. The device mixes
-// floats, so clips at its rate and channel count play from their own samples; others are
-// converted once. A streamed clip at the device's rate and channels is read from its file as
-// the device plays it: its channel plays a short silent chunk, looped, through an effect that
-// puts the clip's next frames in its place (SDL_mixer applies the channel's volume after), so
-// nothing of it is held in memory. Channels 0 and 1 are reserved for the music player;
-// sources play on the others. Only one device may be open per process, as SDL_mixer is
-// process-wide.
+// Opens SDL's audio device for stereo floats at the asked rate (or the one the device takes)
+// and feeds it from a ChannelMixer. Clips at the device's rate play from their own samples,
+// or are streamed from their file; others are converted once to the device's rate, the copy
+// shared by every play of the clip and freed once nobody holds the clip. Channels 0 and 1 are
+// reserved for the music player; sources play on the others. Only one device may be open per
+// process.
 #pragma once
+
+#include <SDL_audio.h>
 
 #include <memory>
 #include <string>
@@ -16,8 +16,7 @@
 #include <vector>
 
 #include "engine/audio/audio.h"
-
-struct Mix_Chunk;
+#include "engine/audio/detail/channel_mixer.h"
 
 namespace engine {
 
@@ -40,44 +39,38 @@ class MixerDevice {
   void halt(int channel);
   bool isPlaying(int channel) const;
 
-  // Frees the chunks of clips nobody holds any more.
+  // Frees the converted copies of clips nobody holds any more, and lets go of the clips of
+  // channels that have finished.
   void sweepChunks();
 
  private:
-  struct Chunk {
+  struct Converted {
     std::weak_ptr<const AudioClip> clip;
-    // A clip already in the device's format is played from its own samples: the entry holds
-    // it, so they outlive every channel playing them, and frees it once nobody else does.
-    AudioClipPtr shared;
-    std::vector<unsigned char> pcm;  // the converted copy otherwise
-    Mix_Chunk* chunk = nullptr;
+    std::shared_ptr<const std::vector<float>> pcm;
+  };
+  // Holds the device's lock for a scope: the mixer's thread is not inside mix() meanwhile.
+  class Lock {
+   public:
+    explicit Lock(SDL_AudioDeviceID id) : m_id(id) { SDL_LockAudioDevice(m_id); }
+    ~Lock() { SDL_UnlockAudioDevice(m_id); }
+    Lock(const Lock&) = delete;
+    Lock& operator=(const Lock&) = delete;
+
+   private:
+    SDL_AudioDeviceID m_id;
   };
 
-  // Where a streamed play has got to: read and moved on by the mixer's thread only, while
-  // SDL_mixer holds the device locked; replaced on the main thread only once the channel's
-  // effect is unregistered.
-  struct Stream {
-    AudioClipPtr clip;
-    bool loop = false;
-    std::size_t next = 0;  // frame
-  };
+  MixerDevice(int channels, std::size_t blockFrames) : m_mixer(channels, blockFrames) {}
+  static void fill(void* device, Uint8* stream, int bytes);
+  // The clip's frames at the device's rate when it needs a copy for that; null when it plays
+  // as it is. `failed` is set when a copy was needed and could not be made.
+  std::shared_ptr<const std::vector<float>> convertedFor(const AudioClipPtr& clip, bool& failed);
 
-  MixerDevice() = default;
-  Mix_Chunk* chunkFor(const AudioClipPtr& clip);
-  bool streams(const AudioClip& clip) const;
-  void freeChunk(Chunk& chunk);
-  void dropStream(int channel);
-  static void fillFromStream(int channel, void* out, int bytes, void* stream);
-
+  SDL_AudioDeviceID m_id = 0;
   int m_rate = 0;
-  unsigned short m_format = 0;
-  int m_channels = 0;
-  int m_mixChannels = 0;
   bool m_loggedFailure = false;
-  std::unordered_map<const AudioClip*, Chunk> m_chunks;
-  std::vector<float> m_silence;       // the looped chunk streamed plays run through
-  Mix_Chunk* m_carrier = nullptr;
-  std::vector<std::unique_ptr<Stream>> m_streams;  // per channel
+  detail::ChannelMixer m_mixer;
+  std::unordered_map<const AudioClip*, Converted> m_converted;
 };
 
 }  // namespace engine
