@@ -155,9 +155,11 @@ TEST(Package, TheDebianPackagesCarryTheirFilesAndDependenciesAndRunUnpacked) {
   // Dependencies come from the libraries the programs link, plus the font the game draws with.
   const std::string gameDepends = tool(PUTT_DPKG_DEB, {"-f", game.string(), "Depends"}).output;
   const std::string roomsDepends = tool(PUTT_DPKG_DEB, {"-f", rooms.string(), "Depends"}).output;
-  for (const char* package : {"libsdl2-2.0-0", "libsdl2-mixer-2.0-0", "libbullet", "libenet7", "libsqlite3-0",
-                              "libc6", "fonts-dejavu-core"})
+  for (const char* package : {"libsdl2-2.0-0", "libbullet", "libenet7", "libsqlite3-0", "libc6", "fonts-dejavu-core"})
     EXPECT_THAT(gameDepends, HasSubstr(package));
+  // The game mixes its sound itself on SDL's audio device: SDL_mixer, and the dozen libraries
+  // it would load, stay out.
+  EXPECT_THAT(gameDepends, ::testing::Not(HasSubstr("libsdl2-mixer")));
   for (const char* package : {"libenet7", "libcivetweb1", "libc6"}) EXPECT_THAT(roomsDepends, HasSubstr(package));
   EXPECT_THAT(roomsDepends, ::testing::Not(HasSubstr("libsdl2")));
 
