@@ -17,6 +17,7 @@
 #include "engine/render/gl_objects.h"
 #include "engine/render/gl_window.h"
 #include "engine/render/gui.h"
+#include "engine/render/gui_renderer.h"
 #include "engine/render/render.h"
 #include "engine/render/shaders.h"
 
@@ -134,6 +135,7 @@ struct Gui::Impl {
   bool inFrame = false;
   bool fontPixelsFreed = false;  // the atlas's pixels, once they are on the GPU
   GLuint fontTexture = 0;        // the atlas as one 8-bit channel (see beginFrame)
+  detail::GuiRenderer renderer;
   std::vector<std::pair<std::string, ImFont*>> fonts;
   ImFont* defaultFont = nullptr;
   GuiInput input;

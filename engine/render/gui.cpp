@@ -1,5 +1,5 @@
 // The Dear ImGui layer: context, fonts, the input glue fed by the engine, the full-screen
-// window of the GUI pass, and drawing through the OpenGL3 backend of the Debian imgui build.
+// window of the GUI pass, and drawing through our own renderer (gui_renderer.h).
 // The platform side is our own small glue (display size, time, input), not the SDL backend,
 // so that scripted input and headless runs drive the GUI exactly like a real pointer.
 #include <algorithm>
@@ -10,7 +10,6 @@
 
 #include <imgui.h>
 #include <imgui_internal.h>
-#include <imgui_impl_opengl3.h>
 
 #include "engine/log/log.h"
 #include "engine/render/device_impl.h"
@@ -140,8 +139,10 @@ bool Gui::Impl::init(bool withGl, std::string& error) {
 
   gl = withGl;
   if (gl) {
-    if (!ImGui_ImplOpenGL3_Init("#version 330 core")) {
-      error = "cannot start the GUI renderer";
+    io.BackendRendererName = "putt";
+    std::string rendererError;
+    if (!renderer.init(rendererError)) {
+      error = "cannot start the GUI renderer: " + rendererError;
       ImGui::DestroyContext(context);
       context = nullptr;
       return false;
@@ -158,7 +159,7 @@ void Gui::Impl::shutdown() {
     ImGui::EndFrame();
     inFrame = false;
   }
-  if (gl) ImGui_ImplOpenGL3_Shutdown();
+  if (gl) renderer.release();
   if (fontTexture != 0) glDeleteTextures(1, &fontTexture);
   fontTexture = 0;
   ImGui::DestroyContext(context);
@@ -199,24 +200,23 @@ void Gui::Impl::beginFrame(glm::ivec2 size) {
   input.text.clear();
   input.wheel = 0.0f;
 
-  if (gl) ImGui_ImplOpenGL3_NewFrame();
-  // The renderer makes the font texture in its first NewFrame, as RGBA with white colour
-  // channels. It is swapped for one 8-bit channel read as (1, 1, 1, coverage), which draws the
-  // same for a quarter of the memory (nine fonts make a 4 MB RGBA atlas). From then on the
-  // atlas's own pixels are not needed (freed before the frame's shaders are compiled, which
-  // is when the process needs the most memory).
+  // The atlas goes to the GPU as one 8-bit channel read as (1, 1, 1, coverage): the colour
+  // channels of a font are white, so this draws as an RGBA atlas would for a quarter of the
+  // memory. From then on its pixels on the CPU are not needed (freed before the frame's
+  // shaders are compiled, which is when the process needs the most memory).
   if (gl && !fontPixelsFreed) {
     unsigned char* pixels = nullptr;
     int width = 0, height = 0;
     io.Fonts->GetTexDataAsAlpha8(&pixels, &width, &height);
     if (pixels != nullptr) {
-      ImGui_ImplOpenGL3_DestroyFontsTexture();
       GLint bound = 0;
       glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
       glGenTextures(1, &fontTexture);
       glBindTexture(GL_TEXTURE_2D, fontTexture);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
       const GLint swizzle[] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, swizzle[0]);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, swizzle[1]);
@@ -248,7 +248,7 @@ void Gui::Impl::endFrame() {
   ImGui::End();
   ImGui::Render();
   inFrame = false;
-  if (gl) ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  if (gl) renderer.draw(*ImGui::GetDrawData(), static_cast<int>(ImGui::GetIO().DisplaySize.y));
 }
 
 // [public helpers] ------------------------------------------------------------------------

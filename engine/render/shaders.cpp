@@ -266,6 +266,30 @@ layout(location = 0) out vec4 o_color;
 void main() { o_color = v_color; }
 )";
 
+// The GUI: frame-pixel positions, a texture (the font atlas, read as white with coverage in
+// alpha, or an image) times the vertex colour, blended over the finished frame.
+const char* const GUI_VERTEX = R"(
+layout(location = 0) in vec2 a_position;
+layout(location = 1) in vec2 a_uv;
+layout(location = 2) in vec4 a_color;
+uniform mat4 u_projection;
+out vec2 v_uv;
+out vec4 v_color;
+void main() {
+  v_uv = a_uv;
+  v_color = a_color;
+  gl_Position = u_projection * vec4(a_position, 0.0, 1.0);
+}
+)";
+
+const char* const GUI_FRAGMENT = R"(
+uniform sampler2D u_texture;
+in vec2 v_uv;
+in vec4 v_color;
+layout(location = 0) out vec4 o_color;
+void main() { o_color = v_color * texture(u_texture, v_uv); }
+)";
+
 const char* const FULLSCREEN_VERTEX = R"(
 out vec2 v_uv;
 void main() {
@@ -337,6 +361,7 @@ const std::vector<ProgramSource>& allPrograms() {
     list.push_back({"sky", SKY_VERTEX, SKY_FRAGMENT, {}});
     list.push_back({"shadow", SHADOW_VERTEX, SHADOW_FRAGMENT, {}});
     list.push_back({"trail", TRAIL_VERTEX, TRAIL_FRAGMENT, {}});
+    list.push_back({"gui", GUI_VERTEX, GUI_FRAGMENT, {}});
     list.push_back({"grayscale", FULLSCREEN_VERTEX, GRAYSCALE_FRAGMENT, {}});
     list.push_back({"ring", FULLSCREEN_VERTEX, RING_FRAGMENT, {}});
     return list;
