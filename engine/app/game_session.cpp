@@ -17,8 +17,13 @@ namespace {
 // Large blocks (clips, images, the driver's buffers) get mappings of their own, which go back
 // to the system when freed. Left alone, glibc raises that threshold to the size of the first
 // such block freed and puts later ones in the heap, where the hole they leave stays resident.
+// Fixing that threshold also fixes the one for giving the heap's free top back, at 128 KB: the
+// renderer's per-frame buffers then grow and shrink the heap a score of times a frame, and
+// every page comes back as a fresh fault. Free space up to a few megabytes stays at the top.
 void keepLargeBlocksMapped() {
-  static const bool once = [] { return mallopt(M_MMAP_THRESHOLD, 256 * 1024) == 1; }();
+  static const bool once = [] {
+    return mallopt(M_MMAP_THRESHOLD, 256 * 1024) == 1 && mallopt(M_TRIM_THRESHOLD, 4 * 1024 * 1024) == 1;
+  }();
   (void)once;
 }
 

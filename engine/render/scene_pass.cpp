@@ -257,7 +257,9 @@ void ScenePass::draw(GraphicsDevice::Impl& d, glm::ivec2 size, FrameStats& stats
   glDisable(GL_SCISSOR_TEST);
   glDepthMask(GL_TRUE);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  glClearColor(settings.clearColor.r, settings.clearColor.g, settings.clearColor.b, 1.0f);
+  // Under a sky the clear shows only where the sky's lowest cells are left out: its ground colour.
+  const glm::vec3 clearColour = settings.drawSky ? settings.sky.ground : glm::vec3(settings.clearColor);
+  glClearColor(clearColour.r, clearColour.g, clearColour.b, 1.0f);
   glClearDepth(1.0);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glEnable(GL_DEPTH_TEST);

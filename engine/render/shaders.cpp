@@ -51,7 +51,7 @@ uniform vec2 u_fog;          // start and end distance; no fog when end <= start
 flat out vec4 v_color;
 out vec3 v_light;
 out float v_fog;             // 0 before the fog's start, 1 at its end (depth is affine, so exact)
-#if defined(STRIPES) || defined(SPECULAR)
+#ifdef SPECULAR
 out vec3 v_worldPos;
 #endif
 #ifdef TEXTURED
@@ -62,7 +62,8 @@ out vec3 v_normal;
 flat out vec2 v_specular;  // strength, shininess
 #endif
 #ifdef STRIPES
-out float v_up;            // the lit face's normal's up component; 0 on unlit surfaces
+out vec2 v_stripe;             // across the mowing bands and up the terraces, one per unit
+flat out vec2 v_stripeWeight;  // how strongly the face shows bands (level) and terraces (slope)
 #endif
 #ifdef SHADOWED
 uniform mat4 u_shadowMatrix;  // world to the sun's shadow map: xy its texture, z its depth
@@ -73,7 +74,7 @@ const float WRAP = 0.2;
 void main() {
   mat4 model = mat4(i_model0, i_model1, i_model2, i_model3);
   vec4 world = model * vec4(a_position, 1.0);
-#if defined(STRIPES) || defined(SPECULAR)
+#ifdef SPECULAR
   v_worldPos = world.xyz;
 #endif
   float depth = dot(world.xyz - u_cameraPos, u_cameraForward);
@@ -85,7 +86,14 @@ void main() {
   v_uv = a_uv;
 #endif
 #ifdef STRIPES
-  v_up = lit ? n.y : 0.0;
+  // Level lawn (within 5 degrees) is mown in stripes along Z (bands 0.625 across X). A slope
+  // shows terraces of equal height, 4 cm apart, so how steep it is and which way it falls can
+  // be read from how close they lie. Both coordinates are linear in the world position, so
+  // they interpolate exactly, and the face's kind is decided here once, not at every pixel.
+  v_stripe = vec2(world.x * 0.8 + 0.25, world.y * 25.0);
+  float up = lit ? n.y : 0.0;
+  float level = step(0.996, up);
+  v_stripeWeight = vec2(0.06 * level, 0.07 * (step(0.3, up) - level));
 #endif
 #ifdef SPECULAR
   v_normal = n;
@@ -117,7 +125,7 @@ flat in vec4 v_color;
 in vec3 v_light;
 in float v_fog;
 uniform vec3 u_fogColor;
-#if defined(STRIPES) || defined(SPECULAR)
+#ifdef SPECULAR
 in vec3 v_worldPos;
 #endif
 #ifdef TEXTURED
@@ -134,7 +142,8 @@ uniform vec3 u_toLight;
 uniform vec3 u_lightColor;
 #endif
 #ifdef STRIPES
-in float v_up;
+in vec2 v_stripe;
+flat in vec2 v_stripeWeight;
 #endif
 #ifdef SHADOWED
 in vec3 v_shadowCoord;
@@ -152,16 +161,12 @@ void main() {
 #endif
   vec3 colour = base.rgb * v_light;
 #ifdef STRIPES
-  // Level lawn (within 5 degrees) is mown in stripes along Z (bands 0.625 across X). A slope
-  // shows terraces of equal height, 4 cm apart, so how steep it is and which way it falls can
-  // be read from how close they lie; they fade where they would be closer than a few pixels.
-  float level = step(0.996, v_up);
-  float sloped = step(0.3, v_up) - level;
-  float band = fract(v_worldPos.x * 0.8 + 0.25);
-  float height = v_worldPos.y * 25.0;
-  float terrace = fract(height);
-  float visible = clamp(1.5 - fwidth(height) * 2.0, 0.0, 1.0);
-  colour *= 1.0 + level * (band < 0.5 ? 0.06 : -0.06) + sloped * visible * (terrace < 0.5 ? 0.07 : -0.07);
+  // Mowing bands and terraces (see the vertex stage); terraces fade where they would lie
+  // closer than a few pixels.
+  float band = fract(v_stripe.x) < 0.5 ? 1.0 : -1.0;
+  float terrace = fract(v_stripe.y) < 0.5 ? 1.0 : -1.0;
+  float visible = clamp(1.5 - fwidth(v_stripe.y) * 2.0, 0.0, 1.0);
+  colour *= 1.0 + v_stripeWeight.x * band + v_stripeWeight.y * visible * terrace;
 #endif
 #ifdef SPECULAR
   vec3 n = normalize(v_normal);
@@ -199,6 +204,7 @@ uniform float u_sunGlow;
 out vec3 v_color;
 const int COLUMNS = 16;
 const int ROWS = 24;
+const float GROUND_BELOW = 0.2;  // looking this far down (the sine of the angle), the sky is ground colour
 void main() {
   int cell = gl_VertexID / 6;
   int corner = gl_VertexID - cell * 6;
@@ -209,12 +215,26 @@ void main() {
   int dy = (corner == 2 || corner == 4 || corner == 5) ? 1 : 0;
   vec2 p = vec2(float(cx + dx) / float(COLUMNS), float(cy + dy) / float(ROWS)) * 2.0 - 1.0;
   vec3 dir = normalize(u_forward + p.x * u_right + p.y * u_up);
+  // A cell whose every corner looks further down than GROUND_BELOW would be all ground
+  // colour, which the frame was cleared to: it is left out (placed beyond the far plane), so
+  // its pixels cost nothing. Below the horizon the world's own ground covers most of them.
+  vec2 cell0 = vec2(float(cx) / float(COLUMNS), float(cy) / float(ROWS)) * 2.0 - 1.0;
+  vec2 cell1 = vec2(float(cx + 1) / float(COLUMNS), float(cy + 1) / float(ROWS)) * 2.0 - 1.0;
+  float highest = max(max(normalize(u_forward + cell0.x * u_right + cell0.y * u_up).y,
+                          normalize(u_forward + cell1.x * u_right + cell0.y * u_up).y),
+                      max(normalize(u_forward + cell0.x * u_right + cell1.y * u_up).y,
+                          normalize(u_forward + cell1.x * u_right + cell1.y * u_up).y));
+  if (highest < -GROUND_BELOW) {
+    v_color = u_ground;
+    gl_Position = vec4(0.0, 0.0, 2.0, 1.0);
+    return;
+  }
   vec3 colour;
   if (dir.y >= 0.0) {
     float t = 1.0 - dir.y;
     colour = mix(u_zenith, u_horizon, t * t * t);
   } else {
-    colour = mix(u_horizon, u_ground, min(-dir.y * 5.0, 1.0));
+    colour = mix(u_horizon, u_ground, min(-dir.y / GROUND_BELOW, 1.0));
   }
   float s = max(dot(dir, u_toLight), 0.0);
   float s2 = s * s;

@@ -575,9 +575,16 @@ void BallScript::drawPowerBar() {
   const float pad = edge * 2.0f;
   const engine::PixelRect outer{bar.x - pad - edge, bar.y - pad - edge, bar.width + 2 * (pad + edge),
                                 bar.height + 2 * (pad + edge)};
-  renderer->gui().drawRect(outer, {0.96f, 0.96f, 0.92f, 0.9f});
-  renderer->gui().drawRect({outer.x + edge, outer.y + edge, outer.width - 2 * edge, outer.height - 2 * edge},
-                           {0.06f, 0.08f, 0.07f, 0.82f});
+  // Drawn as rings around the bar, whose two parts are opaque and cover the middle: every
+  // GUI pixel is blended, which a software renderer pays for once per layer.
+  auto ring = [&](const engine::PixelRect& r, float width, glm::vec4 colour) {
+    renderer->gui().drawRect({r.x, r.y, r.width, width}, colour);
+    renderer->gui().drawRect({r.x, r.y + r.height - width, r.width, width}, colour);
+    renderer->gui().drawRect({r.x, r.y + width, width, r.height - 2 * width}, colour);
+    renderer->gui().drawRect({r.x + r.width - width, r.y + width, width, r.height - 2 * width}, colour);
+  };
+  ring(outer, edge, {0.96f, 0.96f, 0.92f, 0.9f});
+  ring({outer.x + edge, outer.y + edge, outer.width - 2 * edge, outer.height - 2 * edge}, pad, {0.06f, 0.08f, 0.07f, 0.82f});
   const float power = std::clamp(m_currentPower, 0.0f, 1.0f);
   const float greenHeight = (1.0f - power) * bar.height;
   if (greenHeight > 0.0f) renderer->gui().drawTexture(green, {bar.x, bar.y, bar.width, greenHeight});

@@ -335,6 +335,27 @@ TEST_F(OffscreenScene, SkyFillsTheBackgroundWithAGradient) {
   EXPECT_FALSE(colourNear(top, toBytes(glm::vec3(CLEAR)), 10));
 }
 
+// Far below the horizon the sky is plain ground colour; the cells there are left out and the
+// frame's clear shows instead, so the picture must be the same: ground colour looking down,
+// and still the gradient just under the horizon.
+TEST_F(OffscreenScene, SkyBelowTheHorizonFadesToItsGroundColour) {
+  settings.drawSky = true;
+  camera = CameraView::lookAt({0, 0, 0}, {0, -10, 0.01f});
+  begin();
+  device->endFrame();
+  const glm::u8vec4 ground = toBytes(settings.sky.ground);
+  for (const glm::ivec2 p : {glm::ivec2(80, 60), glm::ivec2(2, 2), glm::ivec2(157, 117)})
+    EXPECT_TRUE(colourNear(device->readPixel(p.x, p.y), ground, 2)) << p.x << "," << p.y;
+
+  camera = CameraView::lookAt({0, 0, 0}, {0, 0, 10});
+  begin();
+  device->endFrame();
+  const glm::u8vec4 below = device->readPixel(80, 66);
+  EXPECT_FALSE(colourNear(below, ground, 4));
+  EXPECT_FALSE(colourNear(below, toBytes(settings.sky.horizon), 4));
+  EXPECT_TRUE(colourNear(device->readPixel(80, 119), ground, 2));
+}
+
 TEST_F(OffscreenScene, BlobShadowDarkensTheGroundUnderItOnly) {
   camera = CameraView::lookAt({0, 3, -0.01f}, {0, 0, 0});
   lighting.sun.direction = {0, -1, 0};

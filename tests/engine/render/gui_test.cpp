@@ -30,6 +30,42 @@ TEST(Gui, RectanglesAndTexturesLandOnTheirPixelsFromTheTopLeft) {
   EXPECT_TRUE(colourNear(device->readPixel(170, 60), {0, 0, 0, 255}, 1));
 }
 
+// Every GUI window's geometry goes up in one buffer a frame: a second window's shapes must land
+// on their own pixels (its indices rebased onto the shared vertices), clipping must hold per
+// command, and the next frame must draw from fresh data rather than the last frame's.
+TEST(Gui, SeveralWindowsAndClipsDrawFrameAfterFrame) {
+  auto device = test::makeDevice(DisplayMode::Offscreen, 200, 100);
+  ASSERT_NE(device, nullptr);
+  FrameSettings settings;
+  settings.drawSky = false;
+  settings.clearColor = {0, 0, 0, 1};
+  for (int frame = 0; frame < 2; ++frame) {
+    const float shift = static_cast<float>(frame) * 40.0f;
+    device->beginFrame(settings);
+    device->gui().drawRect({10 + shift, 10, 20, 20}, {0, 1, 0, 1});
+    // Clipped to its left half.
+    ImDrawList* screen = device->gui().drawList();
+    ASSERT_NE(screen, nullptr);
+    screen->PushClipRect(ImVec2(10 + shift, 40), ImVec2(20 + shift, 60), true);
+    device->gui().drawRect({10 + shift, 40, 20, 20}, {1, 1, 0, 1});
+    screen->PopClipRect();
+    // A window of its own, with a draw list of its own.
+    ImGui::SetNextWindowPos(ImVec2(140, 50));
+    ImGui::SetNextWindowSize(ImVec2(50, 40));
+    ImGui::Begin("##Panel", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground);
+    ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(150, 60), ImVec2(180, 80), IM_COL32(255, 0, 0, 255));
+    ImGui::End();
+    device->endFrame();
+    EXPECT_TRUE(colourNear(device->readPixel(15 + static_cast<int>(shift), 15), {0, 255, 0, 255}, 1)) << "frame " << frame;
+    EXPECT_TRUE(colourNear(device->readPixel(15 + static_cast<int>(shift), 50), {255, 255, 0, 255}, 1)) << "frame " << frame;
+    EXPECT_TRUE(colourNear(device->readPixel(25 + static_cast<int>(shift), 50), {0, 0, 0, 255}, 1)) << "frame " << frame;
+    EXPECT_TRUE(colourNear(device->readPixel(165, 70), {255, 0, 0, 255}, 1)) << "frame " << frame;
+    EXPECT_TRUE(colourNear(device->readPixel(165, 90), {0, 0, 0, 255}, 1)) << "frame " << frame;
+  }
+  // The first frame's shapes are gone from the second.
+  EXPECT_TRUE(colourNear(device->readPixel(15, 15), {0, 0, 0, 255}, 1));
+}
+
 TEST(Gui, TextIsDrawnInTheNamedFont) {
   auto device = test::makeDevice(DisplayMode::Offscreen, 200, 100);
   ASSERT_NE(device, nullptr);
