@@ -9,9 +9,11 @@
 // contact or trigger calls, and keeps all its state.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "engine/core/ref.h"
 #include "engine/core/routine.h"
@@ -30,6 +32,19 @@ class Component : public Tracked {
  public:
   Component() = default;
   ~Component() override = default;
+
+  // Per-frame hooks, as bits: a phase of the frame visits only the components whose type
+  // overrides its hook, so the many components that only draw or collide cost nothing there.
+  enum FrameHook : std::uint8_t {
+    HOOK_FIXED_UPDATE = 1,
+    HOOK_UPDATE = 2,
+    HOOK_LATE_UPDATE = 4,
+    HOOK_GUI = 8,
+    ALL_FRAME_HOOKS = 15,
+  };
+  // The hooks this component's type overrides (frameHooksOf below); all of them for a
+  // component built outside addComponent and the registry, whose type is not known.
+  std::uint8_t frameHooks() const { return m_frameHooks; }
 
   GameObject& gameObject() const { return *m_object; }
   Transform& transform() const;
@@ -95,6 +110,24 @@ class Component : public Tracked {
   bool m_enableNotified = false;  // onEnable called and not yet matched by onDisable
   bool m_destroyPending = false;  // destroy() was called: skipped by calls and lookups
   bool m_destroyed = false;       // onDestroy ran; freed before the next frame
+  std::uint8_t m_frameHooks = ALL_FRAME_HOOKS;
 };
+
+// The per-frame hooks type T overrides (itself or through a base between it and Component).
+// A hook the type makes inaccessible or ambiguous counts as overridden: such a type is visited.
+template <class T>
+constexpr std::uint8_t frameHooksOf() {
+  using Inherited = void (Component::*)();
+  std::uint8_t hooks = 0;
+  if constexpr (!requires { requires std::is_same_v<decltype(&T::fixedUpdate), Inherited>; })
+    hooks |= Component::HOOK_FIXED_UPDATE;
+  if constexpr (!requires { requires std::is_same_v<decltype(&T::update), Inherited>; })
+    hooks |= Component::HOOK_UPDATE;
+  if constexpr (!requires { requires std::is_same_v<decltype(&T::lateUpdate), Inherited>; })
+    hooks |= Component::HOOK_LATE_UPDATE;
+  if constexpr (!requires { requires std::is_same_v<decltype(&T::onGUI), Inherited>; })
+    hooks |= Component::HOOK_GUI;
+  return hooks;
+}
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 // Scene objects: activation and the enable / disable hooks of their components.
 #include "engine/core/game_object.h"
 
+#include "engine/core/registry.h"
 #include "engine/core/scene.h"
 
 namespace engine {
@@ -14,6 +15,7 @@ Component& GameObject::attach(std::unique_ptr<Component> component, const Compon
   Component& added = *component;
   added.m_object = this;
   added.m_type = type;
+  if (type) added.m_frameHooks = type->frameHooks;
   m_components.push_back(std::move(component));
   m_scene.registerComponent(added);
   if (!m_activeInHierarchy) return added;

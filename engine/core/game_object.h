@@ -54,6 +54,7 @@ class GameObject : public Tracked {
   template <class T, class... Args>
   T& addComponent(Args&&... args) {
     auto component = std::make_unique<T>(std::forward<Args>(args)...);
+    component->m_frameHooks = frameHooksOf<T>();
     T& ref = *component;
     attach(std::move(component), nullptr);
     return ref;

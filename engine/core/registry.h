@@ -43,6 +43,7 @@ struct ComponentType {
   std::function<std::unique_ptr<Component>()> create;
   std::vector<FieldBinding> fields;
   std::map<std::string, std::function<void(Component&)>, std::less<>> methods;
+  std::uint8_t frameHooks = Component::ALL_FRAME_HOOKS;  // frameHooksOf<the type>()
 
   const FieldBinding* findField(std::string_view fieldName) const;
   const std::function<void(Component&)>* findMethod(std::string_view methodName) const;
@@ -114,6 +115,7 @@ bool registerComponentType(std::string name, void (*describe)(TypeBuilder<T>&)) 
   type.name = std::move(name);
   type.type = typeid(T);
   type.create = [] { return std::make_unique<T>(); };
+  type.frameHooks = frameHooksOf<T>();
   ComponentType& added = ComponentRegistry::instance().add(std::move(type));
   TypeBuilder<T> builder(added);
   describe(builder);

@@ -40,6 +40,7 @@ Scene::~Scene() {
   m_routines.clear();
   m_delayedCalls.clear();
   m_typeLists.clear();
+  for (auto& list : m_phaseLists) list.clear();
   m_components.clear();
   m_objects.clear();
 }
@@ -91,6 +92,8 @@ GameObject& Scene::createObject(std::string name, Transform* parent) {
 
 void Scene::registerComponent(Component& component) {
   m_components.push_back(&component);
+  for (std::size_t phase = 0; phase < m_phaseLists.size(); ++phase)
+    if (component.m_frameHooks & (1u << phase)) m_phaseLists[phase].push_back(&component);
   for (const auto& list : m_typeLists) {
     if (list && list->matches(&component)) list->members.push_back(&component);
   }
@@ -192,6 +195,7 @@ void Scene::removeDeadComponents() {
     return component->m_destroyed || component->m_object->m_destroyPending;
   };
   std::erase_if(m_components, dead);
+  for (auto& list : m_phaseLists) std::erase_if(list, dead);
   for (const auto& list : m_typeLists) {
     if (list) std::erase_if(list->members, dead);
   }
@@ -303,11 +307,11 @@ int Scene::objectCount() const {
 // [SECTION] Phases
 
 template <class Hook>
-void Scene::forEachLive(Hook hook, const char* hookName) {
+void Scene::forEachLive(const std::vector<Component*>& list, Hook hook, const char* hookName) {
   // Components that join during the phase are appended and not visited until the next one.
-  const std::size_t count = m_components.size();
+  const std::size_t count = list.size();
   for (std::size_t i = 0; i < count; ++i) {
-    Component& component = *m_components[i];
+    Component& component = *list[i];
     if (!component.m_started || !component.isActiveAndEnabled()) continue;
     try {
       hook(component);
@@ -340,16 +344,16 @@ void Scene::runStarts() {
 }
 
 void Scene::runFixedUpdate() {
-  forEachLive([](Component& c) { c.fixedUpdate(); }, "fixedUpdate");
+  forEachLive(m_phaseLists[0], [](Component& c) { c.fixedUpdate(); }, "fixedUpdate");
 }
 void Scene::runUpdate() {
-  forEachLive([](Component& c) { c.update(); }, "update");
+  forEachLive(m_phaseLists[1], [](Component& c) { c.update(); }, "update");
 }
 void Scene::runLateUpdate() {
-  forEachLive([](Component& c) { c.lateUpdate(); }, "lateUpdate");
+  forEachLive(m_phaseLists[2], [](Component& c) { c.lateUpdate(); }, "lateUpdate");
 }
 void Scene::runGUI() {
-  forEachLive([](Component& c) { c.onGUI(); }, "onGUI");
+  forEachLive(m_phaseLists[3], [](Component& c) { c.onGUI(); }, "onGUI");
 }
 
 // [SECTION] Routines and delayed calls

@@ -13,6 +13,7 @@
 // by object, parent before children, components in file order.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -169,7 +170,7 @@ class Scene {
   static bool isFound(const Component& component, bool includeInactive);
 
   template <class Hook>
-  void forEachLive(Hook hook, const char* hookName);
+  void forEachLive(const std::vector<Component*>& list, Hook hook, const char* hookName);
   void destroyNow(GameObject& object);
   void removeDeadComponents();
   bool routineReady(const RoutineEntry& entry) const;
@@ -179,6 +180,9 @@ class Scene {
   std::uint64_t m_nextObjectId = 1;
   std::vector<std::unique_ptr<GameObject>> m_objects;  // every object, in creation order
   std::vector<Component*> m_components;  // every component, in the order it joined
+  // Per phase (fixed step, update, late update, GUI): the components whose type overrides
+  // its hook, in the order they joined.
+  std::array<std::vector<Component*>, 4> m_phaseLists;
   mutable std::vector<std::unique_ptr<TypeList>> m_typeLists;  // by typeSlot, filled on demand
   std::vector<Ref<Component>> m_pendingStarts;
   std::vector<std::unique_ptr<RoutineEntry>> m_routines;
