@@ -59,7 +59,7 @@ out vec2 v_uv;
 #endif
 #ifdef SPECULAR
 out vec3 v_normal;
-flat out vec2 v_specular;  // strength, shininess
+flat out vec2 v_specular;  // strength (0 where the face looks away from the sun), shininess / ln 2
 #endif
 #ifdef STRIPES
 out vec2 v_stripe;             // across the mowing bands and up the terraces, one per unit
@@ -97,7 +97,7 @@ void main() {
 #endif
 #ifdef SPECULAR
   v_normal = n;
-  v_specular = lit ? i_params.yz : vec2(0.0);
+  v_specular = lit ? vec2(dot(n, u_toLight) > 0.0 ? i_params.y : 0.0, max(i_params.z, 1.0) * 1.442695) : vec2(0.0);
 #endif
   if (lit) {
     float diffuse = clamp((dot(n, u_toLight) + WRAP) / (1.0 + WRAP), 0.0, 1.0);
@@ -172,8 +172,9 @@ void main() {
   vec3 n = normalize(v_normal);
   vec3 toEye = normalize(u_cameraPos - v_worldPos);
   vec3 h = normalize(u_toLight + toEye);
-  float facing = dot(n, u_toLight) > 0.0 ? 1.0 : 0.0;
-  colour += u_lightColor * (v_specular.x * facing) * pow(max(dot(n, h), 0.0), max(v_specular.y, 1.0));
+  // Blinn-Phong's cos^n taken as e^(n (cos - 1)): the same peak and nearly the same falloff
+  // where a highlight shows, for one exp2 instead of a pow (a log2 and an exp2 per pixel).
+  colour += u_lightColor * v_specular.x * exp2(v_specular.y * (min(dot(n, h), 1.0) - 1.0));
 #endif
 #ifdef SHADOWED
   // 1 in sunlight, 0 in shadow; the filtered compare softens the map's texel edges.
