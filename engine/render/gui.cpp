@@ -248,7 +248,10 @@ void Gui::Impl::endFrame() {
   ImGui::End();
   ImGui::Render();
   inFrame = false;
-  if (gl) renderer.draw(*ImGui::GetDrawData(), static_cast<int>(ImGui::GetIO().DisplaySize.y));
+  if (gl) {
+    const ImGuiIO& io = ImGui::GetIO();
+    renderer.draw(*ImGui::GetDrawData(), static_cast<int>(io.DisplaySize.y), {fontTexture, io.Fonts->TexUvWhitePixel});
+  }
 }
 
 // [public helpers] ------------------------------------------------------------------------

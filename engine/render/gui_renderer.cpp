@@ -13,7 +13,9 @@ namespace engine::detail {
 GuiRenderer::~GuiRenderer() { release(); }
 
 bool GuiRenderer::init(std::string& error) {
-  if (!m_program.build("gui", shaders::versioned(shaders::GUI_VERTEX), shaders::versioned(shaders::GUI_FRAGMENT), error)) {
+  const std::string vertex = shaders::versioned(shaders::GUI_VERTEX);
+  if (!m_textured.build("gui", vertex, shaders::versioned(shaders::GUI_FRAGMENT), error) ||
+      !m_solid.build("gui solid", vertex, shaders::versioned(shaders::GUI_SOLID_FRAGMENT), error)) {
     return false;
   }
   glGenVertexArrays(1, &m_vao);
@@ -29,8 +31,8 @@ bool GuiRenderer::init(std::string& error) {
   glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(ImDrawVert), reinterpret_cast<void*>(offsetof(ImDrawVert, col)));
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_indices);
   glBindVertexArray(0);
-  m_program.use();
-  m_program.set("u_texture", 0);
+  m_textured.use();
+  m_textured.set("u_texture", 0);
   return true;
 }
 
@@ -41,7 +43,7 @@ void GuiRenderer::release() {
   m_vao = m_vertices = m_indices = 0;
 }
 
-void GuiRenderer::draw(const ImDrawData& data, int framebufferHeight) {
+void GuiRenderer::draw(const ImDrawData& data, int framebufferHeight, const FontAtlas& atlas) {
   if (m_vao == 0 || data.TotalVtxCount == 0 || data.DisplaySize.x <= 0.0f || data.DisplaySize.y <= 0.0f) return;
 
   // One vertex array for every list, and their indices made absolute, so the whole GUI is one
@@ -70,14 +72,23 @@ void GuiRenderer::draw(const ImDrawData& data, int framebufferHeight) {
   glDisable(GL_STENCIL_TEST);
   glEnable(GL_SCISSOR_TEST);
   glActiveTexture(GL_TEXTURE0);
-  m_program.use();
   // Frame pixels (origin top left) to clip space.
   const float w = data.DisplaySize.x, h = data.DisplaySize.y;
   const glm::mat4 projection(glm::vec4(2.0f / w, 0.0f, 0.0f, 0.0f), glm::vec4(0.0f, -2.0f / h, 0.0f, 0.0f),
                              glm::vec4(0.0f, 0.0f, -1.0f, 0.0f), glm::vec4(-1.0f, 1.0f, 0.0f, 1.0f));
-  m_program.set("u_projection", projection);
+  m_solid.use();
+  m_solid.set("u_projection", projection);
+  m_textured.use();
+  m_textured.set("u_projection", projection);
+  bool texturedInUse = true;
+  auto drawRange = [&](bool textured, std::size_t first, std::size_t count) {
+    if (textured != texturedInUse) (textured ? m_textured : m_solid).use();
+    texturedInUse = textured;
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
+                   reinterpret_cast<void*>(first * sizeof(std::uint32_t)));
+  };
 
-  std::size_t firstIndex = 0;
+  std::size_t listFirstIndex = 0;
   GLuint boundTexture = 0;
   for (int n = 0; n < data.CmdListsCount; ++n) {
     const ImDrawList& list = *data.CmdLists[n];
@@ -89,19 +100,39 @@ void GuiRenderer::draw(const ImDrawData& data, int framebufferHeight) {
       }
       const float left = std::max(cmd.ClipRect.x, 0.0f), top = std::max(cmd.ClipRect.y, 0.0f);
       const float right = std::min(cmd.ClipRect.z, w), bottom = std::min(cmd.ClipRect.w, h);
-      if (right > left && bottom > top && cmd.ElemCount > 0) {
-        glScissor(static_cast<GLint>(left), framebufferHeight - static_cast<GLint>(bottom), static_cast<GLsizei>(right - left),
-                  static_cast<GLsizei>(bottom - top));
-        const auto texture = static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(cmd.GetTexID()));
-        if (texture != boundTexture) {
-          glBindTexture(GL_TEXTURE_2D, texture);
-          boundTexture = texture;
+      if (right <= left || bottom <= top || cmd.ElemCount == 0) continue;
+      glScissor(static_cast<GLint>(left), framebufferHeight - static_cast<GLint>(bottom), static_cast<GLsizei>(right - left),
+                static_cast<GLsizei>(bottom - top));
+      const auto texture = static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(cmd.GetTexID()));
+      if (texture != boundTexture) {
+        glBindTexture(GL_TEXTURE_2D, texture);
+        boundTexture = texture;
+      }
+      const std::size_t first = listFirstIndex + cmd.IdxOffset;
+      if (texture != atlas.texture) {
+        drawRange(true, first, cmd.ElemCount);
+        continue;
+      }
+      // Panels, bars and the soft edges of every shape read only the atlas's white pixel:
+      // those runs of triangles are drawn without the texture, in their order among the text.
+      const ImDrawIdx* indices = list.IdxBuffer.Data + cmd.IdxOffset;
+      auto solid = [&](std::size_t triangle) {
+        for (std::size_t k = 0; k < 3; ++k) {
+          const ImVec2 uv = list.VtxBuffer[indices[triangle * 3 + k]].uv;
+          if (uv.x != atlas.whiteUv.x || uv.y != atlas.whiteUv.y) return false;
         }
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(cmd.ElemCount), GL_UNSIGNED_INT,
-                       reinterpret_cast<void*>((firstIndex + cmd.IdxOffset) * sizeof(std::uint32_t)));
+        return true;
+      };
+      const std::size_t triangles = cmd.ElemCount / 3;
+      for (std::size_t t = 0; t < triangles;) {
+        const bool runSolid = solid(t);
+        std::size_t end = t + 1;
+        while (end < triangles && solid(end) == runSolid) ++end;
+        drawRange(!runSolid, first + t * 3, (end - t) * 3);
+        t = end;
       }
     }
-    firstIndex += static_cast<std::size_t>(list.IdxBuffer.Size);
+    listFirstIndex += static_cast<std::size_t>(list.IdxBuffer.Size);
   }
   glDisable(GL_SCISSOR_TEST);
   glDisable(GL_BLEND);

@@ -11,9 +11,9 @@
 
 #include <epoxy/gl.h>
 
-#include "engine/render/gl_objects.h"
+#include <imgui.h>
 
-struct ImDrawData;
+#include "engine/render/gl_objects.h"
 
 namespace engine::detail {
 
@@ -24,14 +24,20 @@ class GuiRenderer {
   GuiRenderer& operator=(const GuiRenderer&) = delete;
   ~GuiRenderer();
 
+  // The font atlas's texture and the uv of its white pixel, which solid shapes sample.
+  struct FontAtlas {
+    GLuint texture = 0;
+    ImVec2 whiteUv{0.0f, 0.0f};
+  };
+
   bool init(std::string& error);  // needs the device's context current
   void release();
   // Draws `data` over the bound framebuffer of `framebufferHeight` pixels (GUI coordinates are
   // frame pixels, origin top left). Leaves blending and the scissor test off.
-  void draw(const ImDrawData& data, int framebufferHeight);
+  void draw(const ImDrawData& data, int framebufferHeight, const FontAtlas& atlas);
 
  private:
-  ShaderProgram m_program;
+  ShaderProgram m_textured, m_solid;
   GLuint m_vao = 0, m_vertices = 0, m_indices = 0;
   std::vector<std::uint32_t> m_indexData;  // every list's indices, rebased onto the shared vertices
 };

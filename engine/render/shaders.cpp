@@ -311,6 +311,12 @@ layout(location = 0) out vec4 o_color;
 void main() { o_color = v_color * texture(u_texture, v_uv); }
 )";
 
+const char* const GUI_SOLID_FRAGMENT = R"(
+in vec4 v_color;
+layout(location = 0) out vec4 o_color;
+void main() { o_color = v_color; }
+)";
+
 const char* const FULLSCREEN_VERTEX = R"(
 out vec2 v_uv;
 void main() {
@@ -383,6 +389,7 @@ const std::vector<ProgramSource>& allPrograms() {
     list.push_back({"shadow", SHADOW_VERTEX, SHADOW_FRAGMENT, {}});
     list.push_back({"trail", TRAIL_VERTEX, TRAIL_FRAGMENT, {}});
     list.push_back({"gui", GUI_VERTEX, GUI_FRAGMENT, {}});
+    list.push_back({"gui solid", GUI_VERTEX, GUI_SOLID_FRAGMENT, {}});
     list.push_back({"grayscale", FULLSCREEN_VERTEX, GRAYSCALE_FRAGMENT, {}});
     list.push_back({"ring", FULLSCREEN_VERTEX, RING_FRAGMENT, {}});
     return list;

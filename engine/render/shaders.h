@@ -52,6 +52,7 @@ extern const char* const TRAIL_FRAGMENT;
 // The GUI: vertex inputs 0 position (frame pixels), 1 uv, 2 colour (normalised bytes).
 extern const char* const GUI_VERTEX;
 extern const char* const GUI_FRAGMENT;
+extern const char* const GUI_SOLID_FRAGMENT;  // the same without the texture: plain shapes
 // Full-screen passes: a triangle covering the screen with uv 0..1; u_source is the image.
 extern const char* const FULLSCREEN_VERTEX;
 extern const char* const GRAYSCALE_FRAGMENT;

@@ -66,6 +66,32 @@ TEST(Gui, SeveralWindowsAndClipsDrawFrameAfterFrame) {
   EXPECT_TRUE(colourNear(device->readPixel(15, 15), {0, 0, 0, 255}, 1));
 }
 
+// Plain shapes and text are drawn by two programs; they must still stack in the order drawn:
+// text over a panel shows, a panel over text hides it.
+TEST(Gui, ShapesAndTextStackInTheOrderDrawn) {
+  auto device = test::makeDevice(DisplayMode::Offscreen, 200, 100);
+  ASSERT_NE(device, nullptr);
+  FrameSettings settings;
+  settings.drawSky = false;
+  settings.clearColor = {0, 0, 0, 1};
+  device->beginFrame(settings);
+  device->gui().drawRect({0, 0, 200, 100}, {0, 0.5f, 0, 1});
+  device->gui().drawText("MMMMMMMMMM", {10, 30}, {1, 1, 1, 1}, "Fonts/Bold_bigger");
+  device->gui().drawRect({0, 0, 100, 100}, {0, 0, 1, 1});
+  device->endFrame();
+  int whiteLeft = 0, whiteRight = 0;
+  for (int y = 0; y < 100; ++y) {
+    for (int x = 0; x < 200; ++x) {
+      const glm::u8vec4 p = device->readPixel(x, y);
+      if (p.r > 200 && p.b > 200) (x < 100 ? whiteLeft : whiteRight) += 1;
+    }
+  }
+  EXPECT_EQ(whiteLeft, 0);  // the blue panel drawn last covers the text's left half
+  EXPECT_GT(whiteRight, 50);  // the text drawn over the green panel shows
+  EXPECT_TRUE(colourNear(device->readPixel(50, 90), {0, 0, 255, 255}, 1));
+  EXPECT_TRUE(colourNear(device->readPixel(150, 90), {0, 128, 0, 255}, 2));
+}
+
 TEST(Gui, TextIsDrawnInTheNamedFont) {
   auto device = test::makeDevice(DisplayMode::Offscreen, 200, 100);
   ASSERT_NE(device, nullptr);
