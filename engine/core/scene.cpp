@@ -69,6 +69,7 @@ GameObject& Scene::createDormant(std::string name, Transform* parent) {
   if (parent) {
     object.m_transform.m_parent = parent;
     parent->m_children.push_back(&object.m_transform);
+    object.m_transform.invalidateWorld();
   }
   return object;
 }

@@ -11,15 +11,38 @@
 namespace engine {
 
 glm::vec3 Transform::localEulerAngles() const { return eulerFromQuat(m_localRotation); }
-void Transform::setLocalPosition(glm::vec3 position) { m_localPosition = position; }
-void Transform::setLocalRotation(glm::quat rotation) { m_localRotation = glm::normalize(rotation); }
-void Transform::setLocalScale(glm::vec3 scale) { m_localScale = scale; }
-void Transform::setLocalEulerAngles(glm::vec3 degrees) { m_localRotation = quatFromEuler(degrees); }
+void Transform::setLocalPosition(glm::vec3 position) {
+  m_localPosition = position;
+  invalidateWorld();
+}
+void Transform::setLocalRotation(glm::quat rotation) {
+  m_localRotation = glm::normalize(rotation);
+  invalidateWorld();
+}
+void Transform::setLocalScale(glm::vec3 scale) {
+  m_localScale = scale;
+  invalidateWorld();
+}
+void Transform::setLocalEulerAngles(glm::vec3 degrees) {
+  m_localRotation = quatFromEuler(degrees);
+  invalidateWorld();
+}
+
+void Transform::invalidateWorld() {
+  if (!m_worldMatrixValid && !m_worldRotationValid) return;  // the subtree is stale already
+  m_worldMatrixValid = false;
+  m_worldRotationValid = false;
+  for (Transform* child : m_children) child->invalidateWorld();
+}
 
 glm::mat4 Transform::localToWorldMatrix() const {
-  glm::mat4 local = glm::translate(glm::mat4(1.0f), m_localPosition) *
-                    glm::mat4_cast(m_localRotation) * glm::scale(glm::mat4(1.0f), m_localScale);
-  return m_parent ? m_parent->localToWorldMatrix() * local : local;
+  if (!m_worldMatrixValid) {
+    glm::mat4 local = glm::translate(glm::mat4(1.0f), m_localPosition) *
+                      glm::mat4_cast(m_localRotation) * glm::scale(glm::mat4(1.0f), m_localScale);
+    m_worldMatrix = m_parent ? m_parent->localToWorldMatrix() * local : local;
+    m_worldMatrixValid = true;
+  }
+  return m_worldMatrix;
 }
 
 glm::mat4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
@@ -29,7 +52,11 @@ glm::vec3 Transform::position() const {
 }
 
 glm::quat Transform::rotation() const {
-  return m_parent ? glm::normalize(m_parent->rotation() * m_localRotation) : m_localRotation;
+  if (!m_worldRotationValid) {
+    m_worldRotation = m_parent ? glm::normalize(m_parent->rotation() * m_localRotation) : m_localRotation;
+    m_worldRotationValid = true;
+  }
+  return m_worldRotation;
 }
 
 glm::vec3 Transform::lossyScale() const {
@@ -40,11 +67,13 @@ glm::vec3 Transform::eulerAngles() const { return eulerFromQuat(rotation()); }
 
 void Transform::setPosition(glm::vec3 position) {
   m_localPosition = m_parent ? m_parent->inverseTransformPoint(position) : position;
+  invalidateWorld();
 }
 
 void Transform::setRotation(glm::quat rotation) {
   const glm::quat world = glm::normalize(rotation);
   m_localRotation = m_parent ? glm::normalize(glm::inverse(m_parent->rotation()) * world) : world;
+  invalidateWorld();
 }
 
 void Transform::setEulerAngles(glm::vec3 degrees) { setRotation(quatFromEuler(degrees)); }
@@ -56,6 +85,7 @@ void Transform::setPositionAndRotation(glm::vec3 position, glm::quat rotation) {
 
 void Transform::rotate(glm::vec3 degrees) {
   m_localRotation = glm::normalize(m_localRotation * quatFromEuler(degrees));
+  invalidateWorld();
 }
 
 void Transform::rotateAround(glm::vec3 point, glm::vec3 axis, float degrees) {
@@ -116,11 +146,13 @@ bool Transform::setParent(Transform* parent, bool worldPositionStays) {
   detachFromParent();
   m_parent = parent;
   if (parent) parent->m_children.push_back(this);
+  invalidateWorld();
   if (worldPositionStays) {
     setPosition(worldPosition);
     setRotation(worldRotation);
     const glm::vec3 parentScale = parent ? parent->lossyScale() : glm::vec3(1.0f);
     m_localScale = worldScale / glm::max(parentScale, glm::vec3(1e-6f));
+    invalidateWorld();
   }
   m_owner.refreshActive();
   return true;

@@ -5,6 +5,11 @@
 // objects, so the parent and child links are plain non-owning pointers kept consistent by
 // setParent and by the scene when it destroys an object. Y is up, the forward axis is +Z,
 // rotations are unit quaternions, Euler angles are in degrees (applied Z, then X, then Y).
+//
+// The world matrix and world rotation are worked out once and kept until the object or one of
+// its ancestors changes (each change marks its subtree stale), so reading a pose many times a
+// frame costs one walk up the chain at most. The kept values are the very numbers the walk
+// gives, so physics and everything else read the same pose as without the cache.
 #pragma once
 
 #include <string_view>
@@ -85,6 +90,8 @@ class Transform {
  private:
   friend class Scene;
   void detachFromParent();
+  // Marks the kept world values of this object and its descendants stale.
+  void invalidateWorld();
 
   GameObject& m_owner;
   Transform* m_parent = nullptr;
@@ -92,6 +99,12 @@ class Transform {
   glm::vec3 m_localPosition{0.0f};
   glm::quat m_localRotation{1.0f, 0.0f, 0.0f, 0.0f};
   glm::vec3 m_localScale{1.0f};
+  // Kept world values; when one is valid here, the same one is valid in every ancestor, so a
+  // change stops marking at the first descendant that is already stale.
+  mutable glm::mat4 m_worldMatrix{1.0f};
+  mutable glm::quat m_worldRotation{1.0f, 0.0f, 0.0f, 0.0f};
+  mutable bool m_worldMatrixValid = false;
+  mutable bool m_worldRotationValid = false;
 };
 
 }  // namespace engine
