@@ -2,6 +2,8 @@
 #include "engine/core/resources.h"
 
 #include <fstream>
+#include <functional>
+#include <mutex>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -11,12 +13,37 @@
 
 namespace engine {
 
+namespace {
+
+// The last parse of each file, known by the size and hash of the bytes it was parsed from.
+struct LastParse {
+  std::size_t size = 0;
+  std::size_t hash = 0;
+  std::shared_ptr<const nlohmann::json> document;
+};
+
+std::mutex g_parsesMutex;
+std::map<std::string, LastParse, std::less<>> g_parses;
+
+}  // namespace
+
 std::shared_ptr<const nlohmann::json> readJsonFile(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) throw ContentError(file.string() + ": cannot open the file");
-  std::stringstream text;
-  text << in.rdbuf();
-  return parseContentJson(text.str(), file.string());
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  const std::string text = std::move(buffer).str();
+  const std::size_t hash = std::hash<std::string>{}(text);
+  const std::string key = file.string();
+  {
+    const std::lock_guard lock(g_parsesMutex);
+    if (auto it = g_parses.find(key); it != g_parses.end() && it->second.size == text.size() && it->second.hash == hash)
+      return it->second.document;
+  }
+  auto document = parseContentJson(text, key);  // throws for a bad file, which is not kept
+  const std::lock_guard lock(g_parsesMutex);
+  g_parses[key] = LastParse{text.size(), hash, document};
+  return document;
 }
 
 bool Resources::isSafeRelativePath(const std::string& path) {

@@ -38,7 +38,10 @@ class Resources {
   std::map<std::string, std::shared_ptr<const nlohmann::json>> m_documents;
 };
 
-// Parses a JSON file; throws ContentError "<file>: ..." when it cannot.
+// Parses a JSON file; throws ContentError "<file>: ..." when it cannot. The file is read every
+// time, but a file whose bytes are those of the last parse of the same path gives that parse's
+// document again (shared by every runtime in the process), so a tool that loads hole after
+// hole, or the same hole many times, parses each scene once.
 std::shared_ptr<const nlohmann::json> readJsonFile(const std::filesystem::path& file);
 
 }  // namespace engine
