@@ -1,6 +1,10 @@
-// Local and world space through the parent chain.
+// Local and world space through the parent chain, and the world poses a transform keeps.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
+#include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtx/string_cast.hpp>
 
 #include "engine/core/runtime.h"
@@ -73,6 +77,52 @@ TEST(Transform, ActiveInHierarchyFollowsAncestors) {
   EXPECT_TRUE(leaf.activeSelf());
   leaf.transform().setParent(nullptr);
   EXPECT_TRUE(leaf.activeInHierarchy()) << "moving out of an inactive parent activates";
+}
+
+// The world matrix worked out afresh from the local values up the chain, beside what the
+// transform keeps.
+glm::mat4 freshWorld(const Transform& t) {
+  const glm::mat4 local = glm::translate(glm::mat4(1.0f), t.localPosition()) *
+                          glm::mat4_cast(t.localRotation()) * glm::scale(glm::mat4(1.0f), t.localScale());
+  return t.parent() ? freshWorld(*t.parent()) * local : local;
+}
+
+TEST(Transform, KeptWorldPosesFollowEveryChangeAboveThem) {
+  // Each step reads the leaf's world pose first (so that it is kept), changes something at or
+  // above it in one of the ways a pose can change, and reads again.
+  Runtime runtime;
+  GameObject& root = runtime.scene().createObject("Root");
+  GameObject& middle = runtime.scene().createObject("Middle", &root.transform());
+  GameObject& leaf = runtime.scene().createObject("Leaf", &middle.transform());
+  GameObject& other = runtime.scene().createObject("Other");
+  other.transform().setPosition({0, 0, 100});
+  Transform& t = leaf.transform();
+  t.setLocalPosition({1, 0, 0});
+  const std::pair<const char*, std::function<void()>> steps[] = {
+      {"root moved", [&] { root.transform().setPosition({10, 0, 0}); }},
+      {"root turned", [&] { root.transform().setEulerAngles({0, 90, 0}); }},
+      {"middle scaled", [&] { middle.transform().setLocalScale(glm::vec3(2.0f)); }},
+      {"middle turned by rotate", [&] { middle.transform().rotate({0, -45, 0}); }},
+      {"middle turned by local rotation", [&] { middle.transform().setLocalRotation(glm::angleAxis(0.3f, glm::vec3(1, 0, 0))); }},
+      {"root moved locally", [&] { root.transform().setLocalPosition({0, 5, 0}); }},
+      {"leaf moved in the world", [&] { t.setPosition({3, 3, 3}); }},
+      {"leaf to another parent, keeping its world pose", [&] { t.setParent(&other.transform(), true); }},
+      {"new parent moved", [&] { other.transform().setPosition({0, 0, 0}); }},
+      {"leaf to the top, keeping its local values", [&] { t.setParent(nullptr, false); }},
+      {"leaf under middle again, keeping its local values", [&] { t.setParent(&middle.transform(), false); }},
+      {"root turned about a point", [&] { root.transform().rotateAround({1, 0, 0}, {0, 1, 0}, 30.0f); }},
+  };
+  for (const auto& [change, apply] : steps) {
+    (void)t.position();
+    (void)t.rotation();
+    (void)t.localToWorldMatrix();
+    apply();
+    SCOPED_TRACE(change);
+    const glm::mat4 fresh = freshWorld(t);
+    expectNear(t.position(), glm::vec3(fresh[3]));
+    expectNear(t.forward(), glm::normalize(glm::vec3(fresh * glm::vec4(0, 0, 1, 0))));
+    expectNear(t.transformPoint({0, 1, 0}), glm::vec3(fresh * glm::vec4(0, 1, 0, 1)));
+  }
 }
 
 }  // namespace
