@@ -19,10 +19,11 @@ namespace {
 // such block freed and puts later ones in the heap, where the hole they leave stays resident.
 // Fixing that threshold also fixes the one for giving the heap's free top back, at 128 KB: the
 // renderer's per-frame buffers then grow and shrink the heap a score of times a frame, and
-// every page comes back as a fresh fault. Free space up to a few megabytes stays at the top.
+// every page comes back as a fresh fault. Up to 2 MB of free space stays at the top (1 MB
+// is not enough for a 1280x720 frame; each megabyte kept is a megabyte of peak memory).
 void keepLargeBlocksMapped() {
   static const bool once = [] {
-    return mallopt(M_MMAP_THRESHOLD, 256 * 1024) == 1 && mallopt(M_TRIM_THRESHOLD, 4 * 1024 * 1024) == 1;
+    return mallopt(M_MMAP_THRESHOLD, 256 * 1024) == 1 && mallopt(M_TRIM_THRESHOLD, 2 * 1024 * 1024) == 1;
   }();
   (void)once;
 }
