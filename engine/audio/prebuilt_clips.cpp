@@ -8,8 +8,14 @@
 #include <cstring>
 #include <fstream>
 
+#include <SDL.h>
+
 #include "engine/audio/detail/clip_file.h"
 #include "engine/audio/synth.h"
+
+#ifndef PUTT_CLIPS_FROM_BINDIR
+#define PUTT_CLIPS_FROM_BINDIR "../share/putt/clips"
+#endif
 
 namespace engine {
 namespace {
@@ -29,8 +35,25 @@ static_assert(sizeof(Header) == 24);
 
 }  // namespace
 
+// An installed game finds the copies shipped beside its content, share/putt/clips, from its
+// own folder (so a moved tree still finds them); a build tree has none there.
+static const std::filesystem::path& installedClipDir() {
+  static const std::filesystem::path dir = [] {
+    std::filesystem::path found;
+    if (char* base = SDL_GetBasePath()) {
+      std::error_code ignored;
+      const std::filesystem::path candidate = std::filesystem::path(base) / PUTT_CLIPS_FROM_BINDIR;
+      if (std::filesystem::is_directory(candidate, ignored)) found = candidate.lexically_normal();
+      SDL_free(base);
+    }
+    return found;
+  }();
+  return dir;
+}
+
 std::filesystem::path prebuiltClipDir() {
   if (const char* dir = std::getenv("PUTT_PREBUILT_CLIPS"); dir && *dir) return dir;
+  if (!installedClipDir().empty()) return installedClipDir();
 #ifdef PUTT_PREBUILT_CLIP_DIR
   return PUTT_PREBUILT_CLIP_DIR;
 #else

@@ -20,8 +20,8 @@
 
 namespace engine {
 
-// The build's folder of prebuilt clips: $PUTT_PREBUILT_CLIPS when set, else the folder the
-// build writes (empty when this build writes none).
+// The folder of prebuilt clips: $PUTT_PREBUILT_CLIPS when set, else share/putt/clips beside
+// an installed program, else the folder the build writes (empty when this build writes none).
 std::filesystem::path prebuiltClipDir();
 
 std::filesystem::path prebuiltClipFile(const std::filesystem::path& dir, std::string_view name, int sampleRate);

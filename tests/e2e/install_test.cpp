@@ -56,6 +56,8 @@ std::vector<fs::path> expectedFiles(const fs::path& etc) {
                                  "share/putt/build.json",
                                  "share/putt/scenes/hole_01.json",
                                  "share/putt/input/hole_01.txt",
+                                 "share/putt/clips/music_course@48000.pcm",
+                                 "share/putt/clips/music_menu@44100.pcm",
                                  "share/applications/" + APP_ID + ".desktop",
                                  "share/metainfo/" + APP_ID + ".metainfo.xml",
                                  "share/man/man6/putt.6.gz",
