@@ -1,5 +1,6 @@
-// The room service client: connection and service loop over ENet, the held message queue,
-// room state applied as events are delivered, and offline mode with a local room.
+// The room service client: connection and service loop over a transport (transport.h), the
+// held message queue, room state applied as events are delivered, and offline mode with a
+// local room.
 //
 // [SECTION] stream writer / reader
 // [SECTION] Impl: state kept by the client
@@ -9,8 +10,6 @@
 // [SECTION] time, queue, scenes
 // [SECTION] service: reading the network, applying and delivering events
 #include "net/client/client.h"
-
-#include <enet/enet.h>
 
 #include <algorithm>
 #include <chrono>
@@ -22,6 +21,7 @@
 #include <unordered_map>
 
 #include "engine/log/log.h"
+#include "net/client/transport.h"
 #include "net/protocol/datagram.h"
 #include "net/protocol/messages.h"
 #include "net/protocol/wire.h"
@@ -101,19 +101,19 @@ struct Client::Impl {
 
   Client& self;
   ClientConfig config;
-  ENetHost* host = nullptr;
-  ENetPeer* peer = nullptr;
+  std::unique_ptr<Transport> transport;  // made by the first connect, for its address
+  ConnectionId connection = 0;           // the connection in use
   Link link = Link::Idle;
   std::string gameVersion;
   bool lobbyJoined = false;
   bool joining = false;  // a join or create is on its way
-  std::string address;   // of the server `peer` leads to
+  std::string address;   // of the server `connection` leads to
 
   // A join answered with a redirect: a second connection, to the process that holds the room,
   // made while the first stays up. It replaces the first once the room is joined there; if it
   // fails, the join fails and the client stays where it was.
   struct Redirect {
-    ENetPeer* peer = nullptr;
+    ConnectionId connection = 0;
     bool greeted = false;
     proto::Op op = proto::Op::JoinRandom;
     std::string address;
@@ -149,12 +149,11 @@ struct Client::Impl {
   bool loadPending = false;
   int currentScene = -1;
 
-  // The server's stream port (net/protocol/datagram.h): states go there by plain UDP from the
-  // ENet socket once the server has answered a Hello; until then, and for states too large for
-  // one datagram, they go over ENet.
+  // The server's stream port (net/protocol/datagram.h): states go there as datagrams on the
+  // connection's datagram path once the server has answered a Hello; until then, and for
+  // states too large for one datagram, they go as messages on the stream channel.
   struct StreamPortLink {
-    proto::StreamCredentials credentials;  // index 0: the server has no stream port for us
-    ENetAddress address{};
+    proto::StreamCredentials credentials;  // index 0: no stream port for us (or no datagrams)
     bool answered = false;   // the server's answer arrived: send states by datagram
     bool confirmed = false;  // and we told it so (its relays come by datagram from then on)
     std::uint16_t outSeq = 0;
@@ -179,13 +178,11 @@ struct Client::Impl {
   }
 
   void sendReliable(const proto::ClientMessage& message) {
-    if (peer == nullptr || link == Link::Idle || link == Link::Connecting) return;
-    sendTo(peer, message);
+    if (connection == 0 || link == Link::Idle || link == Link::Connecting) return;
+    sendTo(connection, message);
   }
-  static void sendTo(ENetPeer* to, const proto::ClientMessage& message) {
-    const auto bytes = proto::encode(message);
-    ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
-    if (packet != nullptr && enet_peer_send(to, proto::CHANNEL_RELIABLE, packet) != 0) enet_packet_destroy(packet);
+  void sendTo(ConnectionId to, const proto::ClientMessage& message) {
+    transport->send(to, proto::CHANNEL_RELIABLE, proto::encode(message));
   }
 
   bool online() const { return !self.m_offline && link == Link::Connected; }
@@ -200,9 +197,8 @@ struct Client::Impl {
 
   void connectionLost(DisconnectCause cause, bool wasConnected) {
     dropRedirect();
-    peer = nullptr;
+    connection = 0;
     streamPort = {};
-    if (host != nullptr) host->intercept = nullptr;
     address.clear();
     link = Link::Idle;
     lobbyJoined = false;
@@ -216,7 +212,7 @@ struct Client::Impl {
   }
 
   void startRedirect(const proto::Redirect& m);
-  void redirectEvent(ENetEvent& event);
+  void redirectEvent(const TransportEvent& event);
   void failRedirect(std::int16_t code, const std::string& message);
   void dropRedirect();
   void received(proto::ServerMessage& message);
@@ -231,33 +227,17 @@ struct Client::Impl {
   void sendStreamHello();
   bool sendStreamDatagram(std::uint32_t viewId, std::span<const std::uint8_t> state);
   void startStreamPort(const proto::Welcome& welcome);
-  bool onDatagram(const ENetAddress& from, std::span<const std::uint8_t> bytes);
-  static int ENET_CALLBACK interceptDatagram(ENetHost* host, ENetEvent* event);
-  static thread_local Impl* servicing;
+  void onDatagram(std::span<const std::uint8_t> bytes);
+  void onEvent(const TransportEvent& event);
   void deliver();
 };
-
-// ENet hands every datagram its host reads to this hook first; the client being serviced on
-// this thread takes those of its server's stream port.
-thread_local Client::Impl* Client::Impl::servicing = nullptr;
-
-int ENET_CALLBACK Client::Impl::interceptDatagram(ENetHost* host, ENetEvent* /*event*/) {
-  if (servicing == nullptr) return 0;
-  return servicing->onDatagram(host->receivedAddress,
-                               std::span<const std::uint8_t>(host->receivedData, host->receivedDataLength))
-             ? 1
-             : 0;
-}
 
 Client::Client(ClientConfig config) : m_impl(std::make_unique<Impl>(*this, config)) {}
 
 Client::~Client() {
   m_impl->dropRedirect();
-  if (m_impl->peer != nullptr) {
-    enet_peer_disconnect_now(m_impl->peer, static_cast<std::uint32_t>(DisconnectCause::ClientRequest));
-    enet_host_flush(m_impl->host);
-  }
-  if (m_impl->host != nullptr) enet_host_destroy(m_impl->host);
+  if (m_impl->connection != 0) m_impl->transport->close(m_impl->connection, DisconnectCause::ClientRequest);
+  if (m_impl->transport) m_impl->transport->flush();
 }
 
 void Client::addListener(ClientListener* listener) {
@@ -276,48 +256,16 @@ void Client::removeListener(ClientListener* listener) {
 // ---------------------------------------------------------------------------------------------
 // [SECTION] connection
 
-namespace {
-bool parseAddress(const std::string& address, ENetAddress& out) {
-  const auto colon = address.rfind(':');
-  if (colon == std::string::npos || colon == 0) return false;
-  int port = 0;
-  try {
-    port = std::stoi(address.substr(colon + 1));
-  } catch (...) {
-    port = 0;
-  }
-  out = ENetAddress{};
-  if (port <= 0 || port > 65535 || enet_address_set_host(&out, address.substr(0, colon).c_str()) != 0) return false;
-  out.port = static_cast<enet_uint16>(port);
-  return true;
-}
-}  // namespace
-
 bool Client::connect(const std::string& address, const std::string& gameVersion) {
-  static std::once_flag once;
-  std::call_once(once, [] { enet_initialize(); });
   if (m_offline || m_impl->link != Impl::Link::Idle) return false;
-  ENetAddress enetAddress{};
-  if (!parseAddress(address, enetAddress)) {
-    engine::Log::error("net: server address \"" + address + "\" is not HOST:PORT");
-    return false;
-  }
-  if (m_impl->host == nullptr) {
-    // Two peers: the connection in use, and one to another process while a join is redirected.
-    m_impl->host = enet_host_create(nullptr, 2, proto::CHANNEL_COUNT, 0, 0);
-    if (m_impl->host == nullptr) {
-      engine::Log::error("net: cannot create a network host");
-      return false;
-    }
-  }
-  m_impl->peer = enet_host_connect(m_impl->host, &enetAddress, proto::CHANNEL_COUNT, proto::CONNECT_MAGIC);
-  if (m_impl->peer == nullptr) return false;
-  enet_peer_timeout(m_impl->peer, 0, m_impl->config.timeoutMs / 2, m_impl->config.timeoutMs);
-  enet_peer_ping_interval(m_impl->peer, std::min<std::uint32_t>(1000, m_impl->config.timeoutMs / 2));
+  // Idle, so no connection is open: a transport for another kind of address may replace it.
+  if (!m_impl->transport || !m_impl->transport->accepts(address))
+    m_impl->transport = makeTransport(address, TransportOptions{m_impl->config.timeoutMs});
+  m_impl->connection = m_impl->transport->open(address);
+  if (m_impl->connection == 0) return false;
   m_impl->gameVersion = gameVersion;
   m_impl->address = address;
   m_impl->link = Impl::Link::Connecting;
-  enet_host_flush(m_impl->host);
   return true;
 }
 
@@ -330,8 +278,8 @@ void Client::disconnect() {
   }
   if (m_impl->link == Impl::Link::Idle) return;
   const bool wasConnected = m_impl->link == Impl::Link::Connected;
-  enet_peer_disconnect_now(m_impl->peer, static_cast<std::uint32_t>(DisconnectCause::ClientRequest));
-  enet_host_flush(m_impl->host);
+  m_impl->transport->close(m_impl->connection, DisconnectCause::ClientRequest);
+  m_impl->transport->flush();
   m_impl->connectionLost(DisconnectCause::ClientRequest, wasConnected);
 }
 
@@ -587,20 +535,15 @@ void Client::setStreamReader(std::uint32_t viewId, std::function<void(StreamRead
 
 bool Client::sendStream(std::uint32_t viewId, std::span<const std::uint8_t> state) {
   if (!m_room || !isMine(viewId)) return false;
-  if (m_offline || m_impl->peer == nullptr) return true;  // nobody else to read it
+  if (m_offline || m_impl->connection == 0) return true;  // nobody else to read it
   if (m_impl->sendStreamDatagram(viewId, state)) return true;
   proto::Writer w;
   w.u8(static_cast<std::uint8_t>(proto::Op::Stream));
   w.varint(viewId);
   w.bytes(state);
-  // Unreliable and sequenced: a late packet is never applied after a newer one.
-  ENetPacket* packet = enet_packet_create(w.data().data(), w.data().size(), 0);
-  if (packet == nullptr) return false;
-  if (enet_peer_send(m_impl->peer, proto::CHANNEL_STREAM, packet) != 0) {
-    enet_packet_destroy(packet);
-    return false;
-  }
-  enet_host_flush(m_impl->host);
+  // Unreliable and sequenced: a late state is never applied after a newer one.
+  if (!m_impl->transport->send(m_impl->connection, proto::CHANNEL_STREAM, w.data())) return false;
+  m_impl->transport->flush();
   return true;
 }
 
@@ -637,7 +580,7 @@ void Client::sceneLoaded(int sceneIndex) {
 // [SECTION] service: reading the network, applying and delivering events
 
 void Client::service() {
-  if (m_impl->host != nullptr) {
+  if (m_impl->transport) {
     m_impl->readNetwork();
     if (m_impl->redirect && Clock::now() > m_impl->redirect->deadline)
       m_impl->failRedirect(error::NOT_CONNECTED, "the room's server at " + m_impl->redirect->address + " did not answer in time");
@@ -648,57 +591,50 @@ void Client::service() {
     }
   }
   m_impl->deliver();
-  if (m_impl->host != nullptr) enet_host_flush(m_impl->host);
+  if (m_impl->transport) m_impl->transport->flush();
 }
 
-int Client::pollHandle() const { return m_impl->host != nullptr ? static_cast<int>(m_impl->host->socket) : -1; }
+int Client::pollHandle() const { return m_impl->transport ? m_impl->transport->pollHandle() : -1; }
 
 void Client::Impl::readNetwork() {
-  ENetEvent event;
-  struct Servicing {
-    explicit Servicing(Impl* impl) : previous(servicing) { servicing = impl; }
-    ~Servicing() { servicing = previous; }
-    Impl* previous;
-  } scope(this);
-  while (host != nullptr && enet_host_service(host, &event, 0) > 0) {
-    if (redirect && event.peer == redirect->peer) {
+  TransportEvent event;
+  while (transport && transport->poll(event)) {
+    if (redirect && event.connection == redirect->connection) {
       redirectEvent(event);
       continue;
     }
-    if (event.peer != peer) {
-      // The last words of a connection this client has left (after a redirect).
-      if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
-      continue;
+    if (event.connection != connection) continue;  // the last words of a connection left behind
+    onEvent(event);
+  }
+}
+
+void Client::Impl::onEvent(const TransportEvent& event) {
+  switch (event.type) {
+    case TransportEvent::Type::Connected:
+      link = Link::Greeting;
+      sendReliable(proto::Hello{proto::PROTOCOL_VERSION, gameVersion, self.m_nickname});
+      return;
+    case TransportEvent::Type::Disconnected: {
+      const bool wasConnected = link == Link::Connected;
+      auto cause = event.cause;
+      if (!wasConnected && cause == DisconnectCause::Timeout) cause = DisconnectCause::ConnectFailed;
+      connection = 0;  // already gone on the transport's side
+      connectionLost(cause, wasConnected);
+      return;
     }
-    switch (event.type) {
-      case ENET_EVENT_TYPE_CONNECT: {
-        link = Link::Greeting;
-        enet_peer_throttle_configure(peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_ACCELERATION, 0);
-        sendReliable(proto::Hello{proto::PROTOCOL_VERSION, gameVersion, self.m_nickname});
-        break;
-      }
-      case ENET_EVENT_TYPE_DISCONNECT: {
+    case TransportEvent::Type::Message: {
+      auto decoded = proto::decodeServerMessage(event.bytes);
+      if (!decoded.ok) {
+        engine::Log::error("net: unreadable message from the server: " + decoded.error);
         const bool wasConnected = link == Link::Connected;
-        auto cause = static_cast<DisconnectCause>(event.data);
-        if (!wasConnected && event.data == 0) cause = DisconnectCause::ConnectFailed;
-        connectionLost(cause, wasConnected);
-        break;
+        transport->close(connection, DisconnectCause::ServerProtocolError);
+        connectionLost(DisconnectCause::ServerProtocolError, wasConnected);
+        return;
       }
-      case ENET_EVENT_TYPE_RECEIVE: {
-        auto decoded = proto::decodeServerMessage(std::span<const std::uint8_t>(event.packet->data, event.packet->dataLength));
-        enet_packet_destroy(event.packet);
-        if (!decoded.ok) {
-          engine::Log::error("net: unreadable message from the server: " + decoded.error);
-          const bool wasConnected = link == Link::Connected;
-          enet_peer_disconnect_now(peer, static_cast<std::uint32_t>(DisconnectCause::ServerProtocolError));
-          connectionLost(DisconnectCause::ServerProtocolError, wasConnected);
-          return;
-        }
-        received(decoded.message);
-        break;
-      }
-      case ENET_EVENT_TYPE_NONE: break;
+      received(decoded.message);
+      return;
     }
+    case TransportEvent::Type::Datagram: onDatagram(event.bytes); return;
   }
 }
 
@@ -758,36 +694,33 @@ void Client::Impl::startRedirect(const proto::Redirect& m) {
   r.room = m.room;
   r.ticket = m.ticket;
   r.deadline = Clock::now() + std::chrono::milliseconds(config.timeoutMs);
-  ENetAddress target{};
-  if (!parseAddress(m.address, target)) {
+  if (!transport->accepts(m.address)) {
     redirect = std::move(r);
     failRedirect(error::NOT_CONNECTED, "the server sent an unusable address \"" + m.address + "\" for the room");
     return;
   }
-  r.peer = enet_host_connect(host, &target, proto::CHANNEL_COUNT, proto::CONNECT_MAGIC);
+  r.connection = transport->open(m.address);
   redirect = std::move(r);
-  if (redirect->peer == nullptr) {
+  if (redirect->connection == 0) {
     failRedirect(error::NOT_CONNECTED, "cannot open a connection to the room's server at " + m.address);
     return;
   }
-  enet_peer_timeout(redirect->peer, 0, config.timeoutMs / 2, config.timeoutMs);
 }
 
-void Client::Impl::redirectEvent(ENetEvent& event) {
+void Client::Impl::redirectEvent(const TransportEvent& event) {
   Redirect& r = *redirect;
   switch (event.type) {
-    case ENET_EVENT_TYPE_CONNECT:
-      enet_peer_throttle_configure(r.peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_ACCELERATION, 0);
-      sendTo(r.peer, proto::Hello{proto::PROTOCOL_VERSION, gameVersion, self.m_nickname});
+    case TransportEvent::Type::Connected:
+      sendTo(r.connection, proto::Hello{proto::PROTOCOL_VERSION, gameVersion, self.m_nickname});
       return;
-    case ENET_EVENT_TYPE_DISCONNECT:
-      r.peer = nullptr;  // already gone on ENet's side
+    case TransportEvent::Type::Disconnected:
+      r.connection = 0;  // already gone on the transport's side
       failRedirect(error::NOT_CONNECTED, std::string("the room's server at ") + r.address + " closed the connection (" +
-                                             causeName(static_cast<DisconnectCause>(event.data)) + ")");
+                                             causeName(event.cause) + ")");
       return;
-    case ENET_EVENT_TYPE_RECEIVE: {
-      auto decoded = proto::decodeServerMessage(std::span<const std::uint8_t>(event.packet->data, event.packet->dataLength));
-      enet_packet_destroy(event.packet);
+    case TransportEvent::Type::Datagram: return;  // no stream port before the seat is taken
+    case TransportEvent::Type::Message: {
+      auto decoded = proto::decodeServerMessage(event.bytes);
       if (!decoded.ok) {
         failRedirect(error::NOT_CONNECTED, "unreadable message from the room's server: " + decoded.error);
         return;
@@ -796,14 +729,14 @@ void Client::Impl::redirectEvent(ENetEvent& event) {
       if (auto* welcome = std::get_if<proto::Welcome>(&message)) {
         r.greeted = true;
         r.welcome = *welcome;
-        sendTo(r.peer, proto::ClaimSeat{r.room, r.ticket});
+        sendTo(r.connection, proto::ClaimSeat{r.room, r.ticket});
       } else if (auto* failed = std::get_if<proto::OperationFailed>(&message)) {
         failRedirect(failed->code, failed->message);
       } else if (std::holds_alternative<proto::RoomJoined>(message)) {
         // In: this connection becomes the client's, and the first one is let go.
-        ENetPeer* old = peer;
+        const ConnectionId old = connection;
         const proto::Welcome greeting = r.welcome;
-        peer = r.peer;
+        connection = r.connection;
         address = r.address;
         offset = std::isfinite(greeting.serverTime) ? greeting.serverTime - localSeconds() : 0.0;
         samples.clear();
@@ -811,12 +744,11 @@ void Client::Impl::redirectEvent(ENetEvent& event) {
         nextPingAt = Clock::now();
         redirect.reset();
         startStreamPort(greeting);
-        if (old != nullptr) enet_peer_disconnect_now(old, static_cast<std::uint32_t>(DisconnectCause::ClientRequest));
+        if (old != 0) transport->close(old, DisconnectCause::ClientRequest);
         received(message);
       }
       return;
     }
-    case ENET_EVENT_TYPE_NONE: return;
   }
 }
 
@@ -830,8 +762,7 @@ void Client::Impl::failRedirect(std::int16_t code, const std::string& message) {
 
 void Client::Impl::dropRedirect() {
   if (!redirect) return;
-  if (redirect->peer != nullptr)
-    enet_peer_disconnect_now(redirect->peer, static_cast<std::uint32_t>(DisconnectCause::ClientRequest));
+  if (redirect->connection != 0) transport->close(redirect->connection, DisconnectCause::ClientRequest);
   redirect.reset();
 }
 
@@ -841,19 +772,15 @@ void Client::Impl::sendPings() {
   // A burst at first for a quick estimate, then a steady trickle that tracks drift.
   ++pingsSent;
   nextPingAt = now + (pingsSent < 6 ? std::chrono::milliseconds(50) : std::chrono::milliseconds(1000));
-  const auto bytes = proto::encode(proto::ClientMessage{proto::Ping{localSeconds()}});
-  ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_UNSEQUENCED);
-  if (packet != nullptr && enet_peer_send(peer, proto::CHANNEL_TIME, packet) != 0) enet_packet_destroy(packet);
+  transport->send(connection, proto::CHANNEL_TIME, proto::encode(proto::ClientMessage{proto::Ping{localSeconds()}}));
 }
 
 void Client::Impl::startStreamPort(const proto::Welcome& welcome) {
   streamPort = {};
-  if (welcome.streamPort == 0 || welcome.streamIndex == 0 || peer == nullptr) return;
+  if (welcome.streamPort == 0 || welcome.streamIndex == 0 || connection == 0) return;
+  if (!transport->openDatagramPath(connection, welcome.streamPort)) return;  // states go as messages
   streamPort.credentials = {welcome.streamIndex, welcome.streamToken};
-  streamPort.address = peer->address;
-  streamPort.address.port = welcome.streamPort;
   streamPort.nextHelloAt = Clock::now();
-  host->intercept = interceptDatagram;
 }
 
 void Client::Impl::sendStreamHello() {
@@ -866,8 +793,7 @@ void Client::Impl::sendStreamHello() {
   if (!due) return;
   std::uint8_t bytes[16];
   const std::size_t size = proto::writeHelloDatagram(bytes, streamPort.credentials, streamPort.answered);
-  ENetBuffer buffer{bytes, size};
-  enet_socket_send(host->socket, &streamPort.address, &buffer, 1);
+  transport->sendDatagram(connection, std::span<const std::uint8_t>(bytes, size));
   streamPort.nextHelloAt = now + std::chrono::milliseconds(200);
   streamPort.lastSentAt = now;
   if (streamPort.answered) streamPort.confirmed = true;
@@ -878,34 +804,32 @@ bool Client::Impl::sendStreamDatagram(std::uint32_t viewId, std::span<const std:
   std::uint8_t bytes[proto::MAX_DATAGRAM_BYTES];
   const std::size_t size = proto::writeStreamDatagram(bytes, streamPort.credentials, streamPort.outSeq, viewId, state);
   if (size == 0) return false;
-  ENetBuffer buffer{bytes, size};
-  if (enet_socket_send(host->socket, &streamPort.address, &buffer, 1) < 0) return false;
+  if (!transport->sendDatagram(connection, std::span<const std::uint8_t>(bytes, size))) return false;
   ++streamPort.outSeq;
   streamPort.lastSentAt = Clock::now();
   return true;
 }
 
-bool Client::Impl::onDatagram(const ENetAddress& from, std::span<const std::uint8_t> bytes) {
-  if (streamPort.credentials.index == 0 || from.host != streamPort.address.host || from.port != streamPort.address.port)
-    return false;  // ENet's own
+void Client::Impl::onDatagram(std::span<const std::uint8_t> bytes) {
+  if (streamPort.credentials.index == 0) return;
   if (bytes.size() == 1 && bytes[0] == proto::HELLO_ANSWER) {
     streamPort.answered = true;
-    return true;
+    return;
   }
   std::uint16_t seq = 0;
   std::uint32_t viewId = 0;
   std::span<const std::uint8_t> state;
-  if (!proto::readRelayDatagram(bytes, seq, viewId, state)) return true;  // damaged: dropped
+  if (!proto::readRelayDatagram(bytes, seq, viewId, state)) return;  // damaged: dropped
   // Like ENet's sequenced channel: a state overtaken by a newer one of its view is dropped.
   auto [last, first] = streamPort.lastRelaySeq.try_emplace(viewId, seq);
   if (!first) {
-    if (!proto::seqIsNewer(seq, last->second)) return true;
+    if (!proto::seqIsNewer(seq, last->second)) return;
     last->second = seq;
   }
-  if (!self.m_queueRunning && inbox.size() >= config.maxHeldMessages) return true;
+  if (!self.m_queueRunning && inbox.size() >= config.maxHeldMessages) return;
   proto::ServerMessage message = proto::Stream{viewId, std::vector<std::uint8_t>(state.begin(), state.end())};
   post([this, m = std::move(message)]() mutable { apply(m); }, true, true);
-  return true;
+  return;
 }
 
 void Client::Impl::sendStreams() {
