@@ -1,30 +1,46 @@
 // Mesh descriptions from content; see mesh_spec.h.
 #include "engine/components/mesh_spec.h"
 
+#include <map>
+
 #include <nlohmann/json.hpp>
+
+#include "engine/log/api_misuse.h"
 
 namespace engine {
 namespace {
 
-const std::vector<std::pair<std::string, MeshSpec::Kind>> KIND_NAMES = {
-    {"box", MeshSpec::Kind::Box},   {"sphere", MeshSpec::Kind::Sphere},
-    {"cylinder", MeshSpec::Kind::Cylinder}, {"wedge", MeshSpec::Kind::Wedge},
-    {"ramp", MeshSpec::Kind::Ramp}, {"plate", MeshSpec::Kind::Plate},
-    {"cup", MeshSpec::Kind::Cup},   {"flag", MeshSpec::Kind::Flag},
-    {"quad", MeshSpec::Kind::Quad}, {"arrow", MeshSpec::Kind::Arrow},
-    {"ring", MeshSpec::Kind::Ring}};
+// Function-local tables: kinds are added from other files' static initialisers.
+const std::vector<std::pair<std::string, MeshSpec::Kind>>& engineKinds() {
+  static const std::vector<std::pair<std::string, MeshSpec::Kind>> kinds = {
+      {"box", MeshSpec::Kind::Box},   {"sphere", MeshSpec::Kind::Sphere},
+      {"cylinder", MeshSpec::Kind::Cylinder}, {"wedge", MeshSpec::Kind::Wedge},
+      {"ramp", MeshSpec::Kind::Ramp}, {"quad", MeshSpec::Kind::Quad},
+      {"arrow", MeshSpec::Kind::Arrow}, {"ring", MeshSpec::Kind::Ring}};
+  return kinds;
+}
 
-}  // namespace
+std::map<std::string, AddedMeshReader>& addedKinds() {
+  static std::map<std::string, AddedMeshReader> kinds;
+  return kinds;
+}
 
-void FieldCodec<MeshSpec>::read(const nlohmann::json& value, MeshSpec& out,
-                                FieldContext& context) {
-  if (value.is_null()) {
-    out = {};
-    return;
-  }
-  if (!value.is_object() || !value.contains("kind")) context.fail("expected a mesh {\"kind\": ...}");
-  out = {};
-  out.kind = readEnum(value["kind"], KIND_NAMES, context);
+bool isEngineKind(const std::string& name) {
+  for (const auto& [known, kind] : engineKinds())
+    if (known == name) return true;
+  return false;
+}
+
+// "a", "b", ... for the message that lists the kinds a file may name.
+std::string kindList() {
+  std::string list;
+  auto add = [&](const std::string& name) { list += (list.empty() ? "" : ", ") + name; };
+  for (const auto& [name, kind] : engineKinds()) add(name);
+  for (const auto& [name, reader] : addedKinds()) add(name);
+  return list;
+}
+
+void readEngineKind(const nlohmann::json& value, MeshSpec& out, FieldContext& context) {
   for (const auto& [key, item] : value.items()) {
     if (key == "kind") continue;
     if (key == "size") {
@@ -39,19 +55,46 @@ void FieldCodec<MeshSpec>::read(const nlohmann::json& value, MeshSpec& out,
     else if (key == "height") FieldCodec<float>::read(item, out.height, context);
     else if (key == "segments") FieldCodec<int>::read(item, out.segments, context);
     else if (key == "rings") FieldCodec<int>::read(item, out.rings, context);
-    else if (key == "thickness") FieldCodec<float>::read(item, out.thickness, context);
-    else if (key == "hole") FieldCodec<glm::vec2>::read(item, out.hole, context);
-    else if (key == "holeRadius") FieldCodec<float>::read(item, out.holeRadius, context);
-    else if (key == "depth") FieldCodec<float>::read(item, out.depth, context);
     else if (key == "wall") FieldCodec<float>::read(item, out.wall, context);
-    else if (key == "uvScale") FieldCodec<float>::read(item, out.uvScale, context);
-    else if (key == "poleHeight") FieldCodec<float>::read(item, out.poleHeight, context);
-    else if (key == "clothSize") FieldCodec<glm::vec2>::read(item, out.clothSize, context);
     else context.fail("unknown mesh key '" + key + "'");
   }
   if (out.segments < 3 || out.rings < 2) context.fail("a mesh needs segments >= 3 and rings >= 2");
   if (out.radius <= 0.0f || glm::any(glm::lessThanEqual(out.size, glm::vec3(0.0f))))
     context.fail("mesh sizes must be positive");
+}
+
+}  // namespace
+
+bool addMeshKind(const std::string& name, AddedMeshReader reader) {
+  if (name.empty() || !reader || isEngineKind(name) || addedKinds().contains(name)) {
+    apiMisuse("addMeshKind: the mesh kind \"" + name + "\" is empty, has no reader, or is taken; give each added "
+              "kind a reader and a name of its own");
+    return true;
+  }
+  addedKinds().emplace(name, std::move(reader));
+  return true;
+}
+
+void FieldCodec<MeshSpec>::read(const nlohmann::json& value, MeshSpec& out,
+                                FieldContext& context) {
+  if (value.is_null()) {
+    out = {};
+    return;
+  }
+  if (!value.is_object() || !value.contains("kind")) context.fail("expected a mesh {\"kind\": ...}");
+  out = {};
+  if (!value["kind"].is_string()) context.fail("expected a mesh kind name");
+  const std::string name = value["kind"].get<std::string>();
+  if (auto added = addedKinds().find(name); added != addedKinds().end()) {
+    out.kind = MeshSpec::Kind::Added;
+    out.addedKind = name;
+    out.shape = added->second(value, context);
+    if (!out.shape) context.fail("the mesh kind '" + name + "' made no mesh");
+    return;
+  }
+  if (!isEngineKind(name)) context.fail("unknown mesh kind '" + name + "' (known: " + kindList() + ")");
+  out.kind = readEnum(value["kind"], engineKinds(), context);
+  readEngineKind(value, out, context);
 }
 
 MeshData MeshSpec::build() const {
@@ -68,44 +111,25 @@ MeshData MeshSpec::build() const {
       return meshes::wedge(size);
     case Kind::Ramp:
       return meshes::ramp(size);
-    case Kind::Plate: {
-      meshes::PlateSpec plate;
-      plate.size = {size.x, size.z};
-      plate.thickness = thickness;
-      plate.holeCentre = hole;
-      plate.holeRadius = holeRadius;
-      plate.uvScale = uvScale;
-      return meshes::fairwayPlate(plate);
-    }
-    case Kind::Cup:
-      return meshes::cup(radius, depth, wall, segments);
-    case Kind::Flag: {
-      meshes::FlagSpec flag;
-      flag.poleHeight = poleHeight;
-      flag.clothSize = clothSize;
-      return meshes::flag(flag);
-    }
     case Kind::Quad:
       return meshes::quad({size.x, size.z});
     case Kind::Arrow:
       return meshes::arrow({size.x, size.z});
     case Kind::Ring:
       return meshes::ring(radius, wall, segments);
+    case Kind::Added:
+      return shape ? shape->build() : MeshData{};
   }
   return {};
 }
 
 std::string MeshSpec::cacheKey() const {
-  char buffer[512];
-  std::snprintf(buffer, sizeof buffer, "%d|%g,%g,%g|%g|%g|%d|%d|%g|%g,%g|%g|%g|%g|%g|%g|%g,%g",
-                static_cast<int>(kind), static_cast<double>(size.x), static_cast<double>(size.y),
-                static_cast<double>(size.z), static_cast<double>(radius),
-                static_cast<double>(height), segments, rings, static_cast<double>(thickness),
-                static_cast<double>(hole.x), static_cast<double>(hole.y),
-                static_cast<double>(holeRadius), static_cast<double>(depth),
-                static_cast<double>(wall), static_cast<double>(uvScale),
-                static_cast<double>(poleHeight), static_cast<double>(clothSize.x),
-                static_cast<double>(clothSize.y));
+  if (kind == Kind::Added) return addedKind + "|" + (shape ? shape->cacheKey() : std::string());
+  char buffer[256];
+  std::snprintf(buffer, sizeof buffer, "%d|%g,%g,%g|%g|%g|%d|%d|%g", static_cast<int>(kind),
+                static_cast<double>(size.x), static_cast<double>(size.y), static_cast<double>(size.z),
+                static_cast<double>(radius), static_cast<double>(height), segments, rings,
+                static_cast<double>(wall));
   return buffer;
 }
 

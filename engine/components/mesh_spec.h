@@ -1,16 +1,19 @@
 // A mesh described in content and built in code: the shape a MeshRenderer draws and a
 // MeshCollider collides with.
 //
-// In files: { "kind": "box", "size": [1, 1, 1] }; kinds and their keys (all optional):
+// In files: { "kind": "box", "size": [1, 1, 1] }. The engine's kinds and their keys (all
+// optional):
 //   box      size                         sphere   radius, segments, rings
 //   cylinder radius, height, segments     wedge    size       ramp   size
-//   plate    size [x, z], thickness, hole [x, z], holeRadius, uvScale (fairway with a cup hole)
-//   cup      radius, depth, wall          flag     poleHeight, clothSize [x, y]
 //   quad     size [x, z]
-//   arrow    size (x: shaft width, z: length; a flat decal pointing +Z, as the aim arrow)
-//   ring     radius (inner), wall (width), segments (a flat ring, as the cup's rim)
+//   arrow    size (x: shaft width, z: length; a flat decal pointing +Z)
+//   ring     radius (inner), wall (width), segments (a flat ring)
+// An application adds kinds of its own (addMeshKind), each read from its own keys and built by
+// its own code; a file that names a kind nobody added is a content error.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
 
 #include <glm/glm.hpp>
@@ -20,22 +23,36 @@
 
 namespace engine {
 
+// A mesh of a kind the application added, as read from a file.
+class AddedMesh {
+ public:
+  virtual ~AddedMesh() = default;
+  virtual MeshData build() const = 0;
+  // Equal for shapes of the kind that build the same mesh.
+  virtual std::string cacheKey() const = 0;
+};
+
+// Reads a mesh of an added kind from its object in the file ("kind" included); reports a bad
+// or unknown key through `context`.
+using AddedMeshReader =
+    std::function<std::shared_ptr<const AddedMesh>(const nlohmann::json& mesh, FieldContext& context)>;
+
+// Adds the kind `name` for content; returns true, so that a static initialiser can call it. A
+// name the engine or an earlier call took, or an empty reader, is a programmer error, and the
+// kind is not added.
+bool addMeshKind(const std::string& name, AddedMeshReader reader);
+
 struct MeshSpec {
-  enum class Kind { None, Box, Sphere, Cylinder, Wedge, Ramp, Plate, Cup, Flag, Quad, Arrow, Ring };
+  enum class Kind { None, Box, Sphere, Cylinder, Wedge, Ramp, Quad, Arrow, Ring, Added };
   Kind kind = Kind::None;
   glm::vec3 size{1.0f};
   float radius = 0.5f;
   float height = 1.0f;
   int segments = 32;
   int rings = 16;
-  float thickness = 0.2f;
-  glm::vec2 hole{0.0f, 0.0f};
-  float holeRadius = 0.2f;
-  float depth = 0.3f;
   float wall = 0.02f;
-  float uvScale = 1.0f;
-  float poleHeight = 1.6f;
-  glm::vec2 clothSize{0.5f, 0.32f};
+  std::string addedKind;                    // the name of an added kind (Kind::Added)
+  std::shared_ptr<const AddedMesh> shape;   // and its mesh
 
   bool empty() const { return kind == Kind::None; }
   MeshData build() const;

@@ -1,20 +1,27 @@
-// The tag table; see layers.h.
+// The installed layer table; see layers.h.
 #include "engine/core/layers.h"
 
-#include <algorithm>
+#include "engine/log/api_misuse.h"
 
 namespace engine {
 namespace {
 
-constexpr std::array<std::string_view, 16> TAGS = {
-    "Untagged", "Respawn", "Finish", "EditorOnly", "MainCamera", "Player", "GameController",
-    "Hole", "Game", "Water", "Hill", "Wall", "Ground", "SpawnPoint", "Music", "Canvas",
-};
+// Constant-initialised, so a table installed from another file's static initialiser is kept.
+constinit const LayerTable* installed = &ENGINE_LAYERS;
 
 }  // namespace
 
-bool isKnownTag(std::string_view tag) {
-  return std::find(TAGS.begin(), TAGS.end(), tag) != TAGS.end();
+const LayerTable& layerTable() { return *installed; }
+
+const LayerTable& installLayerTable(const LayerTable& table) {
+  const LayerTable& previous = *installed;
+  if (!table.keepsEngineLayers()) {
+    apiMisuse("installLayerTable: layer 0 must be named \"Default\" and layer 2 \"Ignore Raycast\"; "
+              "give the application's layers the other slots");
+    return previous;
+  }
+  installed = &table;
+  return previous;
 }
 
 }  // namespace engine

@@ -93,10 +93,10 @@ enum Axis : std::uint8_t { AXIS_NONE = 0, AXIS_X = 1, AXIS_Y = 2, AXIS_Z = 4, AX
 // [SECTION] Layers
 // ---------------------------------------------------------------------------------------------
 
-// The project's layer table (engine/core/layers.h): layerIndex, layerName, layerMask.
+// Layers and the installed table of their names: engine/core/layers.h.
 inline constexpr std::uint32_t ALL_LAYERS = 0xFFFFFFFFu;
 // What a ray cast sees unless told otherwise: every layer but "Ignore Raycast".
-inline constexpr std::uint32_t DEFAULT_RAYCAST_LAYERS = ~(1u << 2);
+inline constexpr std::uint32_t DEFAULT_RAYCAST_LAYERS = ~layerBit(IGNORE_RAYCAST_LAYER);
 
 // ---------------------------------------------------------------------------------------------
 // [SECTION] Physic materials

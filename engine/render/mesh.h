@@ -1,6 +1,7 @@
-// Meshes built in code: the CPU-side vertex and index arrays of every shape the course is made
-// of. Rendering uploads them (GraphicsDevice::createMesh); the physics layer builds its
+// Meshes built in code: the CPU-side vertex and index arrays of the engine's basic shapes.
+// Rendering uploads them (GraphicsDevice::createMesh); the physics layer builds its
 // triangle-mesh colliders from the same arrays, so this header carries no GL or SDL types.
+// An application builds shapes of its own with the tools of mesh_build.h.
 //
 // Conventions shared by every builder:
 // - +Y is up; a shape is centred on the origin unless its builder says otherwise.
@@ -10,7 +11,7 @@
 //   built from it has a well-defined inside.
 // - Normals are unit length; hard edges have split vertices, smooth surfaces shared ones.
 // - uv: (0, 0) to (1, 1) over a face, or in world units / `uvScale` where a builder says so
-//   (the fairway plate), so that a repeating texture keeps its size on any plate.
+//   (a ground plate), so that a repeating texture keeps its size on any plate.
 #pragma once
 
 #include <cstdint>
@@ -40,7 +41,7 @@ struct MeshData {
   std::size_t triangleCount() const { return indices.size() / 3; }
   Bounds bounds() const;  // of the vertices; all zero for an empty mesh
 
-  // Appends `other` (indices shifted), e.g. a flag made of a pole and a cloth.
+  // Appends `other` (indices shifted), e.g. to make one mesh of two parts.
   void append(const MeshData& other);
   // Moves every vertex by `offset`.
   void translate(glm::vec3 offset);
@@ -59,51 +60,20 @@ MeshData cylinder(float radius = 0.5f, float height = 1.0f, int segments = 32);
 
 // A triangular prism standing on the ground plane: its footprint is the triangle with base
 // from (-x/2, -z/2) to (+x/2, -z/2) and apex (0, +z/2) (pointing +Z), from y = -y/2 to +y/2.
-// Walls that deflect the ball at an angle are built from it.
 MeshData wedge(glm::vec3 size = glm::vec3(1.0f));
 
 // A ramp inside the box `size`: the bottom is flat, the slope rises along +Z from the bottom
 // edge at z = -z/2 to the top edge at z = +z/2, where a vertical back face closes it.
 MeshData ramp(glm::vec3 size = glm::vec3(1.0f));
 
-struct PlateSpec {
-  glm::vec2 size{4.0f, 10.0f};      // extent in X and Z
-  float thickness = 0.2f;           // the top face is at y = 0, the bottom at -thickness
-  glm::vec2 holeCentre{0.0f, 3.0f}; // (x, z) of the cup hole's centre, inside the plate
-  float holeRadius = 0.2f;          // must leave a rim: the hole stays inside the plate
-  int holeSegments = 48;            // multiple of 4 is best; at least 8
-  float uvScale = 1.0f;             // world units per texture repeat on the top face
-};
-// A fairway plate with a round hole through it for the cup. The top face is at y = 0.
-// A description whose hole does not fit inside the plate is clamped so that it does.
-MeshData fairwayPlate(const PlateSpec& description = {});
-
-// A cup sunk below the ground: a closed hollow cylinder whose rim is at y = 0 and whose inner
-// floor is at y = -depth; `wall` is the wall and floor thickness. Open to the top on the inside.
-MeshData cup(float radius = 0.2f, float depth = 0.3f, float wall = 0.02f, int segments = 48);
-
-struct FlagSpec {
-  float poleHeight = 1.6f;   // the pole stands on y = 0
-  float poleRadius = 0.02f;
-  glm::vec2 clothSize{0.5f, 0.32f};  // length along +X and height; the cloth hangs at the top
-  float clothThickness = 0.01f;
-  float wave = 0.04f;        // amplitude of the cloth's ripple along Z
-};
-// The flag that marks the cup: a pole with a rippled cloth at its top.
-MeshData flagPole(const FlagSpec& description = {});
-MeshData flagCloth(const FlagSpec& description = {});
-// Both parts in one mesh.
-MeshData flag(const FlagSpec& description = {});
-
-// A flat square in the XZ plane facing +Y (one-sided, not closed): decals such as the blob
-// shadow, and water surfaces.
+// A flat square in the XZ plane facing +Y (one-sided, not closed): decals and flat surfaces.
 MeshData quad(glm::vec2 size = glm::vec2(1.0f));
 
 // A flat arrow in the XZ plane facing +Y, pointing +Z: a shaft `size.x` wide and a head
 // 2.8 times as wide over the last 30 % of its length `size.y`, centred on the origin.
 MeshData arrow(glm::vec2 size = glm::vec2(0.05f, 1.0f));
 
-// A flat ring in the XZ plane facing +Y, from `inner` to `inner + width` (the cup's rim).
+// A flat ring in the XZ plane facing +Y, from `inner` to `inner + width`.
 MeshData ring(float inner = 0.2f, float width = 0.03f, int segments = 48);
 
 }  // namespace meshes

@@ -29,7 +29,7 @@ void MeshData::translate(glm::vec3 offset) {
   for (Vertex& v : vertices) v.position += offset;
 }
 
-namespace detail {
+namespace mesh_build {
 
 std::uint32_t MeshBuilder::vertex(glm::vec3 p, glm::vec3 n, glm::vec2 uv) {
   mesh.vertices.push_back({p, glm::normalize(n), uv});
@@ -121,11 +121,11 @@ void annulus(MeshBuilder& b, float inner, float outer, float y, int segments, bo
   }
 }
 
-}  // namespace detail
+}  // namespace mesh_build
 
 namespace meshes {
 
-using detail::MeshBuilder;
+using mesh_build::MeshBuilder;
 
 MeshData box(glm::vec3 size) {
   const glm::vec3 h = size * 0.5f;
@@ -152,7 +152,7 @@ MeshData sphere(float radius, int segments, int rings) {
   for (int r = 0; r <= rings; ++r) {
     const float theta = pi * static_cast<float>(r) / static_cast<float>(rings);
     for (int s = 0; s <= segments; ++s) {
-      const float phi = detail::angleOf(s % segments, segments);
+      const float phi = mesh_build::angleOf(s % segments, segments);
       glm::vec3 n{std::sin(theta) * std::cos(phi), std::cos(theta), -std::sin(theta) * std::sin(phi)};
       if (r == 0) n = {0, 1, 0};
       if (r == rings) n = {0, -1, 0};
@@ -178,9 +178,9 @@ MeshData sphere(float radius, int segments, int rings) {
 MeshData cylinder(float radius, float height, int segments) {
   segments = std::max(segments, 3);
   MeshBuilder b;
-  detail::ringWall(b, radius, -height * 0.5f, height * 0.5f, segments, true);
-  detail::disc(b, radius, height * 0.5f, segments, true);
-  detail::disc(b, radius, -height * 0.5f, segments, false);
+  mesh_build::ringWall(b, radius, -height * 0.5f, height * 0.5f, segments, true);
+  mesh_build::disc(b, radius, height * 0.5f, segments, true);
+  mesh_build::disc(b, radius, -height * 0.5f, segments, false);
   return std::move(b.mesh);
 }
 
@@ -237,7 +237,7 @@ MeshData arrow(glm::vec2 size) {
 
 MeshData ring(float inner, float width, int segments) {
   MeshBuilder b;
-  detail::annulus(b, std::max(inner, 0.0f), std::max(inner, 0.0f) + std::max(width, 0.0005f), 0.0f,
+  mesh_build::annulus(b, std::max(inner, 0.0f), std::max(inner, 0.0f) + std::max(width, 0.0005f), 0.0f,
                   std::max(segments, 8), true);
   return std::move(b.mesh);
 }

@@ -1,11 +1,12 @@
-// Internal helpers shared by the mesh builders: a vertex/index writer and ring primitives.
+// Tools for building meshes in code: a vertex and index writer and ring primitives. The
+// engine's builders (mesh.h) use them, and so does an application that builds meshes of its own.
 #pragma once
 
 #include <cstdint>
 
 #include "engine/render/mesh.h"
 
-namespace engine::detail {
+namespace engine::mesh_build {
 
 struct MeshBuilder {
   MeshData mesh;
@@ -28,4 +29,4 @@ void disc(MeshBuilder& b, float r, float y, int segments, bool up);
 // A flat ring between two radii at height y facing up or down.
 void annulus(MeshBuilder& b, float inner, float outer, float y, int segments, bool up);
 
-}  // namespace engine::detail
+}  // namespace engine::mesh_build

@@ -9,7 +9,6 @@
 #include "engine/components/input_system.h"
 #include "engine/components/render_components.h"
 #include "engine/components/render_system.h"
-#include "engine/core/layers.h"
 #include "engine/core/registry.h"
 #include "engine/core/runtime.h"
 #include "engine/log/log.h"
@@ -18,6 +17,7 @@
 #include "game/core/game_config.h"
 #include "game/core/hubs.h"
 #include "game/core/saved_data.h"
+#include "game/game_layers.h"
 
 namespace game {
 
@@ -387,11 +387,11 @@ void BallScript::onCollisionEnter(const engine::Collision& collision) {
   if (!collision.gameObject) return;
   const int layer = collision.gameObject->layer();
   engine::Rigidbody* rigidbody = body();
-  if (layer == engine::layerIndex("triangle")) {
+  if (layer == layers::TRIANGLE) {
     const glm::vec3 normal = collision.contacts.empty() ? glm::vec3(0.0f) : collision.contacts[0].normal;
     if (rigidbody) rigidbody->setAngularVelocity(glm::vec3(0.0f));
     changeAngle(normal);
-  } else if (layer == engine::layerIndex("Wall") || layer == engine::layerIndex("PaperMache")) {
+  } else if (layer == layers::WALL || layer == layers::PAPER_MACHE) {
     if (rigidbody) {
       rigidbody->setAngularVelocity(rigidbody->angularVelocity() * 0.65f);
       const glm::vec3 velocity = rigidbody->velocity();
@@ -424,14 +424,14 @@ float BallScript::impactVolume(const engine::Collision& collision) const {
 }
 
 void BallScript::onCollisionStay(const engine::Collision& collision) {
-  if (collision.gameObject && collision.gameObject->layer() == engine::layerIndex("triangle"))
+  if (collision.gameObject && collision.gameObject->layer() == layers::TRIANGLE)
     if (engine::Rigidbody* rigidbody = body()) rigidbody->setAngularVelocity(glm::vec3(0.0f));
 }
 
 void BallScript::onCollisionExit(const engine::Collision& collision) {
   if (!collision.gameObject) return;
   engine::Rigidbody* rigidbody = body();
-  if (collision.gameObject->layer() == engine::layerIndex("triangle") && rigidbody &&
+  if (collision.gameObject->layer() == layers::TRIANGLE && rigidbody &&
       !rigidbody->isKinematic)
     rigidbody->setAngularVelocity(glm::vec3(0.0f));
   if (collision.gameObject->compareTag("Respawn")) fallout();

@@ -35,7 +35,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/core/component.h"
-#include "engine/core/layers.h"
+#include "game/game_layers.h"
 
 namespace engine {
 class GameObject;
@@ -47,8 +47,9 @@ class BallScript;
 
 // The layers whose colliders block a camera: everything but balls, triggers, water, UI,
 // "Ignore Raycast" and transparent effects.
-inline const std::uint32_t CAMERA_OBSTACLE_LAYERS =
-    ~engine::layerMask({"Ball", "Trigger", "Water", "UI", "Ignore Raycast", "TransparentFX"});
+inline constexpr std::uint32_t CAMERA_OBSTACLE_LAYERS =
+    ~(engine::layerBit(layers::BALL) | engine::layerBit(layers::TRIGGER) | engine::layerBit(layers::WATER) |
+      engine::layerBit(layers::UI) | engine::layerBit(layers::IGNORE_RAYCAST) | engine::layerBit(layers::TRANSPARENT_FX));
 
 // Where a camera meant to stand at `desired` and look at `target` can stand with a clear line
 // of sight: `desired` itself when nothing solid (of CAMERA_OBSTACLE_LAYERS, other than the

@@ -33,6 +33,7 @@
 #include "engine/store/store.h"
 #include "game/ball/ball_script.h"
 #include "game/ball/game_script.h"
+#include "game/game_layers.h"
 #include "game/online/network_manager.h"
 #include "game/presentation/aim_camera.h"
 
@@ -134,7 +135,8 @@ class Solver {
   // checked with a ray in the live world), then along the route.
   double remaining(glm::vec3 ball) const {
     double best = 1e9;
-    const std::uint32_t walls = engine::layerMask({"Wall", "PaperMache", "triangle"});
+    const std::uint32_t walls = engine::layerBit(game::layers::WALL) | engine::layerBit(game::layers::PAPER_MACHE) |
+                                 engine::layerBit(game::layers::TRIANGLE);
     for (std::size_t i = 0; i < m_route.size(); ++i) {
       const glm::vec3 target(m_route[i].x, ball.y, m_route[i].z);
       const float distance = glm::distance(ball, target);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/physics/physics.h"
+#include "game/game_layers.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ void buildCourse(engine::PhysicsWorld& world) {
     wall.shape = engine::BoxShape{halfExtents};
     wall.pose.position = centre;
     wall.material = wallMaterial;
-    wall.layer = engine::layerIndex("Wall");
+    wall.layer = game::layers::WALL;
     world.addStaticCollider(wall);
   };
   const float sideLength = 20.0f / 46.0f;
@@ -54,7 +55,7 @@ void buildCourse(engine::PhysicsWorld& world) {
     deflector.pose = {{1.0f + 0.36f * static_cast<float>(i), 0.1f, 1.0f + static_cast<float>(i % 4)},
                       glm::angleAxis(0.3f * static_cast<float>(i), glm::vec3(0, 1, 0))};
     deflector.material = wallMaterial;
-    deflector.layer = engine::layerIndex("triangle");
+    deflector.layer = game::layers::TRIANGLE;
     world.addStaticCollider(deflector);
   }
   for (int i = 0; i < 30; ++i) {

@@ -17,6 +17,7 @@
 
 #include "engine/render/gui.h"
 #include "engine/render/render.h"
+#include "game/assets/course_meshes.h"
 
 namespace {
 
@@ -47,10 +48,10 @@ BenchScene& scene() {
                                  d.createMesh(meshes::cylinder(0.15f, 0.5f)), d.createMesh(meshes::wedge({0.5f, 0.3f, 0.5f})),
                                  d.createMesh(meshes::ramp({0.5f, 0.2f, 0.6f}))};
     const TextureHandle lawn = d.createTexture(images::lawn());
-    meshes::PlateSpec plate;
+    game::meshes::PlateSpec plate;
     plate.size = {16, 30};
     plate.holeCentre = {0, 12};
-    DrawItem ground{d.createMesh(meshes::fairwayPlate(plate)), {{0.35f, 0.7f, 0.3f, 1}, lawn}, glm::mat4(1.0f)};
+    DrawItem ground{d.createMesh(game::meshes::fairwayPlate(plate)), {{0.35f, 0.7f, 0.3f, 1}, lawn}, glm::mat4(1.0f)};
     b.items.push_back(ground);
     // 299 objects on a grid over the plate, in a few colours.
     const glm::vec3 colours[] = {{0.9f, 0.3f, 0.25f}, {0.95f, 0.8f, 0.3f}, {0.3f, 0.55f, 0.9f}, {0.85f, 0.85f, 0.8f}};

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 
 #include "engine/core/layers.h"
+#include "engine/log/api_misuse.h"
 #include "engine/core/registry.h"
 #include "engine/core/runtime.h"
 #include "temp_content.h"
@@ -57,6 +58,15 @@ class Keeper : public Component {
 };
 PUTT_COMPONENT(Keeper) {}
 
+// The application's names these files use.
+constexpr std::array<std::string_view, 3> SCENE_TAGS = {"Game", "Hole", "Player"};
+constexpr LayerTable SCENE_LAYERS = [] {
+  LayerTable table = ENGINE_LAYERS;
+  table.layers[8] = "Wall";
+  table.tags = SCENE_TAGS;
+  return table;
+}();
+
 const char* SCENE_A = R"({ "objects": [
   { "name": "Manager", "tag": "Game", "layer": "Wall", "position": [1, 2, 3],
     "components": [ { "type": "Probe", "strokes": 7, "force": 0.5, "loud": true, "label": "hi",
@@ -84,6 +94,7 @@ class SceneFiles : public ::testing::Test {
     content.write("scenes/b.json", SCENE_B);
     content.write("resources/Offline/Ball 1.json", BALL_TEMPLATE);
   }
+  LayerTableScope layers{SCENE_LAYERS};
   TempContent content;
 };
 
@@ -179,7 +190,9 @@ struct BadContent {
   std::vector<const char*> messageParts;
 };
 
-class ContentErrors : public ::testing::TestWithParam<BadContent> {};
+class ContentErrors : public ::testing::TestWithParam<BadContent> {
+  LayerTableScope layers{SCENE_LAYERS};
+};
 
 // Scenes too deep to write out: 30,000 nested arrays in a position, or 100 objects each the
 // only child of the one before.
@@ -229,6 +242,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {"object 'A'", "field 'target'", "no object 'Nowhere/Cup'"}},
         BadContent{"unknown layer", R"({ "objects": [ { "name": "A", "layer": "Lava" } ] })",
                    {"object 'A'", "field 'layer'", "unknown layer 'Lava'"}},
+        BadContent{"unknown tag", R"({ "objects": [ { "name": "A", "tag": "Respawn" } ] })",
+                   {"object 'A'", "field 'tag'", "unknown tag 'Respawn'"}},
         BadContent{"bad enum",
                    R"({ "objects": [ { "name": "A", "components": [ { "type": "Probe", "mood": "SAD" } ] } ] })",
                    {"field 'mood'", "expected one of: CALM, ANGRY"}},
@@ -257,6 +272,30 @@ INSTANTIATE_TEST_SUITE_P(
         if (c == ' ') c = '_';
       return name;
     });
+
+TEST(LayerTables, TheInstalledTableNamesTheLayersAndATableThatMovesTheEngineOnesIsRefused) {
+  EXPECT_EQ(layerIndex("Wall"), -1) << "the engine names none of an application's layers";
+  EXPECT_EQ(layerIndex("Ignore Raycast"), IGNORE_RAYCAST_LAYER);
+  EXPECT_TRUE(isKnownTag("MainCamera"));
+  EXPECT_FALSE(isKnownTag("Player"));
+  {
+    LayerTableScope scope(SCENE_LAYERS);
+    EXPECT_EQ(layerIndex("Wall"), 8);
+    EXPECT_EQ(layerName(8), "Wall");
+    EXPECT_TRUE(isKnownTag("Player"));
+    EXPECT_TRUE(isKnownTag("Untagged"));
+  }
+  EXPECT_EQ(layerIndex("Wall"), -1) << "the scope puts the engine's table back";
+
+  LayerTable moved = SCENE_LAYERS;
+  moved.layers[2] = "Glass";
+  std::vector<std::string> reported;
+  ApiMisuseScope misuse([&](const std::string& message) { reported.push_back(message); });
+  installLayerTable(moved);
+  ASSERT_EQ(reported.size(), 1u);
+  EXPECT_THAT(reported[0], HasSubstr("installLayerTable"));
+  EXPECT_EQ(layerIndex("Glass"), -1) << "the table was not installed";
+}
 
 TEST(ContentErrorsOnLoad, TemplatesThatContainThemselvesAreRefusedNamingTheChain) {
   TempContent content;

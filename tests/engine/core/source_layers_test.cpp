@@ -26,7 +26,7 @@ const std::vector<std::string> SOURCE_ROOTS = {"engine", "game", "net", "ads", "
 const std::vector<std::string> SDL_FOLDERS = {"engine/input/", "engine/render/", "engine/audio/", "engine/app/"};
 
 // The game's folders, bottom first.
-const std::vector<std::string> GAME_ORDER = {"core", "ball", "presentation", "online", "frontend"};
+const std::vector<std::string> GAME_ORDER = {"assets", "core", "ball", "presentation", "online", "frontend"};
 
 bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 

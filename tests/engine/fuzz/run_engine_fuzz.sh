@@ -8,7 +8,7 @@ TARGET=$1 CXX=$2 SRC=$3 OUT=$4 SECONDS_TO_RUN=$5
 shift 5
 case "$TARGET" in
   scene_file)
-    SOURCES=("$SRC/tests/engine/fuzz/scene_file_fuzz.cpp" "$SRC"/engine/core/*.cpp "$SRC/engine/log/log.cpp")
+    SOURCES=("$SRC/tests/engine/fuzz/scene_file_fuzz.cpp" "$SRC"/engine/core/*.cpp "$SRC/engine/log/log.cpp" "$SRC/engine/log/api_misuse.cpp")
     HEADERS=("$SRC"/engine/core/*.h "$SRC/engine/log/log.h") ;;
   input_script)
     SOURCES=("$SRC/tests/engine/fuzz/input_script_fuzz.cpp" "$SRC/engine/input/input_script.cpp"
@@ -30,7 +30,7 @@ if [ ! -x "$BIN" ] || [ "$(stat -c %Y "$BIN")" -lt "$newest" ]; then
 fi
 # Seeds: valid inputs of each shape.
 if [ "$TARGET" = scene_file ]; then
-  printf '%s' '{"objects": [{"name": "A", "tag": "Player", "layer": "Default", "position": [1, 2, 3], "rotation": [0, 90, 0], "scale": 2, "components": [{"type": "FuzzProbe", "strokes": 3, "force": 0.5, "loud": true, "label": "x", "offset": [1, 0, 0], "tint": "#ff8000", "mood": "ANGRY", "limits": [1, 2], "target": "A/B", "points": ["A"], "spawn": "B"}], "children": [{"name": "B"}, {"template": "A", "name": "T"}]}]}' > "$DIR/corpus/scene"
+  printf '%s' '{"objects": [{"name": "A", "tag": "MainCamera", "layer": "Default", "position": [1, 2, 3], "rotation": [0, 90, 0], "scale": 2, "components": [{"type": "FuzzProbe", "strokes": 3, "force": 0.5, "loud": true, "label": "x", "offset": [1, 0, 0], "tint": "#ff8000", "mood": "ANGRY", "limits": [1, 2], "target": "A/B", "points": ["A"], "spawn": "B"}], "children": [{"name": "B"}, {"template": "A", "name": "T"}]}]}' > "$DIR/corpus/scene"
   printf '%s' '{"objects": [{"template": "Loop"}, {"template": "B", "active": false, "scale": [1, 2, 3]}]}' > "$DIR/corpus/templates"
 else
   printf '0.50 key_down Tab\n0.55 key_up Tab\n1.00 pointer_down left\n1.10 pointer_to 400 300\n1.20 pointer_move 12 -3.5\n1.30 pointer_up left\n' > "$DIR/corpus/pointer"

@@ -28,7 +28,7 @@ struct Recorded {
 TEST(Collisions, BeginStayEndArriveInOrderAfterTheStepWithTheNormalAwayFromTheWall) {
   PhysicsWorld world;
   world.setGravity(glm::vec3(0.0f));
-  const engine::ColliderId wall = addGround(world, {1.0f, 0.0f, 0.0f}, {0.05f, 1.0f, 1.0f}, {}, engine::layerIndex("Wall"));
+  const engine::ColliderId wall = addGround(world, {1.0f, 0.0f, 0.0f}, {0.05f, 1.0f, 1.0f}, {}, TEST_LAYERS.layerIndex("Wall"));
   const Ball ball = addBall(world, {0.0f, 0.0f, 0.0f});
   world.setVelocity(ball.body, {3.0f, 0.0f, 0.0f});
 
@@ -246,7 +246,7 @@ TEST(LayerMatrix, LayersThatDoNotTouchPassThroughEachOther) {
   PhysicsWorld world;
   world.setGravity(glm::vec3(0.0f));
   const int ballLayer = 11;
-  const int wallLayer = engine::layerIndex("Wall");
+  const int wallLayer = TEST_LAYERS.layerIndex("Wall");
   addGround(world, {1.0f, 0.0f, 0.0f}, {0.05f, 1.0f, 1.0f}, {}, wallLayer);
   engine::ColliderDesc gate;  // a trigger the balls cross after the wall
   gate.shape = engine::BoxShape{{0.05f, 1.0f, 1.0f}};

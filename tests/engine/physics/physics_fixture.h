@@ -9,6 +9,17 @@ namespace physics_test {
 
 inline constexpr float DT = 0.02f;
 
+// Layer names for these tests; an application declares its own table.
+inline constexpr engine::LayerTable TEST_LAYERS = [] {
+  engine::LayerTable table = engine::ENGINE_LAYERS;
+  table.layers[4] = "Water";
+  table.layers[5] = "UI";
+  table.layers[8] = "Wall";
+  table.layers[9] = "PaperMache";
+  table.layers[10] = "triangle";
+  return table;
+}();
+
 inline engine::ColliderId addGround(engine::PhysicsWorld& world, glm::vec3 center, glm::vec3 halfExtents,
                                     engine::PhysicMaterial material = {}, int layer = 0) {
   engine::ColliderDesc desc;

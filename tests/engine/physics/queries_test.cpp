@@ -13,31 +13,36 @@ using engine::PhysicsWorld;
 
 bool isFinite(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
-TEST(Layers, TableLooksUpNamesBothWays) {
-  EXPECT_EQ(engine::layerIndex("Default"), 0);
-  EXPECT_EQ(engine::layerIndex("Ignore Raycast"), 2);
-  EXPECT_EQ(engine::layerIndex("Water"), 4);
-  EXPECT_EQ(engine::layerIndex("UI"), 5);
-  EXPECT_EQ(engine::layerIndex("Wall"), 8);
-  EXPECT_EQ(engine::layerIndex("PaperMache"), 9);
-  EXPECT_EQ(engine::layerIndex("triangle"), 10);
-  EXPECT_EQ(engine::layerIndex("wall"), -1);
-  EXPECT_EQ(engine::layerIndex(""), -1);
-  EXPECT_EQ(engine::layerName(9), "PaperMache");
-  EXPECT_EQ(engine::layerName(31), "");
-  EXPECT_EQ(engine::layerName(32), "");
-  EXPECT_EQ(engine::layerMask({"Wall", "triangle", "nope"}), (1u << 8) | (1u << 10));
+TEST(Layers, ATableLooksUpNamesBothWays) {
+  EXPECT_EQ(TEST_LAYERS.layerIndex("Default"), 0);
+  EXPECT_EQ(TEST_LAYERS.layerIndex("Ignore Raycast"), 2);
+  EXPECT_EQ(TEST_LAYERS.layerIndex("Water"), 4);
+  EXPECT_EQ(TEST_LAYERS.layerIndex("UI"), 5);
+  EXPECT_EQ(TEST_LAYERS.layerIndex("Wall"), 8);
+  EXPECT_EQ(TEST_LAYERS.layerIndex("PaperMache"), 9);
+  EXPECT_EQ(TEST_LAYERS.layerIndex("triangle"), 10);
+  EXPECT_EQ(TEST_LAYERS.layerIndex("wall"), -1);
+  EXPECT_EQ(TEST_LAYERS.layerIndex(""), -1);
+  EXPECT_EQ(TEST_LAYERS.layerName(9), "PaperMache");
+  EXPECT_EQ(TEST_LAYERS.layerName(31), "");
+  EXPECT_EQ(TEST_LAYERS.layerName(32), "");
+  EXPECT_EQ(TEST_LAYERS.layerMask({"Wall", "triangle", "nope"}), (1u << 8) | (1u << 10));
+  EXPECT_TRUE(TEST_LAYERS.keepsEngineLayers());
+  EXPECT_TRUE(TEST_LAYERS.isKnownTag("Untagged"));
+  EXPECT_TRUE(TEST_LAYERS.isKnownTag("MainCamera"));
+  EXPECT_FALSE(TEST_LAYERS.isKnownTag("Player"));
+  EXPECT_EQ(engine::DEFAULT_RAYCAST_LAYERS, ~(1u << 2));
 }
 
 class RayFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     ground = addGround(world, {0.0f, -0.5f, 0.0f}, {10.0f, 0.5f, 10.0f});
-    wall = addGround(world, {3.0f, 0.5f, 0.0f}, {0.05f, 0.5f, 2.0f}, {}, engine::layerIndex("Wall"));
+    wall = addGround(world, {3.0f, 0.5f, 0.0f}, {0.05f, 0.5f, 2.0f}, {}, TEST_LAYERS.layerIndex("Wall"));
     engine::ColliderDesc glass;
     glass.shape = engine::BoxShape{{0.05f, 0.5f, 2.0f}};
     glass.pose.position = {2.0f, 0.5f, 0.0f};
-    glass.layer = engine::layerIndex("Ignore Raycast");
+    glass.layer = TEST_LAYERS.layerIndex("Ignore Raycast");
     pane = world.addStaticCollider(glass);
     engine::ColliderDesc area;
     area.shape = engine::SphereShape{0.5f};
@@ -61,7 +66,7 @@ TEST_F(RayFixture, ClosestHitHonoursTheLayerMask) {
   ASSERT_TRUE(hit.has_value());
   EXPECT_EQ(hit->collider, wall);
   EXPECT_FALSE(hit->body.isSet());
-  EXPECT_EQ(hit->layer, engine::layerIndex("Wall"));
+  EXPECT_EQ(hit->layer, TEST_LAYERS.layerIndex("Wall"));
   EXPECT_NEAR(hit->distance, 2.95f, 1e-3f);
   EXPECT_NEAR(hit->point.x, 2.95f, 1e-3f);
   EXPECT_NEAR(hit->normal.x, -1.0f, 1e-4f);
@@ -74,15 +79,15 @@ TEST_F(RayFixture, ClosestHitHonoursTheLayerMask) {
   ASSERT_TRUE(hit.has_value());
   EXPECT_EQ(hit->collider, trigger);
 
-  hit = world.raycast(origin, along * 3.0f, 100.0f, engine::layerMask({"Default"}));
+  hit = world.raycast(origin, along * 3.0f, 100.0f, TEST_LAYERS.layerMask({"Default"}));
   ASSERT_TRUE(hit.has_value());
   EXPECT_EQ(hit->collider, ball.collider);
   EXPECT_EQ(hit->body, ball.body);
   EXPECT_EQ(hit->owner, 42u);
   EXPECT_NEAR(hit->distance, 4.9f, 1e-3f);
 
-  EXPECT_FALSE(world.raycast(origin, along, 2.5f, engine::layerMask({"Wall"})).has_value());
-  EXPECT_FALSE(world.raycast(origin, along, 100.0f, engine::layerMask({"Water"})).has_value());
+  EXPECT_FALSE(world.raycast(origin, along, 2.5f, TEST_LAYERS.layerMask({"Wall"})).has_value());
+  EXPECT_FALSE(world.raycast(origin, along, 100.0f, TEST_LAYERS.layerMask({"Water"})).has_value());
   EXPECT_FALSE(world.raycast(origin, glm::vec3(0.0f), 100.0f).has_value());
 }
 
@@ -96,16 +101,16 @@ TEST_F(RayFixture, RaysFollowChangesToCollidersAndBodies) {
   world.setEnabled(ground, false);
   EXPECT_FALSE(world.raycast({0.0f, 5.0f, 0.0f}, down, 10.0f).has_value());
   world.setEnabled(ground, true);
-  world.setLayer(wall, engine::layerIndex("Water"));
-  hit = world.raycast({0.0f, 0.5f, 0.0f}, {1.0f, 0.0f, 0.0f}, 100.0f, engine::layerMask({"Wall", "Default"}));
+  world.setLayer(wall, TEST_LAYERS.layerIndex("Water"));
+  hit = world.raycast({0.0f, 0.5f, 0.0f}, {1.0f, 0.0f, 0.0f}, 100.0f, TEST_LAYERS.layerMask({"Wall", "Default"}));
   ASSERT_TRUE(hit.has_value());
   EXPECT_EQ(hit->collider, ball.collider);  // the wall is no longer on a masked layer
 
   // A static wall moved twice: it leaves the merged mesh and is found where it now stands.
-  world.setLayer(wall, engine::layerIndex("Wall"));
+  world.setLayer(wall, TEST_LAYERS.layerIndex("Wall"));
   for (float x : {4.0f, 6.0f}) {
     world.setColliderPose(wall, {{x, 0.5f, 0.0f}, {}});
-    hit = world.raycast({0.0f, 0.5f, 1.0f}, {1.0f, 0.0f, 0.0f}, 100.0f, engine::layerMask({"Wall"}));
+    hit = world.raycast({0.0f, 0.5f, 1.0f}, {1.0f, 0.0f, 0.0f}, 100.0f, TEST_LAYERS.layerMask({"Wall"}));
     ASSERT_TRUE(hit.has_value());
     EXPECT_EQ(hit->collider, wall);
     EXPECT_NEAR(hit->point.x, x - 0.05f, 1e-4f);

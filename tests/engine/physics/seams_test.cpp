@@ -114,7 +114,7 @@ WallRun rollAlongWall(float speed, bool segmented) {
     engine::ColliderDesc wall;
     wall.shape = engine::BoxShape{{0.5f * length, 0.1f, 0.05f}};
     wall.pose.position = {length * (static_cast<float>(i) + 0.5f), 0.1f, 0.55f};
-    wall.layer = engine::layerIndex("Wall");
+    wall.layer = TEST_LAYERS.layerIndex("Wall");
     world.addStaticCollider(wall);
   }
   const Ball ball = addBall(world, {0.25f, RADIUS, 0.5f - RADIUS}, RADIUS);
@@ -130,7 +130,7 @@ WallRun rollAlongWall(float speed, bool segmented) {
       world.setVelocity(ball.body, v);
     }
     for (const engine::ContactEvent& event : world.step(DT)) {
-      if (event.self.body == ball.body && event.other.layer == engine::layerIndex("Wall") &&
+      if (event.self.body == ball.body && event.other.layer == TEST_LAYERS.layerIndex("Wall") &&
           event.phase == engine::ContactPhase::Begin) {
         ++run.wallBegins;
       }

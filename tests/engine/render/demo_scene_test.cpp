@@ -7,6 +7,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/render/render.h"
+#include "game/assets/course_meshes.h"
 #include "render_fixture.h"
 
 namespace engine {
@@ -23,16 +24,16 @@ TEST(DemoScene, HoleLooksLikeAHoleFromTheTee) {
 
   const glm::vec2 cupAt{0.6f, 5.0f};
   const float cupRadius = 0.11f;
-  meshes::PlateSpec plate;
+  game::meshes::PlateSpec plate;
   plate.size = {3.0f, 12.0f};
   plate.thickness = 0.15f;
   plate.holeCentre = cupAt;
   plate.holeRadius = cupRadius;
   plate.uvScale = 1.5f;
-  const MeshHandle fairway = d.createMesh(meshes::fairwayPlate(plate));
-  const MeshHandle cup = d.createMesh(meshes::cup(cupRadius, 0.2f, 0.01f));
-  const MeshHandle pole = d.createMesh(meshes::flagPole({}));
-  const MeshHandle cloth = d.createMesh(meshes::flagCloth({}));
+  const MeshHandle fairway = d.createMesh(game::meshes::fairwayPlate(plate));
+  const MeshHandle cup = d.createMesh(game::meshes::cup(cupRadius, 0.2f, 0.01f));
+  const MeshHandle pole = d.createMesh(game::meshes::flagPole({}));
+  const MeshHandle cloth = d.createMesh(game::meshes::flagCloth({}));
   const MeshHandle longRail = d.createMesh(meshes::box({0.2f, 0.25f, 12.4f}));
   const MeshHandle shortRail = d.createMesh(meshes::box({3.0f, 0.25f, 0.2f}));
   const MeshHandle deflector = d.createMesh(meshes::wedge({0.8f, 0.25f, 0.6f}));

@@ -16,6 +16,7 @@
 #include "engine/components/physics_system.h"
 #include "engine/core/game_object.h"
 #include "engine/core/layers.h"
+#include "game/game_layers.h"
 #include "engine/core/runtime.h"
 #include "engine/math/rotation.h"
 #include "game/ball/ball_script.h"
@@ -156,7 +157,7 @@ TEST_P(CourseTees, EveryHoleHasTwoSpawnPointsStandingOnTheTee) {
   runtime.frame(0.02f);
   const std::vector<engine::GameObject*> spawns = runtime.scene().findObjectsWithTag("SpawnPoint");
   ASSERT_GE(spawns.size(), 2u);
-  const std::uint32_t ground = engine::layerMask({"Ground"});
+  const std::uint32_t ground = engine::layerBit(game::layers::GROUND);
   for (std::size_t i = 0; i < spawns.size(); ++i) {
     const glm::vec3 at = spawns[i]->transform().position();
     SCOPED_TRACE(spawns[i]->name());

@@ -1,14 +1,17 @@
-// The course's own shapes: the fairway plate with its cup hole, the cup, and the flag.
+// The course's own shapes; see course_meshes.h.
+#include "game/assets/course_meshes.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-#include "engine/render/mesh.h"
 #include "engine/render/mesh_build.h"
 
-namespace engine::meshes {
+namespace game::meshes {
 
-using detail::MeshBuilder;
+namespace build = engine::mesh_build;
+using build::MeshBuilder;
+using engine::MeshData;
 
 namespace {
 
@@ -23,7 +26,7 @@ glm::vec2 rayToRect(glm::vec2 c, glm::vec2 d, glm::vec2 h) {
 }
 
 float angleAround(glm::vec2 c, glm::vec2 p) {
-  // Angle measured like detail::ringPoint: from +X toward -Z (counter-clockwise from above).
+  // Angle measured like build::ringPoint: from +X toward -Z (counter-clockwise from above).
   float a = std::atan2(-(p.y - c.y), p.x - c.x);
   if (a < 0.0f) a += 2.0f * std::numbers::pi_v<float>;
   return a;
@@ -52,10 +55,10 @@ MeshData fairwayPlate(const PlateSpec& description) {
   std::vector<BoundaryPoint> boundary;
   std::vector<glm::vec2> circle;
   for (int i = 0; i < n; ++i) {
-    const glm::vec3 rp = detail::ringPoint(1.0f, i, n, 0.0f);
+    const glm::vec3 rp = build::ringPoint(1.0f, i, n, 0.0f);
     const glm::vec2 d{rp.x, rp.z};
     circle.push_back(c + d * radius);
-    boundary.push_back({rayToRect(c, d, h), detail::angleOf(i, n), i});
+    boundary.push_back({rayToRect(c, d, h), build::angleOf(i, n), i});
   }
   for (glm::vec2 corner : {glm::vec2(h.x, h.y), glm::vec2(-h.x, h.y), glm::vec2(-h.x, -h.y), glm::vec2(h.x, -h.y)}) {
     // A corner that a ray already hits exactly is not added twice.
@@ -114,7 +117,7 @@ MeshData fairwayPlate(const PlateSpec& description) {
   }
   // The hole's wall, facing the hole's axis.
   MeshBuilder wall;
-  detail::ringWall(wall, radius, -thickness, 0.0f, n, false);
+  build::ringWall(wall, radius, -thickness, 0.0f, n, false);
   wall.mesh.translate({c.x, 0.0f, c.y});
   b.mesh.append(wall.mesh);
   return std::move(b.mesh);
@@ -127,16 +130,16 @@ MeshData cup(float radius, float depth, float wall, int segments) {
   wall = std::clamp(wall, 0.0005f, depth * 0.5f);
   const float outer = radius + wall;
   MeshBuilder b;
-  detail::annulus(b, radius, outer, 0.0f, segments, true);            // rim
-  detail::ringWall(b, outer, -depth - wall, 0.0f, segments, true);    // outside
-  detail::disc(b, outer, -depth - wall, segments, false);             // underside
-  detail::ringWall(b, radius, -depth, 0.0f, segments, false);         // inside
-  detail::disc(b, radius, -depth, segments, true);                    // floor
+  build::annulus(b, radius, outer, 0.0f, segments, true);            // rim
+  build::ringWall(b, outer, -depth - wall, 0.0f, segments, true);    // outside
+  build::disc(b, outer, -depth - wall, segments, false);             // underside
+  build::ringWall(b, radius, -depth, 0.0f, segments, false);         // inside
+  build::disc(b, radius, -depth, segments, true);                    // floor
   return std::move(b.mesh);
 }
 
 MeshData flagPole(const FlagSpec& description) {
-  MeshData pole = cylinder(description.poleRadius, description.poleHeight, 16);
+  MeshData pole = engine::meshes::cylinder(description.poleRadius, description.poleHeight, 16);
   pole.translate({0.0f, description.poleHeight * 0.5f, 0.0f});
   return pole;
 }
@@ -201,4 +204,4 @@ MeshData flag(const FlagSpec& description) {
   return m;
 }
 
-}  // namespace engine::meshes
+}  // namespace game::meshes
