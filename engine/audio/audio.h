@@ -33,26 +33,26 @@
 namespace engine {
 
 namespace detail {
-class ClipFile;
+class VorbisStream;
 }
 
 // PCM samples with a name. Samples are interleaved floats, nominally within [-1, 1].
 //
 // A clip holds its samples in memory, or (a long clip such as a music loop, see
-// prebuilt_clips.h) leaves them in a file of raw floats and reads them as they play, so that a
-// loop of many seconds costs the process a few kilobytes instead of megabytes. Both kinds answer
+// prebuilt_clips.h) keeps them compressed and decodes them as they play, so that a loop of many
+// seconds costs the process its compressed size instead of megabytes of samples. Both kinds answer
 // readFrames() alike; only an in-memory clip has samples().
 class AudioClip {
  public:
   // `channels` is 1 or 2; `samples.size()` must be a multiple of it.
   AudioClip(std::string name, int sampleRate, int channels, std::vector<float> samples);
-  // A clip read from `file` as it plays (its rate, channels and frames are the file's).
-  AudioClip(std::string name, int sampleRate, std::shared_ptr<const detail::ClipFile> file);
+  // A clip decoded from `stream` as it plays (its rate, channels and frames are the stream's).
+  AudioClip(std::string name, std::shared_ptr<const detail::VorbisStream> stream);
 
   const std::string& name() const { return m_name; }
   int sampleRate() const { return m_sampleRate; }
   int channels() const { return m_channels; }
-  // True when the samples stay in a file and are read as they are needed.
+  // True when the samples stay compressed and are decoded as they are needed.
   bool streamed() const { return m_file != nullptr; }
   // The samples of an in-memory clip; empty for a streamed one (use readFrames()).
   const std::vector<float>& samples() const { return m_samples; }
@@ -61,8 +61,8 @@ class AudioClip {
 
   // Copies `count` frames from frame `first` on into `out` (count × channels() floats,
   // interleaved). Looping, frames past the end wrap to the start (and `first` is taken modulo
-  // the length); otherwise they are silence. A streamed clip whose file can no longer be read
-  // gives silence for what is missing. Safe to call from several threads at once.
+  // the length); otherwise they are silence. A streamed clip gives silence for what it cannot
+  // decode. Safe to call from several threads at once.
   void readFrames(std::size_t first, std::size_t count, bool loop, float* out) const;
   // Every sample, read into memory (for tools that write a clip out).
   std::vector<float> allSamples() const;
@@ -84,7 +84,7 @@ class AudioClip {
   std::size_t m_frames = 0;
   float m_peak = 0.0f;
   std::vector<float> m_samples;
-  std::shared_ptr<const detail::ClipFile> m_file;
+  std::shared_ptr<const detail::VorbisStream> m_file;
 };
 
 using AudioClipPtr = std::shared_ptr<const AudioClip>;

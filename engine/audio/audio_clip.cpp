@@ -4,12 +4,12 @@
 #include <cmath>
 
 #include "engine/audio/audio.h"
-#include "engine/audio/detail/clip_file.h"
+#include "engine/audio/detail/vorbis_stream.h"
 
 namespace engine {
 namespace {
 
-constexpr std::size_t BLOCK_FRAMES = 16384;  // frames a level measure reads from a file at once
+constexpr std::size_t BLOCK_FRAMES = 16384;  // frames a level measure decodes at once
 
 }  // namespace
 
@@ -26,18 +26,14 @@ AudioClip::AudioClip(std::string name, int sampleRate, int channels, std::vector
   for (float s : m_samples) m_peak = std::fmax(m_peak, std::fabs(s));
 }
 
-AudioClip::AudioClip(std::string name, int sampleRate, std::shared_ptr<const detail::ClipFile> file)
-    : m_name(std::move(name)), m_sampleRate(sampleRate), m_file(std::move(file)) {
-  assert(sampleRate > 0 && "AudioClip needs a positive sample rate");
-  assert(m_file != nullptr && "a streamed AudioClip needs its file");
-  if (m_sampleRate <= 0) m_sampleRate = 48000;
+AudioClip::AudioClip(std::string name, std::shared_ptr<const detail::VorbisStream> stream)
+    : m_name(std::move(name)), m_sampleRate(48000), m_file(std::move(stream)) {
+  assert(m_file != nullptr && "a streamed AudioClip needs its stream");
   if (m_file == nullptr) return;
+  m_sampleRate = m_file->sampleRate();
   m_channels = m_file->channels();
   m_frames = m_file->frames();
-  // The limiter asks for the peak at every play: measured once, here.
-  forEachBlock([this](const float* s, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) m_peak = std::fmax(m_peak, std::fabs(s[i]));
-  });
+  m_peak = m_file->peak();  // the limiter asks for it at every play; the stream measured it at open
 }
 
 template <typename Visit>

@@ -1,15 +1,17 @@
-// Synthesised clips read from copies the build wrote, instead of synthesised at every start.
+// Synthesised clips read from compressed copies the build wrote, instead of synthesised at
+// every start.
 //
 // The music loops take about a tenth of a second each to synthesise. The build runs
-// putt-prebuild-clips once (again whenever the synthesiser changes), which writes each loop as
-// raw float samples into a folder beside the binaries; synthesizeOrPrebuilt() opens such a copy
-// when it is there for the same name and rate, and synthesises otherwise. The copies hold the
-// exact samples the synthesiser makes, so a game plays the same either way. A copy is not read
-// into memory: its clip streams from the file as it plays (AudioClip::streamed()), which keeps
-// the megabytes of a music loop out of the process.
+// putt-prebuild-clips once (again whenever the synthesiser changes), which encodes each loop as
+// Ogg Vorbis into a folder beside the binaries (a few hundred kilobytes a loop instead of the
+// megabytes of its samples, so the package and a browser's download stay small);
+// synthesizeOrPrebuilt() opens such a copy when it is there for the same name and rate, and
+// synthesises otherwise. The copy stays compressed in memory and is decoded as it plays
+// (AudioClip::streamed()). Vorbis is lossy: the copy sounds as the synthesiser's loop does, it
+// is not the same samples. A copy that is cut short or damaged is refused with a log line
+// naming the file, and the loop is synthesised instead.
 //
-// File: "<name>@<rate>.pcm": the 8 bytes "PUTTPCM1", then rate, channels (uint32) and frame
-// count (uint64), then frames × channels floats, all little-endian.
+// File: "<name>@<rate>.ogg", one Ogg Vorbis stream at that rate.
 #pragma once
 
 #include <filesystem>
@@ -25,14 +27,16 @@ namespace engine {
 std::filesystem::path prebuiltClipDir();
 
 std::filesystem::path prebuiltClipFile(const std::filesystem::path& dir, std::string_view name, int sampleRate);
-// Writes `clip` under its name and rate; false with the reason in `error`.
-bool writePrebuiltClip(const AudioClip& clip, const std::filesystem::path& dir, std::string& error);
-// The copy of `name` at `sampleRate` in `dir`, as a clip streamed from it; null when there is
-// none or it is not a whole, well-formed copy.
-AudioClipPtr readPrebuiltClip(const std::filesystem::path& dir, std::string_view name, int sampleRate);
+
+// The copy of `name` at `sampleRate` in `dir`, as a clip decoded as it plays. Null when there is
+// none; null with the reason, naming the file, in `error` when there is one that cannot be used
+// (damaged, cut short, another rate).
+AudioClipPtr readPrebuiltClip(const std::filesystem::path& dir, std::string_view name, int sampleRate,
+                              std::string& error);
 
 // The synthesiser's clip `name` at `sampleRate`: the prebuilt copy when there is one, else
-// synthesised now. Null for a name the synthesiser does not know.
+// synthesised now (a copy that cannot be used is logged). Null for a name the synthesiser does
+// not know.
 AudioClipPtr synthesizeOrPrebuilt(std::string_view name, int sampleRate = 48000);
 
 }  // namespace engine

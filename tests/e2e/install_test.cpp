@@ -56,8 +56,8 @@ std::vector<fs::path> expectedFiles(const fs::path& etc) {
                                  "share/putt/build.json",
                                  "share/putt/scenes/hole_01.json",
                                  "share/putt/input/hole_01.txt",
-                                 "share/putt/clips/music_course@48000.pcm",
-                                 "share/putt/clips/music_menu@44100.pcm",
+                                 "share/putt/clips/music_course@48000.ogg",
+                                 "share/putt/clips/music_menu@44100.ogg",
                                  "share/applications/" + APP_ID + ".desktop",
                                  "share/metainfo/" + APP_ID + ".metainfo.xml",
                                  "share/man/man6/putt.6.gz",
@@ -110,6 +110,7 @@ TEST(Install, AnInstalledTreeMovedElsewherePlaysTheFirstHoleIntoTheCup) {
                                    scratch.path / "data", output);
   EXPECT_THAT(lines, Contains("Adding Force")) << output;
   EXPECT_THAT(lines, Contains("LevelComplete")) << output;
+  EXPECT_THAT(lines, ::testing::Not(Contains(HasSubstr("prebuilt music refused")))) << "the shipped music decodes";
 }
 
 #if PUTT_PACKAGE_TESTS

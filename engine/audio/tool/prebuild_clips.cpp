@@ -1,11 +1,12 @@
-// putt-prebuild-clips OUTDIR: writes the synthesiser's music loops at 48000 Hz (and 44100 Hz,
-// the other usual device rate) as prebuilt copies the game reads instead of synthesising them
+// putt-prebuild-clips OUTDIR: encodes the synthesiser's music loops at 48000 Hz (and 44100 Hz,
+// the other usual device rate) as Ogg Vorbis copies the game decodes instead of synthesising them
 // at each start (engine/audio/prebuilt_clips.h). The build runs it.
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "engine/audio/prebuilt_clips.h"
+#include "engine/audio/tool/vorbis_encoder.h"
 #include "engine/audio/synth.h"
 
 int main(int argc, char** argv) {

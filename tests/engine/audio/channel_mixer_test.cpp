@@ -10,6 +10,7 @@
 #include "engine/audio/audio.h"
 #include "engine/audio/detail/channel_mixer.h"
 #include "engine/audio/prebuilt_clips.h"
+#include "engine/audio/tool/vorbis_encoder.h"
 
 namespace {
 
@@ -51,8 +52,9 @@ TEST(ChannelMixer, PutsOutTheClipsFramesTimesItsGainRoundTheLoop) {
   const AudioClipPtr stereo = clip(2, 2400);
   std::string error;
   ASSERT_TRUE(engine::writePrebuiltClip(*stereo, dir.path, error)) << error;
-  const AudioClipPtr streamed = engine::readPrebuiltClip(dir.path, "music_course", 48000);
-  ASSERT_TRUE(streamed && streamed->streamed());
+  const AudioClipPtr streamed = engine::readPrebuiltClip(dir.path, "music_course", 48000, error);
+  ASSERT_TRUE(streamed && streamed->streamed()) << error;
+  const std::vector<float> decoded = streamed->allSamples();
   const AudioClipPtr mono = clip(1, 2400);
   // A copy at another length stands for a clip converted to the device's rate.
   auto converted = std::make_shared<const std::vector<float>>(pattern(1800 * 2));
@@ -65,7 +67,7 @@ TEST(ChannelMixer, PutsOutTheClipsFramesTimesItsGainRoundTheLoop) {
     int width;
   };
   const Case cases[] = {{"in memory", stereo, nullptr, &stereo->samples(), 2},
-                        {"streamed", streamed, nullptr, &stereo->samples(), 2},
+                        {"streamed", streamed, nullptr, &decoded, 2},
                         {"mono", mono, nullptr, &mono->samples(), 1},
                         {"converted", stereo, converted, converted.get(), 2}};
   for (const Case& c : cases) {

@@ -1,9 +1,11 @@
-// Clips streamed from their file (the prebuilt music loops): they read and mix exactly as the
-// same samples held in memory do, across the loop's edge, and play on the device until stopped
-// or their end. (What the device's mixer puts out is checked in channel_mixer_test.cpp.)
+// Clips decoded as they play (the prebuilt music loops, Ogg Vorbis): a read anywhere, in order or
+// after a seek, across the loop's edge, gives the samples a decode from the start gives, so they
+// mix exactly as those samples held in memory do; they play on the device until stopped or
+// their end. (What the device's mixer puts out is checked in channel_mixer_test.cpp.)
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -11,6 +13,7 @@
 
 #include "engine/audio/audio.h"
 #include "engine/audio/prebuilt_clips.h"
+#include "engine/audio/tool/vorbis_encoder.h"
 
 namespace {
 
@@ -27,24 +30,32 @@ struct TempDir {
   ~TempDir() { std::filesystem::remove_all(path); }
 };
 
-// Every sample distinct and none silent, so a frame read from the wrong place shows.
+// A tone that glides, so no two frames are alike and a frame read from the wrong place shows.
 AudioClipPtr memoryClip(int channels, std::size_t frames, int rate = 48000) {
   std::vector<float> samples;
-  for (std::size_t i = 0; i < frames * static_cast<std::size_t>(channels); ++i)
-    samples.push_back(0.05f + 0.4f * static_cast<float>(i % 997) / 997.0f * (i % 2 == 0 ? 1.0f : -1.0f));
+  for (std::size_t f = 0; f < frames; ++f) {
+    const double t = static_cast<double>(f) / rate;
+    for (int c = 0; c < channels; ++c)
+      samples.push_back(static_cast<float>(0.4 * std::sin(6.283185307179586 * (300.0 + 2000.0 * t + 50.0 * c) * t)));
+  }
   return std::make_shared<AudioClip>("music_menu", rate, channels, std::move(samples));
 }
 
 AudioClipPtr streamedCopy(const AudioClip& clip, const TempDir& dir) {
   std::string error;
   EXPECT_TRUE(engine::writePrebuiltClip(clip, dir.path, error)) << error;
-  AudioClipPtr copy = engine::readPrebuiltClip(dir.path, clip.name(), clip.sampleRate());
-  EXPECT_NE(copy, nullptr);
+  AudioClipPtr copy = engine::readPrebuiltClip(dir.path, clip.name(), clip.sampleRate(), error);
+  EXPECT_NE(copy, nullptr) << error;
   EXPECT_TRUE(copy && copy->streamed());
   return copy;
 }
 
-TEST(StreamedClip, ReadsWhatTheSamplesInMemoryHoldAcrossTheEnd) {
+// The same samples held in memory: what a decode from the first frame to the last gives.
+AudioClipPtr decodedWhole(const AudioClip& streamed) {
+  return std::make_shared<AudioClip>(streamed.name(), streamed.sampleRate(), streamed.channels(), streamed.allSamples());
+}
+
+TEST(StreamedClip, ReadsWhatAWholeDecodeHoldsInOrderAfterSeeksAndAcrossTheEnd) {
   struct Case {
     std::size_t first, count;
     bool loop;
@@ -53,13 +64,15 @@ TEST(StreamedClip, ReadsWhatTheSamplesInMemoryHoldAcrossTheEnd) {
                         {1200, 5, false}, {3, 2600, true},  {999, 1, true}};
   for (int channels : {1, 2}) {
     TempDir dir;
-    const AudioClipPtr memory = memoryClip(channels, 1000);
-    const AudioClipPtr streamed = streamedCopy(*memory, dir);
+    const AudioClipPtr original = memoryClip(channels, 1000);
+    const AudioClipPtr streamed = streamedCopy(*original, dir);
     ASSERT_NE(streamed, nullptr);
-    EXPECT_EQ(streamed->frameCount(), memory->frameCount());
+    EXPECT_EQ(streamed->frameCount(), original->frameCount());
     EXPECT_EQ(streamed->channels(), channels);
+    const AudioClipPtr memory = decodedWhole(*streamed);
     EXPECT_EQ(streamed->peak(), memory->peak());
     EXPECT_FLOAT_EQ(streamed->rms(), memory->rms());
+    EXPECT_NEAR(streamed->rms(), original->rms(), 0.1f * original->rms()) << "the decode is the tone";
     EXPECT_EQ(streamed->sample(777, 1), memory->sample(777, 1));
     const std::vector<float>& s = memory->samples();
     const auto ch = static_cast<std::size_t>(channels);
@@ -78,22 +91,26 @@ TEST(StreamedClip, ReadsWhatTheSamplesInMemoryHoldAcrossTheEnd) {
   }
 }
 
-TEST(StreamedClip, AFileCutShortUnderItGivesSilenceNotGarbage) {
+TEST(StreamedClip, ReadsInTheMixersBlocksGoOnFromWhereTheLastEnded) {
   TempDir dir;
-  const AudioClipPtr streamed = streamedCopy(*memoryClip(2, 1000), dir);
+  const AudioClipPtr streamed = streamedCopy(*memoryClip(2, 30000), dir);
   ASSERT_NE(streamed, nullptr);
-  std::filesystem::resize_file(engine::prebuiltClipFile(dir.path, "music_menu", 48000), 24 + 500 * 8);
-  std::vector<float> out(20 * 2, -9.0f);
-  streamed->readFrames(490, 20, false, out.data());
-  for (std::size_t i = 0; i < 20; ++i) EXPECT_NE(out[i], 0.0f) << "frames still in the file";
-  for (std::size_t i = 20; i < 40; ++i) EXPECT_EQ(out[i], 0.0f) << "frames past the cut";
+  const std::vector<float> whole = streamed->allSamples();
+  std::vector<float> inBlocks;
+  for (std::size_t first = 0; first < 30000; first += 256) {  // the mixer's block, round the loop's edge
+    std::vector<float> block(256 * 2, -9.0f);
+    streamed->readFrames(first, 256, true, block.data());
+    inBlocks.insert(inBlocks.end(), block.begin(), block.end());
+  }
+  inBlocks.resize(whole.size());
+  EXPECT_EQ(inBlocks, whole);
 }
 
 TEST(StreamedClip, TheHeadlessMixIsTheSameAsFromMemoryAcrossTheLoop) {
   TempDir dir;
-  const AudioClipPtr memory = memoryClip(2, 2400);  // 50 ms
-  const AudioClipPtr streamed = streamedCopy(*memory, dir);
+  const AudioClipPtr streamed = streamedCopy(*memoryClip(2, 2400), dir);  // 50 ms
   ASSERT_NE(streamed, nullptr);
+  const AudioClipPtr memory = decodedWhole(*streamed);
   AudioSystem a({.headless = true});
   AudioSystem b({.headless = true});
   const auto sa = a.createSource();
