@@ -9,6 +9,10 @@ if(PUTT_SANITIZE)
   target_compile_options(putt_options INTERFACE
     -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   target_link_options(putt_options INTERFACE -fsanitize=address,undefined)
+else()
+  # Optimised builds check buffer sizes in the C library's string and memory calls where the
+  # compiler knows them, as Debian builds its own packages.
+  target_compile_definitions(putt_options INTERFACE $<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
 endif()
 
 # Components register themselves from static initialisers, so the libraries that hold them

@@ -1,6 +1,7 @@
 // The game as a user gets it: installed into a prefix of its own (then moved elsewhere, so
-// nothing can lean on the build tree), and as the two Debian packages, unpacked into a scratch
-// root. Each must find its content, play, and carry valid desktop and AppStream files.
+// nothing can lean on the build tree), and as the three Debian packages, unpacked into a scratch
+// root. Each must find its content, play, and carry valid desktop and AppStream files; lintian
+// finds no fault in the packages.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 
 #include "engine/store/store.h"
@@ -48,24 +50,34 @@ std::vector<std::string> readLines(const fs::path& file) {
   return lines;
 }
 
-// The files every installed tree holds, relative to its prefix (`etc` is where the prefix
-// keeps its settings: PREFIX/etc, or /etc for /usr).
-std::vector<fs::path> expectedFiles(const fs::path& etc) {
-  std::vector<fs::path> files = {"bin/putt",
-                                 "bin/putt-rooms",
-                                 "share/putt/build.json",
-                                 "share/putt/scenes/hole_01.json",
-                                 "share/putt/input/hole_01.txt",
-                                 "share/putt/clips/music_course@48000.ogg",
-                                 "share/putt/clips/music_menu@44100.ogg",
-                                 "share/applications/" + APP_ID + ".desktop",
-                                 "share/metainfo/" + APP_ID + ".metainfo.xml",
-                                 "share/man/man6/putt.6.gz",
-                                 "share/man/man8/putt-rooms.8.gz",
-                                 "lib/systemd/system/putt-rooms.service",
-                                 etc / "default" / "putt-rooms"};
+// The files every installed tree holds, relative to its prefix, with the package that carries
+// each (`etc` is where the prefix keeps its settings: PREFIX/etc, or /etc for /usr; `games` is
+// where the game goes: games/ under /usr, bin/ under a prefix of one's own).
+struct InstalledFile {
+  fs::path path;
+  std::string package;
+};
+
+std::vector<InstalledFile> expectedFiles(const fs::path& etc, const fs::path& games) {
+  std::vector<InstalledFile> files = {{games / "putt", "putt"},
+                                      {"bin/putt-rooms", "putt-rooms"},
+                                      {"share/putt/build.json", "putt-data"},
+                                      {"share/putt/scenes/hole_01.json", "putt-data"},
+                                      {"share/putt/input/hole_01.txt", "putt-data"},
+                                      {"share/putt/clips/music_course@48000.ogg", "putt-data"},
+                                      {"share/putt/clips/music_menu@44100.ogg", "putt-data"},
+                                      {"share/applications/" + APP_ID + ".desktop", "putt"},
+                                      {"share/metainfo/" + APP_ID + ".metainfo.xml", "putt"},
+                                      {"share/man/man6/putt.6.gz", "putt"},
+                                      {"share/man/man8/putt-rooms.8.gz", "putt-rooms"},
+                                      {"lib/systemd/system/putt-rooms.service", "putt-rooms"},
+                                      {etc / "default" / "putt-rooms", "putt-rooms"}};
   for (const int size : {16, 24, 32, 48, 64, 128, 256, 512})
-    files.push_back("share/icons/hicolor/" + std::to_string(size) + "x" + std::to_string(size) + "/apps/" + APP_ID + ".png");
+    files.push_back({"share/icons/hicolor/" + std::to_string(size) + "x" + std::to_string(size) + "/apps/" + APP_ID + ".png", "putt"});
+  for (const std::string package : {"putt", "putt-data", "putt-rooms"}) {
+    files.push_back({"share/doc/" + package + "/copyright", package});
+    files.push_back({"share/doc/" + package + "/changelog.gz", package});
+  }
   return files;
 }
 
@@ -96,7 +108,7 @@ TEST(Install, AnInstalledTreeMovedElsewherePlaysTheFirstHoleIntoTheCup) {
   const fs::path prefix = scratch.path / "prefix";
   RunResult install = runProgram(PUTT_CMAKE_COMMAND, {"--install", PUTT_BINARY_DIR, "--prefix", prefix.string()});
   ASSERT_EQ(install.exitCode, 0) << install.output;
-  for (const fs::path& file : expectedFiles("etc")) EXPECT_TRUE(fs::is_regular_file(prefix / file)) << file;
+  for (const InstalledFile& file : expectedFiles("etc", "bin")) EXPECT_TRUE(fs::is_regular_file(prefix / file.path)) << file.path;
   EXPECT_THAT(readFile(prefix / "lib/systemd/system/putt-rooms.service"),
               HasSubstr("ExecStart=" + (prefix / "bin/putt-rooms").string() + " $PUTT_ROOMS_OPTIONS"));
 
@@ -141,22 +153,38 @@ TEST(Package, TheDebianPackagesCarryTheirFilesAndDependenciesAndRunUnpacked) {
                                                    "-B", (scratch.path / "out").string()});
   ASSERT_EQ(pack.exitCode, 0) << pack.output;
   const fs::path game = onlyPackage(scratch.path / "out", "putt_");
+  const fs::path data = onlyPackage(scratch.path / "out", "putt-data_");
   const fs::path rooms = onlyPackage(scratch.path / "out", "putt-rooms_");
   ASSERT_FALSE(game.empty()) << pack.output;
+  ASSERT_FALSE(data.empty()) << pack.output;
   ASSERT_FALSE(rooms.empty()) << pack.output;
+  const std::map<std::string, fs::path> packages = {{"putt", game}, {"putt-data", data}, {"putt-rooms", rooms}};
 
-  // File lists: each package holds its own half of the tree, under /usr and /etc.
-  const std::string gameFiles = tool(PUTT_DPKG_DEB, {"-c", game.string()}).output;
-  const std::string roomsFiles = tool(PUTT_DPKG_DEB, {"-c", rooms.string()}).output;
-  for (const fs::path& file : expectedFiles("../etc")) {
-    const std::string entry = " ./" + (fs::path("usr") / file).lexically_normal().string() + "\n";
-    const bool server = file.string().find("rooms") != std::string::npos;
-    EXPECT_THAT(server ? roomsFiles : gameFiles, HasSubstr(entry)) << file;
-    EXPECT_THAT(server ? gameFiles : roomsFiles, ::testing::Not(HasSubstr(entry))) << file;
+  // File lists: each package holds its own part of the tree, under /usr and /etc; the game is
+  // in /usr/games, the content in the package every architecture shares.
+  std::map<std::string, std::string> contents;
+  for (const auto& [name, deb] : packages) contents[name] = tool(PUTT_DPKG_DEB, {"-c", deb.string()}).output;
+  for (const InstalledFile& file : expectedFiles("../etc", "games")) {
+    const std::string entry = " ./" + (fs::path("usr") / file.path).lexically_normal().string() + "\n";
+    for (const auto& [name, files] : contents) {
+      if (name == file.package) EXPECT_THAT(files, HasSubstr(entry)) << file.path << " in " << name;
+      else EXPECT_THAT(files, ::testing::Not(HasSubstr(entry))) << file.path << " not in " << name;
+    }
+  }
+  EXPECT_EQ(tool(PUTT_DPKG_DEB, {"-f", data.string(), "Architecture"}).output, "all\n");
+  EXPECT_THAT(tool(PUTT_DPKG_DEB, {"-f", game.string(), "Section"}).output, HasSubstr("games"));
+
+  // lintian, as pedantic as it goes, finds no error and no warning in any of them.
+  if (!std::string(PUTT_LINTIAN).empty()) {
+    const RunResult lintian = tool(PUTT_LINTIAN, {"--pedantic", "-I", "--fail-on", "error,warning", game.string(),
+                                                  data.string(), rooms.string()});
+    EXPECT_EQ(lintian.exitCode, 0) << lintian.output;
+    EXPECT_THAT(lintian.output, ::testing::Not(::testing::ContainsRegex("(^|\n)[EW]: "))) << lintian.output;
   }
 
   // Dependencies come from the libraries the programs link, plus the font the game draws with.
   const std::string gameDepends = tool(PUTT_DPKG_DEB, {"-f", game.string(), "Depends"}).output;
+  EXPECT_THAT(gameDepends, HasSubstr(std::string("putt-data (= ") + PUTT_VERSION + ")"));
   const std::string roomsDepends = tool(PUTT_DPKG_DEB, {"-f", rooms.string(), "Depends"}).output;
   for (const char* package : {"libsdl2-2.0-0", "libbullet", "libenet7", "libsqlite3-0", "libc6", "fonts-dejavu-core"})
     EXPECT_THAT(gameDepends, HasSubstr(package));
@@ -168,15 +196,14 @@ TEST(Package, TheDebianPackagesCarryTheirFilesAndDependenciesAndRunUnpacked) {
 
   // Unpacked into a scratch root, the programs run and the game finds its content there.
   const fs::path root = scratch.path / "root";
-  ASSERT_EQ(tool(PUTT_DPKG, {"-x", game.string(), root.string()}).exitCode, 0);
-  ASSERT_EQ(tool(PUTT_DPKG, {"-x", rooms.string(), root.string()}).exitCode, 0);
-  RunResult version = runProgram((root / "usr/bin/putt").string(), {"--version"});
+  for (const auto& [name, deb] : packages) ASSERT_EQ(tool(PUTT_DPKG, {"-x", deb.string(), root.string()}).exitCode, 0) << name;
+  RunResult version = runProgram((root / "usr/games/putt").string(), {"--version"});
   EXPECT_EQ(version.exitCode, 0);
   EXPECT_THAT(version.output, HasSubstr(std::string("putt ") + PUTT_VERSION));
   version = runProgram((root / "usr/bin/putt-rooms").string(), {"--version"});
   EXPECT_EQ(version.exitCode, 0);
   EXPECT_THAT(version.output, HasSubstr(std::string("putt-rooms ") + PUTT_VERSION));
-  RunResult frame = runProgram((root / "usr/bin/putt").string(),
+  RunResult frame = runProgram((root / "usr/games/putt").string(),
                                {"--headless", "--scene", "2", "--frames", "1", "--data-dir", (scratch.path / "data").string()});
   EXPECT_EQ(frame.exitCode, 0) << frame.output;
   EXPECT_THAT(readFile(root / "usr/lib/systemd/system/putt-rooms.service"),
