@@ -1,6 +1,7 @@
 // putt-rooms: the room server as a program. Reads its limits from the command line, runs the
 // server thread (one per worker), prints a status line on SIGUSR1 (and every --stats-every
-// seconds), and shuts down cleanly on SIGTERM or SIGINT, telling every client. With --metrics
+// seconds), reopens its --log file on SIGHUP (after logrotate moved it), and shuts down cleanly
+// on SIGTERM, SIGINT and every other signal that would end it, telling every client. With --metrics
 // it also serves the figures of all workers together over HTTP for Prometheus (see
 // metrics_endpoint.h).
 //
@@ -12,6 +13,7 @@
 // With --directory it is one of many processes (or workers) sharing a lobby directory; each
 // worker registers as its own address (the --advertise port plus k).
 #include <signal.h>
+#include <string.h>
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
@@ -25,6 +27,23 @@
 #include "net/server/server.h"
 
 namespace {
+
+// The signals that would end the process and instead shut it down as SIGTERM does: the
+// clients are told, the lobby directory forgets this process's rooms at once. (Faults such
+// as SIGSEGV cannot be shut down cleanly and keep their default.)
+constexpr int ENDING_SIGNALS[] = {SIGTERM, SIGINT, SIGQUIT, SIGUSR2, SIGALRM, SIGVTALRM,
+                                  SIGPROF, SIGXCPU, SIGXFSZ, SIGPWR, SIGIO};
+
+bool ends(int sig) {
+  for (const int ending : ENDING_SIGNALS)
+    if (sig == ending) return true;
+  return false;
+}
+
+std::string signalName(int sig) {
+  const char* name = sigabbrev_np(sig);
+  return name ? std::string("SIG") + name : "signal " + std::to_string(sig);
+}
 
 bool parseListen(const std::string& text, net::ServerConfig& config) {
   const auto colon = text.rfind(':');
@@ -124,20 +143,22 @@ int main(int argc, char** argv) {
   }
   if (!logFile.empty()) {
     std::string error;
-    if (!engine::Log::openFile(logFile, error)) {
+    if (!engine::Log::openFile(logFile, error, {.append = true, .timestamps = true})) {
       std::fprintf(stderr, "putt-rooms: %s\n", error.c_str());
       return 2;
     }
   }
 
-  // The signals are taken by this thread alone, with sigtimedwait; the server thread started
-  // below inherits the mask and never sees them.
+  // The signals are taken by this thread alone, with sigtimedwait; the server threads started
+  // below inherit the mask and never see them. A peer that closes its socket early is an
+  // error on that write, not a reason to end.
   sigset_t signals;
   sigemptyset(&signals);
-  sigaddset(&signals, SIGTERM);
-  sigaddset(&signals, SIGINT);
+  for (const int sig : ENDING_SIGNALS) sigaddset(&signals, sig);
+  sigaddset(&signals, SIGHUP);
   sigaddset(&signals, SIGUSR1);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  signal(SIGPIPE, SIG_IGN);
 
   if (workers > 1 && (config.port == 0 || config.port + workers - 1 > 65535 ||
                       (config.streamPort > 0 && config.streamPort + workers - 1 > 65535))) {
@@ -191,13 +212,22 @@ int main(int argc, char** argv) {
     wait.tv_sec = static_cast<time_t>(period);
     wait.tv_nsec = static_cast<long>((period - static_cast<double>(wait.tv_sec)) * 1e9);
     const int sig = sigtimedwait(&signals, nullptr, &wait);
-    if (sig == SIGTERM || sig == SIGINT) break;
+    if (ends(sig)) {
+      engine::Log::info("putt-rooms: " + signalName(sig) + ": shutting down");
+      break;
+    }
+    if (sig == SIGHUP) {
+      std::string error;
+      if (logFile.empty()) engine::Log::info("putt-rooms: SIGHUP: no --log file to reopen");
+      else if (engine::Log::openFile(logFile, error, {.append = true, .timestamps = true}))
+        engine::Log::info("putt-rooms: SIGHUP: log file reopened");
+      else engine::Log::error("putt-rooms: SIGHUP: " + error + "; logging to the console only");
+    }
     if (sig == SIGUSR1 || (sig < 0 && statsEvery > 0.0))
       for (std::size_t k = 0; k < servers.size(); ++k)
         engine::Log::info("putt-rooms: " + (servers.size() > 1 ? "worker " + std::to_string(k) + ": " : std::string()) +
                           servers[k]->statusLine());
   }
-  engine::Log::info("putt-rooms: shutting down");
   endpoint.stop();
   for (auto& server : servers) server->stop();
   return 0;

@@ -2,7 +2,9 @@
 #include "engine/log/log.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -14,6 +16,7 @@ struct LogState {
   std::mutex mutex;
   bool console = true;
   std::ofstream file;
+  LogFileOptions fileOptions;
   int nextListenerId = 1;
   std::map<int, Log::Listener> listeners;
 };
@@ -40,6 +43,10 @@ void Log::write(LogLevel level, std::string_view message) {
       std::fflush(out);
     }
     if (s.file.is_open()) {
+      if (s.fileOptions.timestamps) {
+        const auto now = std::chrono::system_clock::now().time_since_epoch();
+        s.file << timestamp(std::chrono::duration_cast<std::chrono::milliseconds>(now).count()) << ' ';
+      }
       s.file << message << '\n';
       s.file.flush();
     }
@@ -49,17 +56,29 @@ void Log::write(LogLevel level, std::string_view message) {
   for (auto& [id, listener] : listeners) listener(level, message);
 }
 
-bool Log::openFile(const std::string& path, std::string& error) {
+bool Log::openFile(const std::string& path, std::string& error, LogFileOptions options) {
   LogState& s = state();
   std::lock_guard lock(s.mutex);
   s.file.close();
   s.file.clear();
-  s.file.open(path, std::ios::out | std::ios::trunc);
+  s.file.open(path, std::ios::out | (options.append ? std::ios::app : std::ios::trunc));
   if (!s.file.is_open()) {
     error = "cannot open log file '" + path + "' for writing";
     return false;
   }
+  s.fileOptions = options;
   return true;
+}
+
+std::string Log::timestamp(long long unixMillis) {
+  const auto seconds = static_cast<std::time_t>(unixMillis >= 0 ? unixMillis / 1000 : (unixMillis - 999) / 1000);
+  const auto millis = static_cast<int>(unixMillis - static_cast<long long>(seconds) * 1000);
+  std::tm utc{};
+  gmtime_r(&seconds, &utc);
+  char text[40];
+  const std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
+  std::snprintf(text + n, sizeof text - n, ".%03dZ", millis);
+  return text;
 }
 
 void Log::closeFile() {

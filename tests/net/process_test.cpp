@@ -1,5 +1,6 @@
 // Tests with real processes: a killed client is noticed as a leave, and the putt-rooms binary
-// listens, reports its status on SIGUSR1 and shuts down cleanly on SIGTERM.
+// listens, reports its status on SIGUSR1, reopens its log on SIGHUP and shuts down cleanly on
+// SIGTERM and every other signal that would end it.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -9,6 +10,9 @@
 #include <civetweb.h>
 #include <gmock/gmock.h>
 
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <regex>
 
 #include "net_test_support.h"
@@ -121,6 +125,65 @@ TEST_F(NetTest, TheServerBinaryReportsStatusAndShutsDownCleanly) {
   }));
   EXPECT_EQ(server.wait(5.0), 0);
   EXPECT_NE(server.output().find("stopped"), std::string::npos);
+}
+
+// The address a putt-rooms started on a free port says it listens on; empty when it says none.
+std::string listenAddress(Child& server) {
+  std::smatch match;
+  const std::regex listening("listening on 127\\.0\\.0\\.1:([0-9]+)");
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (std::chrono::steady_clock::now() < until) {
+    if (std::regex_search(server.output(), match, listening)) return "127.0.0.1:" + match[1].str();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return {};
+}
+
+TEST_F(NetTest, EverySignalThatWouldEndTheServerShutsItDownTellingThePlayers) {
+  for (const int sig : {SIGINT, SIGQUIT, SIGUSR2, SIGXCPU}) {
+    Child server({std::string(PUTT_BINARY_DIR) + "/apps/putt-rooms/putt-rooms", "--listen", "127.0.0.1:0"});
+    const std::string where = listenAddress(server);
+    ASSERT_FALSE(where.empty()) << server.output();
+    TestClient& a = newClient();
+    a->connect(where, "v1.0");
+    ASSERT_TRUE(pumpUntil([&] { return a->isConnected(); }));
+    server.signal(sig);
+    EXPECT_TRUE(pumpUntil([&] { return a.recorder.has("disconnected server shutdown"); }, 2.0)) << sigabbrev_np(sig);
+    EXPECT_EQ(server.wait(5.0), 0) << sigabbrev_np(sig) << ": " << server.output();
+    EXPECT_THAT(server.output(), ::testing::HasSubstr(std::string("SIG") + sigabbrev_np(sig) + ": shutting down"));
+  }
+}
+
+TEST_F(NetTest, SighupReopensTheLogFileAfterARotationAndTheServerGoesOn) {
+  const std::string dir = ::testing::TempDir();
+  const std::string log = dir + "/putt-rooms-hup-" + std::to_string(getpid()) + ".log";
+  std::remove(log.c_str());
+  std::remove((log + ".1").c_str());
+  Child server({std::string(PUTT_BINARY_DIR) + "/apps/putt-rooms/putt-rooms", "--listen", "127.0.0.1:0", "--log", log});
+  const std::string where = listenAddress(server);
+  ASSERT_FALSE(where.empty()) << server.output();
+  ASSERT_EQ(std::rename(log.c_str(), (log + ".1").c_str()), 0);
+  server.signal(SIGHUP);
+  ASSERT_TRUE(pumpUntil([&] { return server.output().find("log file reopened") != std::string::npos; }, 3.0))
+      << server.output();
+  TestClient& a = newClient();
+  a->connect(where, "v1.0");
+  ASSERT_TRUE(pumpUntil([&] { return a->isConnected(); })) << "still serving";
+  server.signal(SIGTERM);
+  EXPECT_EQ(server.wait(5.0), 0) << server.output();
+
+  auto read = [](const std::string& file) {
+    std::ifstream in(file);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  const std::string stamp = R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z )";
+  EXPECT_TRUE(std::regex_search(read(log + ".1"), std::regex("(^|\n)" + stamp + "putt-rooms: listening on")))
+      << read(log + ".1");
+  EXPECT_TRUE(std::regex_search(read(log), std::regex("^" + stamp + "putt-rooms: SIGHUP: log file reopened\n")))
+      << read(log);
+  EXPECT_THAT(read(log), ::testing::HasSubstr("SIGTERM: shutting down"));
+  std::remove(log.c_str());
+  std::remove((log + ".1").c_str());
 }
 
 TEST(NetProcess, TheServerBinaryRefusesABadListenAddress) {
