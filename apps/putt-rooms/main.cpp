@@ -23,7 +23,9 @@
 #include <vector>
 
 #include "engine/log/log.h"
+#include "listen_address.h"
 #include "metrics_endpoint.h"
+#include "process_metrics.h"
 #include "net/server/server.h"
 
 namespace {
@@ -45,24 +47,23 @@ std::string signalName(int sig) {
   return name ? std::string("SIG") + name : "signal " + std::to_string(sig);
 }
 
-bool parseListen(const std::string& text, net::ServerConfig& config) {
-  const auto colon = text.rfind(':');
-  if (colon == std::string::npos || colon == 0) return false;
-  try {
-    std::size_t used = 0;
-    const int port = std::stoi(text.substr(colon + 1), &used);
-    if (used != text.size() - colon - 1 || port < 0 || port > 65535) return false;
-    config.port = static_cast<std::uint16_t>(port);
-  } catch (...) {
+// HOST:PORT (a host name resolved to IPv4) into `config`; false with the reason printed.
+bool parseListen(const char* option, const std::string& text, net::ServerConfig& config) {
+  ListenAddress address;
+  std::string error;
+  if (!parseListenAddress(text, address, error)) {
+    std::fprintf(stderr, "putt-rooms: %s %s\n", option, error.c_str());
     return false;
   }
-  config.host = text.substr(0, colon);
+  config.host = address.host;
+  config.port = address.port;
   return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  markProcessStart();
   net::ServerConfig config;
   std::string listen = "127.0.0.1:5055";
   std::string logFile;
@@ -71,7 +72,7 @@ int main(int argc, char** argv) {
 
   CLI::App app{"putt-rooms: the room server for online matches"};
   app.set_version_flag("--version", std::string("putt-rooms ") + PUTT_VERSION);
-  app.add_option("--listen", listen, "HOST:PORT to listen on (IPv4; port 0 picks a free one)")->capture_default_str();
+  app.add_option("--listen", listen, "HOST:PORT to listen on (an IPv4 address or a host name; port 0 picks a free one)")->capture_default_str();
   auto* streamPortOption =
       app.add_option("--stream-port", config.streamPort,
                      "UDP port for state streams (-1: streams over ENet; 0: any free port, told to each client); "
@@ -127,20 +128,15 @@ int main(int argc, char** argv) {
       ->capture_default_str();
   app.add_option("--log", logFile, "also write the log to FILE");
   std::string metrics;
-  app.add_option("--metrics", metrics, "HOST:PORT to serve Prometheus metrics on at /metrics (off by default)");
+  app.add_option("--metrics", metrics,
+                 "HOST:PORT (an IPv4 address or a host name) to serve Prometheus metrics on at /metrics (off by default)");
   CLI11_PARSE(app, argc, argv);
 
-  if (!parseListen(listen, config)) {
-    std::fprintf(stderr, "putt-rooms: --listen wants HOST:PORT, got \"%s\"\n", listen.c_str());
-    return 2;
-  }
+  if (!parseListen("--listen", listen, config)) return 2;
   // A fixed, predictable stream port next to the listen ports, so that a firewall can let both in.
   if (streamPortOption->count() == 0 && config.port != 0) config.streamPort = config.port + workers;
   net::ServerConfig metricsAt;
-  if (!metrics.empty() && !parseListen(metrics, metricsAt)) {
-    std::fprintf(stderr, "putt-rooms: --metrics wants HOST:PORT, got \"%s\"\n", metrics.c_str());
-    return 2;
-  }
+  if (!metrics.empty() && !parseListen("--metrics", metrics, metricsAt)) return 2;
   if (!logFile.empty()) {
     std::string error;
     if (!engine::Log::openFile(logFile, error, {.append = true, .timestamps = true})) {

@@ -9,6 +9,7 @@
 #include "engine/log/log.h"
 #include "net/server/metrics_text.h"
 #include "net/server/server.h"
+#include "process_metrics.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ int MetricsEndpoint::answer(mg_connection* connection, void* self) {
     limits.maxPlayers += server->config().maxPlayers;
     limits.maxRooms += server->config().maxRooms;
   }
-  const std::string body = net::metricsText(total, limits);
+  const std::string body = net::metricsText(total, limits) + processMetricsText(PUTT_VERSION);
   mg_send_http_ok(connection, net::METRICS_CONTENT_TYPE, static_cast<long long>(body.size()));
   if (!head) mg_write(connection, body.data(), body.size());
   return 200;

@@ -11,6 +11,7 @@
 #include <gmock/gmock.h>
 
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -186,10 +187,31 @@ TEST_F(NetTest, SighupReopensTheLogFileAfterARotationAndTheServerGoesOn) {
   std::remove((log + ".1").c_str());
 }
 
-TEST(NetProcess, TheServerBinaryRefusesABadListenAddress) {
-  Child server({std::string(PUTT_BINARY_DIR) + "/apps/putt-rooms/putt-rooms", "--listen", "nowhere"});
-  EXPECT_EQ(server.wait(5.0), 2);
-  EXPECT_NE(server.output().find("HOST:PORT"), std::string::npos);
+TEST(NetProcess, TheServerBinaryRefusesABadListenAddressSayingWhy) {
+  const struct {
+    const char* listen;
+    const char* reason;
+  } cases[] = {{"nowhere", "HOST:PORT"},
+               {"127.0.0.1:70000", "port from 0 to 65535"},
+               {"[::1]:5055", "IPv4 only"},
+               {"::1:5055", "IPv4 only"},
+               {"no-such-host.invalid:5055", "cannot find an IPv4 address for the host \"no-such-host.invalid\""}};
+  for (const auto& c : cases) {
+    Child server({std::string(PUTT_BINARY_DIR) + "/apps/putt-rooms/putt-rooms", "--listen", c.listen});
+    EXPECT_EQ(server.wait(5.0), 2) << c.listen;
+    EXPECT_THAT(server.output(), ::testing::HasSubstr(c.reason)) << c.listen;
+  }
+}
+
+TEST_F(NetTest, TheServerBinaryListensOnAHostName) {
+  Child server({std::string(PUTT_BINARY_DIR) + "/apps/putt-rooms/putt-rooms", "--listen", "localhost:0"});
+  const std::string where = listenAddress(server);
+  ASSERT_FALSE(where.empty()) << server.output();
+  TestClient& a = newClient();
+  a->connect(where, "v1.0");
+  EXPECT_TRUE(pumpUntil([&] { return a->isConnected(); }));
+  server.signal(SIGTERM);
+  EXPECT_EQ(server.wait(5.0), 0) << server.output();
 }
 
 // GET http://127.0.0.1:PORT/PATH with civetweb's client; the status and the body.
@@ -241,6 +263,16 @@ TEST_F(NetTest, TheServerBinaryServesItsFiguresForPrometheus) {
   EXPECT_THAT(body, ::testing::HasSubstr("\nputt_rooms_rooms 1\n"));
   EXPECT_THAT(body, ::testing::HasSubstr("\nputt_rooms_players 2\n"));
   EXPECT_THAT(body, ::testing::HasSubstr("# TYPE putt_rooms_relay_latency_seconds histogram\n"));
+  // The process's own series, as every exporter names them, and the build's version.
+  std::smatch resident, started;
+  ASSERT_TRUE(std::regex_search(body, resident, std::regex("\nprocess_resident_memory_bytes ([0-9.e+]+)\n"))) << body;
+  EXPECT_GT(std::stod(resident[1].str()), 1e6);
+  ASSERT_TRUE(std::regex_search(body, started, std::regex("\nprocess_start_time_seconds ([0-9.e+]+)\n"))) << body;
+  EXPECT_NEAR(std::stod(started[1].str()), static_cast<double>(std::time(nullptr)), 60.0);
+  for (const char* name : {"process_cpu_seconds_total", "process_open_fds", "process_max_fds", "process_virtual_memory_bytes"})
+    EXPECT_THAT(body, ::testing::HasSubstr(std::string("\n") + name + " ")) << name;
+  EXPECT_TRUE(std::regex_search(body, std::regex("\nputt_rooms_build_info\\{version=\"[0-9]+\\.[0-9]+\\.[0-9]+\"\\} 1\n")))
+      << body;
   // Every message the two players sent so far was relayed and timed.
   std::smatch in, timed;
   ASSERT_TRUE(std::regex_search(body, in, std::regex("\nputt_rooms_messages_received_total ([0-9]+)\n")));
@@ -260,7 +292,7 @@ TEST_F(NetTest, TheServerBinaryServesItsFiguresForPrometheus) {
 }
 
 TEST(NetProcess, TheServerBinaryRefusesABadMetricsAddress) {
-  for (const char* bad : {"nowhere", "localhost:9100"}) {
+  for (const char* bad : {"nowhere", "[::1]:9100", "no-such-host.invalid:9100"}) {
     Child server({std::string(PUTT_BINARY_DIR) + "/apps/putt-rooms/putt-rooms", "--listen", "127.0.0.1:0", "--metrics", bad});
     EXPECT_NE(server.wait(5.0), 0) << bad;
     EXPECT_NE(server.output().find("--metrics"), std::string::npos) << server.output();
