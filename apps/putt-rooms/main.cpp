@@ -130,7 +130,12 @@ int main(int argc, char** argv) {
   std::string metrics;
   app.add_option("--metrics", metrics,
                  "HOST:PORT (an IPv4 address or a host name) to serve Prometheus metrics on at /metrics (off by default)");
-  CLI11_PARSE(app, argc, argv);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    // --help and --version end here too, with 0; any fault in the options is a usage error, 2.
+    return app.exit(e) == 0 ? 0 : 2;
+  }
 
   if (!parseListen("--listen", listen, config)) return 2;
   // A fixed, predictable stream port next to the listen ports, so that a firewall can let both in.

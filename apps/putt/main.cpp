@@ -71,7 +71,12 @@ int main(int argc, char** argv) {
       ->check(putt_cli::hostPort());
   cli.add_option("--width", options.windowWidth, "Window width")->check(CLI::PositiveNumber);
   cli.add_option("--height", options.windowHeight, "Window height")->check(CLI::PositiveNumber);
-  CLI11_PARSE(cli, argc, argv);
+  try {
+    cli.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    // --help and --version end here too, with 0; any fault in the options is a usage error, 2.
+    return cli.exit(e) == 0 ? 0 : 2;
+  }
 
   if (*fixedOption) options.fixedDt = fixedDt;
   if (*secondsOption) options.seconds = seconds;

@@ -77,11 +77,13 @@ TEST(PuttBinary, BadOptionsAreRefusedWithAMessage) {
                           Case{{"--screenshot-at", "nan:shot.png"}, "not a number of seconds"},
                           Case{{"--server", "garbage:99999"}, "not a port"},
                           Case{{"--server", "no port"}, "not HOST:PORT"},
-                          Case{{"--server", "bad host!:5055"}, "not a host name"}}) {
+                          Case{{"--server", "bad host!:5055"}, "not a host name"},
+                          Case{{"--scene", "-3"}, "--scene"},
+                          Case{{"--no-such-option"}, "--no-such-option"}}) {
     std::vector<std::string> arguments = {"--headless", "--frames", "1"};
     arguments.insert(arguments.end(), bad.arguments.begin(), bad.arguments.end());
     RunResult run = runProgram(puttBinary(), arguments);
-    EXPECT_NE(run.exitCode, 0) << bad.message;
+    EXPECT_EQ(run.exitCode, 2) << bad.message << ": a bad option is a usage error, as the man page says";
     EXPECT_THAT(run.output, HasSubstr(bad.message));
   }
 }

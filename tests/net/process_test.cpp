@@ -201,6 +201,12 @@ TEST(NetProcess, TheServerBinaryRefusesABadListenAddressSayingWhy) {
     EXPECT_EQ(server.wait(5.0), 2) << c.listen;
     EXPECT_THAT(server.output(), ::testing::HasSubstr(c.reason)) << c.listen;
   }
+  // Options the parser refuses are usage errors as well.
+  for (const char* bad : {"--no-such-option", "--workers=0"}) {
+    Child server({std::string(PUTT_BINARY_DIR) + "/apps/putt-rooms/putt-rooms", bad});
+    EXPECT_EQ(server.wait(5.0), 2) << bad;
+    EXPECT_THAT(server.output(), ::testing::HasSubstr(std::string(bad).substr(0, 9))) << bad;
+  }
 }
 
 TEST_F(NetTest, TheServerBinaryListensOnAHostName) {
