@@ -69,8 +69,9 @@ int main(int argc, char** argv) {
   cli.add_option("--screenshot-at", screenshots, "SECONDS:FILE, capture the screen then");
   cli.add_option("--server", options.server, "HOST:PORT of the room server for online play")
       ->check(putt_cli::hostPort());
-  cli.add_option("--width", options.windowWidth, "Window width")->check(CLI::PositiveNumber);
-  cli.add_option("--height", options.windowHeight, "Window height")->check(CLI::PositiveNumber);
+  auto* widthOption = cli.add_option("--width", options.windowWidth, "Window width (default: the size it had last time)")
+                          ->check(CLI::PositiveNumber);
+  auto* heightOption = cli.add_option("--height", options.windowHeight, "Window height")->check(CLI::PositiveNumber);
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -104,9 +105,10 @@ int main(int argc, char** argv) {
     options.screenshots.push_back(request);
   }
   const std::string server = options.server;
-  options.prepareRuntime = [server](engine::Runtime& runtime) {
+  const bool sizeGiven = *widthOption || *heightOption;
+  options.prepareRuntime = [server, sizeGiven](engine::Runtime& runtime) {
     runtime.addSystem(std::make_unique<game::RoomService>(server));
-    runtime.addSystem(std::make_unique<game::DisplaySettings>());
+    runtime.addSystem(std::make_unique<game::DisplaySettings>(sizeGiven));
   };
   return engine::runApplication(options);
 }

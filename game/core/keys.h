@@ -18,7 +18,9 @@
 //   MAX_LEVEL         int     1               highest unlocked level of the paged level select
 //   SelectedPlayer    string  "Ball 1"        name of the chosen ball
 //   <ball name>       int     0               1 = that ball is unlocked ("Ball 1", ...)
-//   AudioVolume       float   1               master volume factor, 0 or 1
+//   AudioVolume       float   1               master volume factor, 0 or 1 (sound on / off)
+//   MusicVolume       float   1               level of the music, 0 to 1 (times AudioVolume)
+//   EffectsVolume     float   1               level of every other sound, 0 to 1 (times AudioVolume)
 //   GolfXAxis         int     0               inverted horizontal aim
 //   Hole <scene>      string  none            result of that hole as three lines of text
 //   GDPR              int     0               3 = the consent question has been answered
@@ -28,6 +30,10 @@
 //   GraphicsQuality   int     absent: the     the graphics quality level the player chose
 //                             device's own
 //   Fullscreen        int     0               1 = the desktop window fills the screen
+//   WindowWidth, WindowHeight  int  absent    the desktop window's size in points when it was
+//                                             last resized (used when no --width / --height)
+//   Key <button>      string  absent          a key the player added to a named button
+//                                             ("Key SelectButton" = "Space"), beside its own keys
 #pragma once
 
 #include <string>
@@ -54,6 +60,12 @@ inline constexpr std::string_view TOTAL_GAMES = "TOTAL_GAMES";
 inline constexpr std::string_view LAST_SCENE = "LAST_SCENE";
 inline constexpr std::string_view GRAPHICS_QUALITY = "GraphicsQuality";
 inline constexpr std::string_view FULLSCREEN = "Fullscreen";
+inline constexpr std::string_view MUSIC_VOLUME = "MusicVolume";
+inline constexpr std::string_view EFFECTS_VOLUME = "EffectsVolume";
+inline constexpr std::string_view WINDOW_WIDTH = "WindowWidth";
+inline constexpr std::string_view WINDOW_HEIGHT = "WindowHeight";
+// "Key " + the named button's name ("Key PauseGame").
+inline constexpr std::string_view KEY_PREFIX = "Key ";
 
 // Values of "Mode".
 inline constexpr std::string_view MODE_SINGLE_PLAYER = "SinglePlayer";

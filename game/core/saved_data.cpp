@@ -1,6 +1,7 @@
 // Saved-data accessors over the engine's store.
 #include "game/core/saved_data.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -149,6 +150,39 @@ int SavedData::graphicsQuality(int defaultValue) {
 bool SavedData::setGraphicsQuality(int level) { return savedStore().setInt(keys::GRAPHICS_QUALITY, level); }
 bool SavedData::fullscreen() { return savedStore().getInt(keys::FULLSCREEN, 0) != 0; }
 bool SavedData::setFullscreen(bool on) { return savedStore().setInt(keys::FULLSCREEN, on ? 1 : 0); }
+
+int SavedData::windowWidth() {
+  const int width = savedStore().getInt(keys::WINDOW_WIDTH, 0);
+  return width > 0 && windowHeight() > 0 ? width : 0;
+}
+int SavedData::windowHeight() {
+  const int height = savedStore().getInt(keys::WINDOW_HEIGHT, 0);
+  return height > 0 && savedStore().getInt(keys::WINDOW_WIDTH, 0) > 0 ? height : 0;
+}
+bool SavedData::setWindowSize(int width, int height) {
+  return savedStore().setInt(keys::WINDOW_WIDTH, width) && savedStore().setInt(keys::WINDOW_HEIGHT, height);
+}
+
+namespace {
+float level(std::string_view key) {
+  const float value = savedStore().getFloat(key, 1.0f);
+  return std::isfinite(value) ? std::clamp(value, 0.0f, 1.0f) : 1.0f;
+}
+}  // namespace
+
+float SavedData::musicVolume() { return level(keys::MUSIC_VOLUME); }
+float SavedData::effectsVolume() { return level(keys::EFFECTS_VOLUME); }
+bool SavedData::setMusicVolume(float value) { return savedStore().setFloat(keys::MUSIC_VOLUME, std::clamp(value, 0.0f, 1.0f)); }
+bool SavedData::setEffectsVolume(float value) {
+  return savedStore().setFloat(keys::EFFECTS_VOLUME, std::clamp(value, 0.0f, 1.0f));
+}
+
+std::string SavedData::addedKey(std::string_view button) {
+  return savedStore().getString(std::string(keys::KEY_PREFIX) + std::string(button), "");
+}
+bool SavedData::setAddedKey(std::string_view button, std::string_view key) {
+  return savedStore().setString(std::string(keys::KEY_PREFIX) + std::string(button), key);
+}
 
 bool SavedData::deleteAll() { return savedStore().deleteAll(); }
 

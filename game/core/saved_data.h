@@ -106,6 +106,21 @@ class SavedData {
   static bool setGraphicsQuality(int level);
   static bool fullscreen();  // false when absent
   static bool setFullscreen(bool on);
+  // The window's size in points from the last resize; (0, 0) when absent or not positive.
+  static int windowWidth();
+  static int windowHeight();
+  static bool setWindowSize(int width, int height);
+
+  // --- volume levels: "MusicVolume", "EffectsVolume" (0 to 1, 1 when absent; a stored value
+  // outside is read clamped) ---
+  static float musicVolume();
+  static float effectsVolume();
+  static bool setMusicVolume(float level);
+  static bool setEffectsVolume(float level);
+
+  // --- "Key <button>": the key the player added to a named button, "" when none ---
+  static std::string addedKey(std::string_view button);
+  static bool setAddedKey(std::string_view button, std::string_view key);
 
   // Removes every key (options "DeleteData", the main menu's and the consent screen's reset).
   static bool deleteAll();

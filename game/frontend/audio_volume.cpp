@@ -5,10 +5,15 @@
 #include "engine/core/registry.h"
 #include "engine/core/runtime.h"
 #include "game/core/qelt_constants.h"
+#include "game/core/saved_data.h"
 
 namespace game {
 
 namespace Qelt {
+
+float savedVolumeFactor(bool music) {
+  return Constants::getAudioVolume() * (music ? SavedData::musicVolume() : SavedData::effectsVolume());
+}
 
 void AudioVolume::awake() {
   if (auto* source = getComponent<engine::AudioSource>()) m_initalVol = source->volume;
@@ -17,7 +22,7 @@ void AudioVolume::awake() {
 
 void AudioVolume::updateVolume() {
   if (auto* source = getComponent<engine::AudioSource>())
-    source->setVolume(Constants::getAudioVolume() * m_initalVol);
+    source->setVolume(savedVolumeFactor(music) * m_initalVol);
 }
 
 void AudioVolume::updateAll() {
@@ -36,16 +41,17 @@ void AudioVolume::update() {
 
 void AudioVolume::applyVolume() {
   if (auto* source = getComponent<engine::AudioSource>())
-    source->setVolume(Qelt::Constants::getAudioVolume() * volScalar);
+    source->setVolume(Qelt::savedVolumeFactor(music) * volScalar);
 }
 
 using QeltAudioVolume = Qelt::AudioVolume;
 PUTT_COMPONENT_AS(QeltAudioVolume, "Qelt.AudioVolume") {
+  type.field("music", &QeltAudioVolume::music);
   type.method("updateVolume", &QeltAudioVolume::updateVolume);
 }
 
 PUTT_COMPONENT(AudioVolume) {
-  type.field("volScalar", &AudioVolume::volScalar).field("useUpdate", &AudioVolume::useUpdate);
+  type.field("volScalar", &AudioVolume::volScalar).field("useUpdate", &AudioVolume::useUpdate).field("music", &AudioVolume::music);
 }
 
 }  // namespace game

@@ -1,6 +1,8 @@
 // The saved display choices and the fullscreen keys; see display_settings.h.
 #include "game/frontend/display_settings.h"
 
+#include <cmath>
+
 #include "engine/components/input_system.h"
 #include "engine/components/render_system.h"
 #include "engine/log/log.h"
@@ -24,7 +26,26 @@ void DisplaySettings::beginFrame(engine::Runtime& runtime) {
       engine::Log::info("DisplaySettings: saved graphics quality " + std::to_string(saved) +
                         " is not a level of this build; kept " + device.qualityName());
   }
+  if (device.mode() == engine::DisplayMode::Windowed) {
+    m_savedWidth = SavedData::windowWidth();
+    m_savedHeight = SavedData::windowHeight();
+    if (!m_sizeGiven && m_savedWidth > 0) device.setSize(m_savedWidth, m_savedHeight);
+  }
   if (SavedData::fullscreen()) device.setFullscreen(true);
+}
+
+void DisplaySettings::keepWindowSize(engine::Runtime& runtime) {
+  engine::RenderSystem* renderer = runtime.system<engine::RenderSystem>();
+  if (renderer == nullptr || !m_applied) return;
+  engine::GraphicsDevice& device = renderer->device();
+  if (device.mode() != engine::DisplayMode::Windowed || device.fullscreen()) return;
+  const float perPoint = device.pixelsPerPoint() > 0.0f ? device.pixelsPerPoint() : 1.0f;
+  const int width = static_cast<int>(std::lround(static_cast<float>(device.size().x) / perPoint));
+  const int height = static_cast<int>(std::lround(static_cast<float>(device.size().y) / perPoint));
+  if (width <= 0 || height <= 0 || (width == m_savedWidth && height == m_savedHeight)) return;
+  SavedData::setWindowSize(width, height);
+  m_savedWidth = width;
+  m_savedHeight = height;
 }
 
 bool DisplaySettings::fullscreenKeyPressed(const engine::Input& input) {
@@ -35,6 +56,7 @@ bool DisplaySettings::fullscreenKeyPressed(const engine::Input& input) {
 }
 
 void DisplaySettings::afterFixedSteps(engine::Runtime& runtime) {
+  keepWindowSize(runtime);
   engine::InputSystem* input = runtime.system<engine::InputSystem>();
   engine::RenderSystem* renderer = runtime.system<engine::RenderSystem>();
   if (input == nullptr || renderer == nullptr || !fullscreenKeyPressed(input->input())) return;

@@ -2,10 +2,12 @@
 //
 // A system of the game's runtime (apps/putt adds it). In its first frame it applies the saved
 // graphics quality ("GraphicsQuality", when one was chosen in the options) and the saved
-// fullscreen flag ("Fullscreen") to the graphics device. Every frame, F11 or Alt+Return
-// switches the desktop window between fullscreen and a window, and saves the choice. Windows
-// are resizable; every layout follows the frame's size, so nothing more is needed for that.
-// Headless and offscreen runs have no window: the flag is still saved, the device ignores it.
+// fullscreen flag ("Fullscreen") to the graphics device, and the window's size from the last
+// run ("WindowWidth", "WindowHeight") unless the command line gave one. Every frame, F11 or
+// Alt+Return switches the desktop window between fullscreen and a window, and saves the choice;
+// a window the player resized has its new size saved. Every layout follows the frame's size.
+// Headless and offscreen runs have no window: the flag is still saved, the device ignores it,
+// and no size is taken or saved.
 #pragma once
 
 #include "engine/core/runtime.h"
@@ -18,6 +20,9 @@ namespace game {
 
 class DisplaySettings final : public engine::System {
  public:
+  // `sizeFromCommandLine`: --width or --height was given, so the saved size is not applied.
+  explicit DisplaySettings(bool sizeFromCommandLine = false) : m_sizeGiven(sizeFromCommandLine) {}
+
   void beginFrame(engine::Runtime& runtime) override;
   void afterFixedSteps(engine::Runtime& runtime) override;
 
@@ -25,7 +30,12 @@ class DisplaySettings final : public engine::System {
   static bool fullscreenKeyPressed(const engine::Input& input);
 
  private:
+  void keepWindowSize(engine::Runtime& runtime);
+
   bool m_applied = false;
+  bool m_sizeGiven = false;
+  int m_savedWidth = 0;  // the size last saved or applied, in window points
+  int m_savedHeight = 0;
 };
 
 }  // namespace game

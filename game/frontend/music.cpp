@@ -15,7 +15,9 @@ void MusicPlayer<Volume>::createMusic() {
   engine::GameObject& object = scene().createObject("Music");
   auto& source = object.addComponent<engine::AudioSource>();
   source.loop = true;
-  object.addComponent<Volume>();
+  Volume& volume = object.addComponent<Volume>();
+  volume.music = true;  // set after its awake: the level of the music applies from here on
+  if constexpr (requires { volume.updateVolume(); }) volume.updateVolume(); else volume.applyVolume();
   scene().keepAcrossLoads(object);
   K_MUSIC = engine::Ref<engine::GameObject>(object);
   K_AUDIO = engine::Ref<engine::AudioSource>(source);

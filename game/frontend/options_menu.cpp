@@ -1,9 +1,13 @@
 // The options panel; see options_menu.h.
 #include "game/frontend/options_menu.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/components/render_system.h"
 #include "engine/core/registry.h"
 #include "engine/log/log.h"
+#include "engine/ui/layout.h"
 #include "engine/ui/ui.h"
 #include "game/frontend/audio_volume.h"
 #include "game/frontend/button_toggle.h"
@@ -12,10 +16,32 @@
 
 namespace game {
 
+namespace {
+
+// `level` moved by `tenths` tenths, on the tenths, within 0 to 1.
+float stepLevel(float level, int tenths) {
+  return std::clamp(std::round(level * 10.0f + static_cast<float>(tenths)) / 10.0f, 0.0f, 1.0f);
+}
+
+void showLevel(engine::Text* label, const std::string& prefix, engine::UIRect* bar, float level) {
+  if (label) label->text = prefix + std::to_string(static_cast<int>(std::lround(level * 100.0f))) + "%";
+  if (bar) {
+    bar->anchorMin = {0.0f, 0.0f};
+    bar->anchorMax = {level, 1.0f};
+    bar->sizeDelta = {0.0f, 0.0f};
+  }
+}
+
+}  // namespace
+
 void OptionsMenu::awake() {
   updateAudioText();
   updateGraphicsText();
+  updateFullscreenText();
+  updateLevels();
 }
+
+void OptionsMenu::update() { updateFullscreenText(); }
 
 void OptionsMenu::onCommand(const std::string& str) {
   if (str == "DeleteData") {
@@ -24,6 +50,8 @@ void OptionsMenu::onCommand(const std::string& str) {
     closeConfirmation();
     Qelt::AudioVolume::updateAll();
     updateAudioText();
+    updateFullscreenText();
+    updateLevels();
     onDataDeleted.raise();
   } else if (str == "QualityNext") {
     stepQuality(+1);
@@ -43,7 +71,36 @@ void OptionsMenu::onCommand(const std::string& str) {
     if (auto* navigation = gameObject().getComponentInParent<ButtonToggle>()) navigation->setEnabled(false);
   } else if (str == "DeleteDataCancel") {
     closeConfirmation();
+  } else if (str == "FullscreenToggle") {
+    toggleFullscreen();
+  } else if (str == "MusicUp" || str == "MusicDown") {
+    SavedData::setMusicVolume(stepLevel(SavedData::musicVolume(), str == "MusicUp" ? 1 : -1));
+    Qelt::AudioVolume::updateAll();
+    updateLevels();
+  } else if (str == "EffectsUp" || str == "EffectsDown") {
+    SavedData::setEffectsVolume(stepLevel(SavedData::effectsVolume(), str == "EffectsUp" ? 1 : -1));
+    Qelt::AudioVolume::updateAll();
+    updateLevels();
   }
+}
+
+void OptionsMenu::toggleFullscreen() {
+  const bool on = !SavedData::fullscreen();
+  if (engine::RenderSystem* renderer = engine::currentRenderer()) renderer->device().setFullscreen(on);
+  SavedData::setFullscreen(on);
+  updateFullscreenText();
+}
+
+void OptionsMenu::updateFullscreenText() {
+  if (engine::Text* label = fullscreenText.get()) {
+    const std::string text = fullscreenPrefix + (SavedData::fullscreen() ? audioOn : audioOff);
+    if (label->text != text) label->text = text;
+  }
+}
+
+void OptionsMenu::updateLevels() {
+  showLevel(musicText.get(), musicPrefix, musicBar.get(), SavedData::musicVolume());
+  showLevel(effectsText.get(), effectsPrefix, effectsBar.get(), SavedData::effectsVolume());
 }
 
 void OptionsMenu::updateAudioText() {
@@ -82,7 +139,15 @@ PUTT_COMPONENT(OptionsMenu) {
       .field("audioPrefix", &OptionsMenu::audioPrefix)
       .field("audioOff", &OptionsMenu::audioOff)
       .field("audioOn", &OptionsMenu::audioOn)
-      .field("deleteConfirm", &OptionsMenu::deleteConfirm);
+      .field("deleteConfirm", &OptionsMenu::deleteConfirm)
+      .field("fullscreenText", &OptionsMenu::fullscreenText)
+      .field("fullscreenPrefix", &OptionsMenu::fullscreenPrefix)
+      .field("musicText", &OptionsMenu::musicText)
+      .field("musicPrefix", &OptionsMenu::musicPrefix)
+      .field("musicBar", &OptionsMenu::musicBar)
+      .field("effectsText", &OptionsMenu::effectsText)
+      .field("effectsPrefix", &OptionsMenu::effectsPrefix)
+      .field("effectsBar", &OptionsMenu::effectsBar);
   type.method("updateAudioText", &OptionsMenu::updateAudioText);
 }
 PUTT_UI_METHOD(OptionsMenu, onCommand);

@@ -1,5 +1,6 @@
-// The options panel: graphics quality, sound on and off, and deleting every saved value behind
-// a confirmation the player can cancel.
+// The options panel: graphics quality, fullscreen, sound on and off, the levels of the music and
+// of the other sounds, and deleting every saved value behind a confirmation the player can
+// cancel. Every choice is saved at once and kept across starts.
 //
 // Commands (onCommand(str), called by the panel's buttons with the exact string; tested in this
 // order, any other string does nothing):
@@ -16,14 +17,24 @@
 //                      navigation (the ButtonToggle on this object or its nearest parent) while it is
 //                      open; without a confirmation panel nothing is deleted (logged)
 //   "DeleteDataCancel" closes the confirmation; nothing is deleted
+//   "FullscreenToggle" switches the desktop window between fullscreen and a window (as F11 does)
+//                      and saves the choice ("Fullscreen"); fullscreenText follows
+//   "MusicUp" / "MusicDown"     the music's level ("MusicVolume") one tenth up / down, within 0
+//                               to 1; every volume component of the scene follows at once
+//   "EffectsUp" / "EffectsDown" the same for every other sound ("EffectsVolume")
 // The quality commands need the renderer; without one (a test without a device) they are
 // skipped. The level the player chooses is saved ("GraphicsQuality") and applied at the next
 // start (DisplaySettings). On creation the sound text and the graphics text (the current level,
 // when there is a renderer) are written.
 //
+// A level is shown as its text ("Music: 70%") and as a bar: the bar's rectangle spans that
+// fraction of its parent's width (anchorMax.x = the level).
+//
 // Scene fields: graphicsText [null: Text], graphicsPrefix ["Graphics: "], audioText [null: Text],
 // audioPrefix ["Audio: "], audioOff ["Off"], audioOn ["On"], deleteConfirm [null: the
-// confirmation panel, inactive in the scene].
+// confirmation panel, inactive in the scene], fullscreenText [null: Text], fullscreenPrefix
+// ["Fullscreen: "], musicText, effectsText [null: Text], musicPrefix ["Music: "], effectsPrefix
+// ["Effects: "], musicBar, effectsBar [null: UIRect].
 #pragma once
 
 #include <string>
@@ -35,6 +46,7 @@
 namespace engine {
 class GameObject;
 class Text;
+class UIRect;
 }  // namespace engine
 
 namespace game {
@@ -48,11 +60,21 @@ class OptionsMenu : public engine::Component {
   std::string audioOff = "Off";
   std::string audioOn = "On";
   engine::Ref<engine::GameObject> deleteConfirm;
+  engine::Ref<engine::Text> fullscreenText;
+  std::string fullscreenPrefix = "Fullscreen: ";
+  engine::Ref<engine::Text> musicText;
+  std::string musicPrefix = "Music: ";
+  engine::Ref<engine::UIRect> musicBar;
+  engine::Ref<engine::Text> effectsText;
+  std::string effectsPrefix = "Effects: ";
+  engine::Ref<engine::UIRect> effectsBar;
 
   // Raised after "DeleteData" has removed every saved key (main thread, from onCommand).
   inline static Event<> onDataDeleted;
 
   void awake() override;
+  // Keeps the fullscreen text right when F11 switched it while the panel is open.
+  void update() override;
   void onCommand(const std::string& str);
   // audioText = audioPrefix + (audioOn when saved "AudioVolume" is not 0, else audioOff).
   void updateAudioText();
@@ -60,6 +82,9 @@ class OptionsMenu : public engine::Component {
  private:
   void stepQuality(int step);
   void updateGraphicsText();
+  void updateFullscreenText();
+  void updateLevels();
+  void toggleFullscreen();
   void closeConfirmation();
 };
 

@@ -3,9 +3,11 @@
 (content/scenes/01_main_menu.json) from the layout below.
 
 Both scenes lay out on an 800 x 480 canvas (scaled with the screen, width and height weighed
-equally), so everything stays inside about 800 x 465 canvas units at every screen shape from
-800 x 480 to 1920 x 1080. Panels fill the canvas and slide with their Animator ("SlideOut");
-MainMenu switches them. Run from anywhere: python3 tools/menus/menu_scenes.py
+equally). The canvas is about 715 x 537 units at 4:3 (800 x 600, 1024 x 768) and 826 x 465 at
+16:9, so everything stays inside 700 x 465 units: no panel is clipped at any shape from 4:3
+to 16:9, and a panel slid out (one canvas width to the side, by its Animator, "SlideOut")
+shows no edge at the side of the one in view. MainMenu switches them. Run from anywhere:
+python3 tools/menus/menu_scenes.py
 """
 import json
 import os
@@ -220,7 +222,7 @@ def nickname_panel(c):
 
 def levels_panel(c):
     path = c + "/Levels Panel"
-    cols, w, h, gap = 8, 78, 62, 12
+    cols, w, h, gap = 8, 70, 62, 10
     buttons = []
     for i in range(HOLES):
         row, col = divmod(i, cols)
@@ -229,32 +231,57 @@ def levels_panel(c):
         buttons.append(button("Hole %d" % (i + 1), str(i + 1), (0.5, 0.5), (w, h),
                               [call(path + "/Card/Level List", "LevelManager", "LevelSelect", i + 2)],
                               position=(x, y), face=GREEN, font_size=26, interactable=False))
-    body = card("Card", (760, 300), [
-        label("Hint", "Finish the furthest open hole to open the next one.", (0.5, 0), (700, 28), (0, 14), 16,
+    body = card("Card", (680, 300), [
+        label("Hint", "Finish the furthest open hole to open the next one.", (0.5, 0), (640, 28), (0, 14), 16,
               SOFT_INK, pivot=(0.5, 0)),
-        obj("Level List", [rect((0.5, 0.5), (720, 210)), {"type": "LevelManager"}], buttons, position=(0, 18)),
+        obj("Level List", [rect((0.5, 0.5), (640, 210)), {"type": "LevelManager"}], buttons, position=(0, 18)),
     ], position=(0, 4))
     nav = [path + "/Card/Level List/Hole %d" % (i + 1) for i in range(HOLES)] + [path + "/Back"]
     return panel("Levels Panel", [title("Choose a hole", 20), body, back_button(c, "LevelsBack", path)],
                  [navigation(nav, path + "/Back"), clicks()], False)
 
 
+def level_row(name, caption, y, opt, command):
+    """A level from 0 to 100 %: its caption ("Music: 80%"), a bar that fills to the level
+    between a down and an up button."""
+    track = image(name + " Track", (0.5, 0), (170, 14), (0, y + 40), color=[0.82, 0.85, 0.88, 1], radius=7,
+                  pivot=(0.5, 0), children=[
+                      obj(name + " Bar", [{"type": "UIRect", "anchorMin": [0, 0], "anchorMax": [1, 1],
+                                           "pivot": [0, 0.5], "sizeDelta": [0, 0]},
+                                          {"type": "Image", "color": BLUE, "cornerRadius": 7}])])
+    return [
+        label(name, caption, (0.5, 0), (200, 34), (0, y), 20, INK, True, pivot=(0.5, 0)),
+        track,
+        button(name + " Down", "-", (0.5, 0), (48, 44), [call(opt, "OptionsMenu", "onCommand", command + "Down")],
+               position=(-118, y + 18), face=BLUE, font_size=26, pivot=(0.5, 0)),
+        button(name + " Up", "+", (0.5, 0), (48, 44), [call(opt, "OptionsMenu", "onCommand", command + "Up")],
+               position=(118, y + 18), face=BLUE, font_size=26, pivot=(0.5, 0)),
+    ]
+
+
 def options_panel(c):
     path = c + "/Options Panel"
     opt = path
-    body = card("Card", (520, 290), [
-        label("Graphics", "Graphics quality", (0.5, 0), (300, 40), (0, 24), 22, INK, True, pivot=(0.5, 0)),
-        button("Quality Down", "<", (0.5, 0), (56, 48), [call(opt, "OptionsMenu", "onCommand", "QualityPrev")],
-               position=(-200, 20), face=BLUE, font_size=26, pivot=(0.5, 0)),
-        button("Quality Up", ">", (0.5, 0), (56, 48), [call(opt, "OptionsMenu", "onCommand", "QualityNext")],
-               position=(200, 20), face=BLUE, font_size=26, pivot=(0.5, 0)),
-        label("Audio", "Audio: On", (0.5, 0), (300, 40), (0, 96), 22, INK, True, pivot=(0.5, 0)),
-        button("Sound", "Sound on / off", (0.5, 0), (240, 48), [call(opt, "OptionsMenu", "onCommand", "AudioToggle")],
-               position=(0, 140), face=BLUE, font_size=18, pivot=(0.5, 0)),
-        button("Delete Data", "Delete saved data", (0.5, 0), (240, 48),
-               [call(opt, "OptionsMenu", "onCommand", "DeleteDataAsk")], position=(0, 210), face=RED, font_size=18,
+    # Two columns: the picture on the left, the sound on the right.
+    left = obj("Picture", [rect((0, 0), (320, 300), (0, 0))], [
+        label("Graphics", "Graphics quality", (0.5, 0), (180, 40), (0, 20), 19, INK, True, pivot=(0.5, 0)),
+        button("Quality Down", "<", (0.5, 0), (48, 44), [call(opt, "OptionsMenu", "onCommand", "QualityPrev")],
+               position=(-118, 18), face=BLUE, font_size=26, pivot=(0.5, 0)),
+        button("Quality Up", ">", (0.5, 0), (48, 44), [call(opt, "OptionsMenu", "onCommand", "QualityNext")],
+               position=(118, 18), face=BLUE, font_size=26, pivot=(0.5, 0)),
+        button("Fullscreen", "Fullscreen: Off", (0.5, 0), (240, 46),
+               [call(opt, "OptionsMenu", "onCommand", "FullscreenToggle")], position=(0, 92), face=BLUE,
+               font_size=18, pivot=(0.5, 0)),
+        button("Delete Data", "Delete saved data", (0.5, 0), (240, 46),
+               [call(opt, "OptionsMenu", "onCommand", "DeleteDataAsk")], position=(0, 232), face=RED, font_size=18,
                pivot=(0.5, 0)),
-    ], position=(0, 6))
+    ])
+    right = obj("Sound", [rect((1, 0), (320, 300), (1, 0))], [
+        button("Sound", "Audio: On", (0.5, 0), (240, 46), [call(opt, "OptionsMenu", "onCommand", "AudioToggle")],
+               position=(0, 18), face=BLUE, font_size=18, pivot=(0.5, 0)),
+    ] + level_row("Music", "Music: 100%", 84, opt, "Music") + level_row("Effects", "Effects: 100%", 170, opt,
+                                                                       "Effects"))
+    body = card("Card", (660, 300), [left, right], position=(0, 6))
     # The dialog covers the options: a dark shade and an opaque card, its own key navigation
     # (Cancel first, the safe answer) and click sounds.
     dialog = path + "/Delete Confirm/Card/"
@@ -269,8 +296,15 @@ def options_panel(c):
                    [call(opt, "OptionsMenu", "onCommand", "DeleteDataCancel")], position=(100, -22), face=GREY,
                    pivot=(0.5, 1)),
         ], color=OPAQUE_CARD)], active=False)
-    nav = [path + "/Card/" + n for n in ("Quality Down", "Quality Up", "Sound", "Delete Data")] + [path + "/Back"]
-    comps = [{"type": "OptionsMenu", "graphicsText": path + "/Card/Graphics", "audioText": path + "/Card/Audio",
+    card_path = path + "/Card/"
+    nav = [card_path + "Picture/" + n for n in ("Quality Down", "Quality Up", "Fullscreen")]
+    nav += [card_path + "Sound/" + n for n in ("Sound", "Music Down", "Music Up", "Effects Down", "Effects Up")]
+    nav += [card_path + "Picture/Delete Data", path + "/Back"]
+    comps = [{"type": "OptionsMenu", "graphicsText": card_path + "Picture/Graphics",
+              "audioText": card_path + "Sound/Sound/Label", "fullscreenText": card_path + "Picture/Fullscreen/Label",
+              "musicText": card_path + "Sound/Music", "musicBar": card_path + "Sound/Music Track/Music Bar",
+              "effectsText": card_path + "Sound/Effects",
+              "effectsBar": card_path + "Sound/Effects Track/Effects Bar",
               "deleteConfirm": path + "/Delete Confirm"}, navigation(nav, path + "/Back"), clicks()]
     return panel("Options Panel", [title("Options", 20), body, back_button(c, "OptionsBack", path), confirm],
                  comps, False)
@@ -299,7 +333,7 @@ def shop_panel(c):
     path = c + "/Shop Panel"
     cells = []
     for i, (name, price) in enumerate(BALLS):
-        x = (i - (len(BALLS) - 1) / 2) * 124
+        x = (i - (len(BALLS) - 1) / 2) * 112
         cell_path = path + "/Balls/Cell %d" % (i + 1)
         ball = obj(name, [rect((0.5, 1), (30, 30), (0.5, 1)),
                           {"type": "Toggle", "interactable": False, "onColor": GREEN,
@@ -309,15 +343,15 @@ def shop_panel(c):
         picture = image("Picture", (0.5, 0), (84, 84), (0, 14), texture="Textures/Shop/" + name, pivot=(0.5, 0),
                         children=[image("Lock", (1, 1), (34, 34), (6, 6), texture="Textures/Shop/Padlock",
                                         pivot=(1, 1))])
-        price_row = obj("Price", [rect((0.5, 0), (110, 74), (0.5, 0)),
+        price_row = obj("Price", [rect((0.5, 0), (100, 74), (0.5, 0)),
                                   text_comp(str(price), 18, INK, True, "UpperCenter")],
-                        [button("Buy " + name, "Buy", (0.5, 1), (96, 36),
+                        [button("Buy " + name, "Buy", (0.5, 1), (90, 36),
                                 [call(cell_path + "/" + name, "BallLock", "Buy")], face=ORANGE, font_size=17,
                                 pivot=(0.5, 1), radius=10)],
                         position=(0, 104))
-        cells.append(image("Cell %d" % (i + 1), (0.5, 0.5), (114, 236), (x, 0), color=CARD, radius=16,
+        cells.append(image("Cell %d" % (i + 1), (0.5, 0.5), (104, 236), (x, 0), color=CARD, radius=16,
                            children=[picture, price_row, ball]))
-    balls = obj("Balls", [rect((0.5, 0.5), (740, 236))], cells, position=(0, 14))
+    balls = obj("Balls", [rect((0.5, 0.5), (664, 236))], cells, position=(0, 14))
     hint = image("Hint", (0.5, 0), (440, 32), (0, 76), color=DARK_CARD, radius=16, pivot=(0.5, 0), children=[
         label("Text", "Points buy balls. Tick a ball to play with it.", (0.5, 0.5), (420, 28), (0, 0), 16, WHITE,
               True)])

@@ -142,6 +142,102 @@ TEST(DisplaySettings, ASavedLevelThisBuildDoesNotHaveIsIgnoredAndF11OrAltReturnS
   EXPECT_FALSE(SavedData::fullscreen());
 }
 
+TEST(OptionsMenu, TheMusicAndEffectsLevelsStepByTenthsWithinTheEndsAndReachTheirSourcesAtOnce) {
+  MenuScene menu;
+  engine::GameObject& music = menu.scene().createObject("Music");
+  auto& musicSource = music.addComponent<engine::AudioSource>();
+  musicSource.volume = 0.8f;
+  music.addComponent<Qelt::AudioVolume>().music = true;
+  engine::GameObject& effect = menu.scene().createObject("Hit");
+  auto& effectSource = effect.addComponent<engine::AudioSource>();
+  effect.addComponent<Qelt::AudioVolume>();
+  OptionsPanel panel = optionsPanel(menu);
+  auto& musicText = menu.scene().createObject("Music Text").addComponent<engine::Text>();
+  auto& bar = menu.scene().createObject("Music Bar").addComponent<engine::UIRect>();
+  panel.options->musicText = engine::Ref<engine::Text>(&musicText);
+  panel.options->musicBar = engine::Ref<engine::UIRect>(&bar);
+
+  const struct {
+    const char* command;
+    float music, effects;
+    const char* text;
+  } steps[] = {{"MusicDown", 0.9f, 1.0f, "Music: 90%"}, {"MusicDown", 0.8f, 1.0f, "Music: 80%"},
+               {"EffectsDown", 0.8f, 0.9f, "Music: 80%"}, {"MusicUp", 0.9f, 0.9f, "Music: 90%"},
+               {"MusicUp", 1.0f, 0.9f, "Music: 100%"},  {"MusicUp", 1.0f, 0.9f, "Music: 100%"}};
+  for (const auto& step : steps) {
+    panel.options->onCommand(step.command);
+    EXPECT_FLOAT_EQ(SavedData::musicVolume(), step.music) << step.command;
+    EXPECT_FLOAT_EQ(SavedData::effectsVolume(), step.effects) << step.command;
+    EXPECT_EQ(musicText.text, step.text);
+    EXPECT_FLOAT_EQ(bar.anchorMax.x, step.music) << "the bar fills to the level";
+    EXPECT_FLOAT_EQ(musicSource.volume, 0.8f * step.music) << "the music follows its own level";
+    EXPECT_FLOAT_EQ(effectSource.volume, step.effects) << "the other sounds follow theirs";
+  }
+  for (int i = 0; i < 12; ++i) panel.options->onCommand("EffectsDown");
+  EXPECT_FLOAT_EQ(SavedData::effectsVolume(), 0.0f) << "no lower than silence";
+  EXPECT_FLOAT_EQ(effectSource.volume, 0.0f);
+  EXPECT_FLOAT_EQ(musicSource.volume, 0.8f) << "silent effects leave the music";
+  panel.options->onCommand("AudioToggle");
+  EXPECT_FLOAT_EQ(musicSource.volume, 0.0f) << "the sound switch still silences everything";
+  panel.options->onCommand("AudioToggle");
+
+  // Stored values outside the range read clamped; deleting the saved data brings both back.
+  savedStore().setFloat(keys::MUSIC_VOLUME, 7.0f);
+  EXPECT_FLOAT_EQ(SavedData::musicVolume(), 1.0f);
+  savedStore().setFloat(keys::MUSIC_VOLUME, -1.0f);
+  EXPECT_FLOAT_EQ(SavedData::musicVolume(), 0.0f);
+  panel.options->onCommand("DeleteDataAsk");
+  panel.options->onCommand("DeleteData");
+  EXPECT_FLOAT_EQ(SavedData::musicVolume(), 1.0f);
+  EXPECT_FLOAT_EQ(SavedData::effectsVolume(), 1.0f);
+  EXPECT_EQ(musicText.text, "Music: 100%");
+}
+
+TEST(OptionsMenu, TheFullscreenEntrySwitchesAndSavesItAndItsTextFollowsF11Too) {
+  MenuScene menu({}, true);
+  OptionsPanel panel = optionsPanel(menu);
+  auto& text = menu.scene().createObject("Fullscreen Text").addComponent<engine::Text>();
+  panel.options->fullscreenText = engine::Ref<engine::Text>(&text);
+  KeyEvents& keys = menu.runtime.addSystem(std::make_unique<KeyEvents>());
+  menu.runtime.addSystem(std::make_unique<DisplaySettings>());
+  menu.run(1);
+  EXPECT_EQ(text.text, "Fullscreen: Off");
+  panel.options->onCommand("FullscreenToggle");
+  EXPECT_TRUE(SavedData::fullscreen());
+  EXPECT_EQ(text.text, "Fullscreen: On");
+  keys.pending = {{engine::Key::F11, true}};
+  menu.run(1);
+  EXPECT_FALSE(SavedData::fullscreen());
+  EXPECT_EQ(text.text, "Fullscreen: Off") << "F11 while the panel is open";
+}
+
+// A real window (on SDL's offscreen video driver, as every test runs): the size the player
+// gives it is saved, and the next start opens at that size unless the command line gave one.
+TEST(DisplaySettings, AResizedWindowKeepsItsSizeForTheNextStartUnlessTheCommandLineGivesOne) {
+  for (const bool sizeGiven : {false, true}) {
+    SCOPED_TRACE(sizeGiven ? "--width given" : "no --width");
+    MenuScene menu;
+    engine::DeviceConfig config;
+    config.mode = engine::DisplayMode::Windowed;
+    config.width = 640;
+    config.height = 360;
+    std::string error;
+    auto device = engine::GraphicsDevice::create(config, error);
+    if (!device) GTEST_SKIP() << "no window here: " << error;
+    engine::GraphicsDevice& window = *device;
+    menu.runtime.addSystem(std::make_unique<engine::RenderSystem>(std::move(device)));
+    SavedData::setWindowSize(900, 500);  // what the last run saved
+    menu.runtime.addSystem(std::make_unique<DisplaySettings>(sizeGiven));
+    menu.run(2);
+    const glm::ivec2 opened = window.size();
+    EXPECT_EQ(opened, sizeGiven ? glm::ivec2(640, 360) : glm::ivec2(900, 500));
+    window.setSize(1000, 700);  // the player drags the window's edge
+    menu.run(2);
+    EXPECT_EQ(SavedData::windowWidth(), 1000);
+    EXPECT_EQ(SavedData::windowHeight(), 700);
+  }
+}
+
 TEST(OptionsMenu, QualityStepsStopAtTheEndsAndNameTheLevel) {
   MenuScene menu({}, true);
   ASSERT_NE(menu.renderer, nullptr);
