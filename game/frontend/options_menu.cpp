@@ -7,7 +7,6 @@
 #include "engine/components/render_system.h"
 #include "engine/core/registry.h"
 #include "engine/log/log.h"
-#include "engine/ui/layout.h"
 #include "engine/ui/ui.h"
 #include "game/frontend/audio_volume.h"
 #include "game/frontend/button_toggle.h"

@@ -116,10 +116,12 @@ std::string walkScript(const Device& d, int limit) {
   w.press(3.0, d.down).press(3.4, d.select);                     // Buy Ball 2: too dear, nothing
   w.press(4.0, d.back);                                          // back to the main panel
   w.press(5.0, d.down).press(5.4, d.select);                     // Options
-  w.press(6.4, d.down).press(6.7, d.down).press(7.0, d.down).press(7.3, d.select);  // Delete saved data
-  w.press(8.0, d.select);                                        // Cancel
-  w.press(8.6, d.select).press(9.2, d.down).press(9.6, d.select);  // asked again: Delete
-  w.press(10.4, d.back);                                         // back to the main panel
+  // Quality < and >, Fullscreen, Audio, Music - and +, Effects - and +: eight steps to Delete saved data.
+  for (int step = 0; step < 8; ++step) w.press(6.0 + 0.2 * step, d.down);
+  w.press(7.7, d.select);                                        // Delete saved data
+  w.press(8.4, d.select);                                        // Cancel
+  w.press(9.0, d.select).press(9.6, d.down).press(10.0, d.select);  // asked again: Delete
+  w.press(10.8, d.back);                                         // back to the main panel
   return w.text();
 }
 
