@@ -9,6 +9,7 @@
 #include "engine/app/content_location.h"
 #include "engine/core/runtime.h"
 #include "game/frontend/display_settings.h"
+#include "game/frontend/key_settings.h"
 #include "game/online/room_service.h"
 #include "engine/log/log.h"
 #include "cli_checks.h"
@@ -109,6 +110,7 @@ int main(int argc, char** argv) {
   options.prepareRuntime = [server, sizeGiven](engine::Runtime& runtime) {
     runtime.addSystem(std::make_unique<game::RoomService>(server));
     runtime.addSystem(std::make_unique<game::DisplaySettings>(sizeGiven));
+    runtime.addSystem(std::make_unique<game::KeySettings>());
   };
   return engine::runApplication(options);
 }

@@ -84,7 +84,8 @@ std::uint8_t Input::namedHeldMask() const {
     const bool alt = m_keyHeld[idx(Key::LeftAlt)] || m_keyHeld[idx(Key::RightAlt)];
     for (std::size_t k = 0; k < KEY_COUNT && !held; ++k) {
       const auto key = static_cast<Key>(k);
-      held = m_keyHeld[k] && keyTriggers(key, button) && !(alt && key == Key::Return);
+      held = m_keyHeld[k] && (keyTriggers(key, button) || (key == m_addedKeys[n] && key != Key::Unknown)) &&
+             !(alt && key == Key::Return);
     }
     for (std::size_t p = 0; p < PAD_BUTTON_COUNT && !held; ++p) {
       held = m_padHeld[p] > 0 && padButtonTriggers(static_cast<PadButton>(p), button);
@@ -102,6 +103,19 @@ void Input::updateNamedEdges(std::uint8_t before) {
     if (!was && is) m_namedEdges[n].down = true;
     if (was && !is) m_namedEdges[n].up = true;
   }
+}
+
+void Input::setAddedKey(NamedButton button, Key key) {
+  const auto n = static_cast<std::size_t>(button);
+  if (n >= NAMED_BUTTON_COUNT) return;
+  const std::uint8_t before = namedHeldMask();
+  m_addedKeys[n] = key == Key::Count ? Key::Unknown : key;
+  updateNamedEdges(before);
+}
+
+Key Input::addedKey(NamedButton button) const {
+  const auto n = static_cast<std::size_t>(button);
+  return n < NAMED_BUTTON_COUNT ? m_addedKeys[n] : Key::Unknown;
 }
 
 void Input::keyDown(Key key) {

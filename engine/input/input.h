@@ -33,6 +33,10 @@
 //   NextButton     Down arrow, Right arrow        D-pad down, D-pad right, right shoulder
 //   PauseGame      Escape, P, Android Back        Start, B
 //
+//   Each named button may have one key more, the player's own (`setAddedKey`, the options'
+//   key remap): it counts as one of the button's keys, beside the ones above, which stay so
+//   that the menus can always be reached.
+//
 //   A named button is held while any of its keys or pad buttons is held (any pad counts) or
 //   while a script holds it (`button_down NAME`); it goes down when the first source presses it
 //   and up when the last one lets go. Space is left out of the mapping on purpose: it takes
@@ -263,6 +267,10 @@ class Input {
   // also start a swing in the hole behind the panel).
   void consume(NamedButton button);
 
+  // The player's own key for `button`, beside its usual keys (Key::Unknown: none).
+  void setAddedKey(NamedButton button, Key key);
+  Key addedKey(NamedButton button) const;
+
   // --- flags the main loop applies to the window ---
   void setCursorVisible(bool visible) { m_cursorVisible = visible; }
   bool cursorVisible() const { return m_cursorVisible; }
@@ -311,6 +319,7 @@ class Input {
   std::array<int, PAD_BUTTON_COUNT> m_padHeld{};  // count: several pads may hold one button
   std::array<float, PAD_AXIS_COUNT> m_padAxes{};
   std::array<bool, NAMED_BUTTON_COUNT> m_namedDirect{};
+  std::array<Key, NAMED_BUTTON_COUNT> m_addedKeys{};
   std::array<Edges, NAMED_BUTTON_COUNT> m_namedEdges{};
 
   std::vector<TouchState> m_touches;

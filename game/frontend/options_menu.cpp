@@ -9,7 +9,9 @@
 #include "engine/log/log.h"
 #include "engine/ui/ui.h"
 #include "game/frontend/audio_volume.h"
+#include "engine/components/input_system.h"
 #include "game/frontend/button_toggle.h"
+#include "game/frontend/key_settings.h"
 #include "game/core/qelt_constants.h"
 #include "game/core/saved_data.h"
 
@@ -40,7 +42,65 @@ void OptionsMenu::awake() {
   updateLevels();
 }
 
-void OptionsMenu::update() { updateFullscreenText(); }
+void OptionsMenu::update() {
+  updateFullscreenText();
+  captureKey();
+}
+
+namespace {
+
+constexpr engine::NamedButton KEY_ROWS[] = {engine::NamedButton::Select, engine::NamedButton::Prev,
+                                            engine::NamedButton::Next, engine::NamedButton::Pause};
+constexpr const char* KEY_ROW_NAMES[] = {"Select", "Previous", "Next", "Back / Pause"};
+constexpr const char* KEYS_HINT = "Choose a button, then press the key to add to it.";
+
+void setHint(engine::Text* hint, const std::string& text) {
+  if (hint) hint->text = text;
+}
+
+}  // namespace
+
+void OptionsMenu::setPanelNavigation(bool enabled) {
+  if (auto* navigation = gameObject().getComponentInParent<ButtonToggle>()) navigation->setEnabled(enabled);
+}
+
+void OptionsMenu::updateKeyTexts() {
+  engine::Input* input = engine::currentInput();
+  for (std::size_t row = 0; row < keyTexts.size() && row < std::size(KEY_ROWS); ++row) {
+    engine::Text* label = keyTexts[row].get();
+    if (!label) continue;
+    const bool waiting = m_capturing == static_cast<int>(row);
+    label->text = std::string(KEY_ROW_NAMES[row]) + ": " +
+                  (waiting ? std::string("press a key") : input ? KeySettings::describe(*input, KEY_ROWS[row]) : "");
+  }
+}
+
+void OptionsMenu::captureKey() {
+  if (m_capturing < 0) return;
+  engine::Input* input = engine::currentInput();
+  if (!input || scene().time().frameCount() < m_captureFrom) return;
+  for (std::size_t k = 1; k < engine::KEY_COUNT; ++k) {
+    const auto key = static_cast<engine::Key>(k);
+    if (!input->keyWentDown(key)) continue;
+    const engine::NamedButton button = KEY_ROWS[m_capturing];
+    if (key == engine::Key::Escape) {
+      setHint(keysHint.get(), "Kept as it was.");
+    } else {
+      std::string why;
+      if (KeySettings::addKey(*input, button, key, why))
+        setHint(keysHint.get(), std::string(engine::keyName(key)) + " saved for " + KEY_ROW_NAMES[m_capturing] + ".");
+      else
+        setHint(keysHint.get(), why + ": choose another key.");
+    }
+    // The key chose; it presses nothing else in this frame.
+    for (const engine::NamedButton each : KEY_ROWS) input->consume(each);
+    m_capturing = -1;
+    if (engine::GameObject* dialog = keysDialog.get())
+      if (auto* navigation = dialog->getComponent<ButtonToggle>()) navigation->setEnabled(true);
+    updateKeyTexts();
+    return;
+  }
+}
 
 void OptionsMenu::onCommand(const std::string& str) {
   if (str == "DeleteData") {
@@ -51,6 +111,7 @@ void OptionsMenu::onCommand(const std::string& str) {
     updateAudioText();
     updateFullscreenText();
     updateLevels();
+    if (engine::Input* input = engine::currentInput()) KeySettings::apply(*input);
     onDataDeleted.raise();
   } else if (str == "QualityNext") {
     stepQuality(+1);
@@ -70,6 +131,30 @@ void OptionsMenu::onCommand(const std::string& str) {
     if (auto* navigation = gameObject().getComponentInParent<ButtonToggle>()) navigation->setEnabled(false);
   } else if (str == "DeleteDataCancel") {
     closeConfirmation();
+  } else if (str == "KeysAsk") {
+    engine::GameObject* dialog = keysDialog.get();
+    if (!dialog) return;
+    dialog->setActive(true);
+    setPanelNavigation(false);
+    setHint(keysHint.get(), KEYS_HINT);
+    updateKeyTexts();
+  } else if (str == "KeysClose") {
+    m_capturing = -1;
+    if (engine::GameObject* dialog = keysDialog.get()) dialog->setActive(false);
+    setPanelNavigation(true);
+  } else if (str == "KeysReset") {
+    if (engine::Input* input = engine::currentInput()) KeySettings::reset(*input);
+    setHint(keysHint.get(), "Every button has its usual keys only.");
+    updateKeyTexts();
+  } else if (str.starts_with("Key") && engine::namedButtonFromName(str.substr(3))) {
+    const engine::NamedButton button = *engine::namedButtonFromName(str.substr(3));
+    for (std::size_t row = 0; row < std::size(KEY_ROWS); ++row)
+      if (KEY_ROWS[row] == button) m_capturing = static_cast<int>(row);
+    m_captureFrom = scene().time().frameCount() + 1;  // not the key that pressed this button
+    if (engine::GameObject* dialog = keysDialog.get())
+      if (auto* navigation = dialog->getComponent<ButtonToggle>()) navigation->setEnabled(false);
+    setHint(keysHint.get(), "Press the key to add (Escape keeps the keys as they are).");
+    updateKeyTexts();
   } else if (str == "FullscreenToggle") {
     toggleFullscreen();
   } else if (str == "MusicUp" || str == "MusicDown") {
@@ -146,7 +231,10 @@ PUTT_COMPONENT(OptionsMenu) {
       .field("musicBar", &OptionsMenu::musicBar)
       .field("effectsText", &OptionsMenu::effectsText)
       .field("effectsPrefix", &OptionsMenu::effectsPrefix)
-      .field("effectsBar", &OptionsMenu::effectsBar);
+      .field("effectsBar", &OptionsMenu::effectsBar)
+      .field("keysDialog", &OptionsMenu::keysDialog)
+      .field("keyTexts", &OptionsMenu::keyTexts)
+      .field("keysHint", &OptionsMenu::keysHint);
   type.method("updateAudioText", &OptionsMenu::updateAudioText);
 }
 PUTT_UI_METHOD(OptionsMenu, onCommand);

@@ -22,6 +22,13 @@
 //   "MusicUp" / "MusicDown"     the music's level ("MusicVolume") one tenth up / down, within 0
 //                               to 1; every volume component of the scene follows at once
 //   "EffectsUp" / "EffectsDown" the same for every other sound ("EffectsVolume")
+//   "KeysAsk"          opens the keys dialog `keysDialog` (pausing the panel's key navigation
+//                      as the delete question does); "KeysClose" closes it
+//   "KeySelectButton", "KeyPrevButton", "KeyNextButton", "KeyPauseGame"
+//                      waits for the next key the player presses (from the next frame on) and
+//                      adds it to that named button by KeySettings::addKey(); Escape keeps the
+//                      keys as they were; keysHint says what happened
+//   "KeysReset"        clears every added key
 // The quality commands need the renderer; without one (a test without a device) they are
 // skipped. The level the player chooses is saved ("GraphicsQuality") and applied at the next
 // start (DisplaySettings). On creation the sound text and the graphics text (the current level,
@@ -34,10 +41,14 @@
 // audioPrefix ["Audio: "], audioOff ["Off"], audioOn ["On"], deleteConfirm [null: the
 // confirmation panel, inactive in the scene], fullscreenText [null: Text], fullscreenPrefix
 // ["Fullscreen: "], musicText, effectsText [null: Text], musicPrefix ["Music: "], effectsPrefix
-// ["Effects: "], musicBar, effectsBar [null: UIRect].
+// ["Effects: "], musicBar, effectsBar [null: UIRect], keysDialog [null: the keys dialog,
+// inactive in the scene], keyTexts [[]: a Text per named button, Select, Prev, Next, Pause, each
+// showing "Select: Return + Space"], keysHint [null: Text].
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/core/component.h"
 #include "engine/core/ref.h"
@@ -68,6 +79,9 @@ class OptionsMenu : public engine::Component {
   engine::Ref<engine::Text> effectsText;
   std::string effectsPrefix = "Effects: ";
   engine::Ref<engine::UIRect> effectsBar;
+  engine::Ref<engine::GameObject> keysDialog;
+  std::vector<engine::Ref<engine::Text>> keyTexts;
+  engine::Ref<engine::Text> keysHint;
 
   // Raised after "DeleteData" has removed every saved key (main thread, from onCommand).
   inline static Event<> onDataDeleted;
@@ -85,6 +99,12 @@ class OptionsMenu : public engine::Component {
   void updateFullscreenText();
   void updateLevels();
   void toggleFullscreen();
+  void updateKeyTexts();
+  void captureKey();
+  void setPanelNavigation(bool enabled);
+
+  int m_capturing = -1;        // the named button waiting for its key, -1 none
+  std::int64_t m_captureFrom = 0;  // the first frame whose key counts
   void closeConfirmation();
 };
 

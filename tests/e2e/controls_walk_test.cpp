@@ -116,8 +116,8 @@ std::string walkScript(const Device& d, int limit) {
   w.press(3.0, d.down).press(3.4, d.select);                     // Buy Ball 2: too dear, nothing
   w.press(4.0, d.back);                                          // back to the main panel
   w.press(5.0, d.down).press(5.4, d.select);                     // Options
-  // Quality < and >, Fullscreen, Audio, Music - and +, Effects - and +: eight steps to Delete saved data.
-  for (int step = 0; step < 8; ++step) w.press(6.0 + 0.2 * step, d.down);
+  // Quality < and >, Fullscreen, Audio, Music - and +, Effects - and +, Keys: nine steps to Delete saved data.
+  for (int step = 0; step < 9; ++step) w.press(5.9 + 0.2 * step, d.down);
   w.press(7.7, d.select);                                        // Delete saved data
   w.press(8.4, d.select);                                        // Cancel
   w.press(9.0, d.select).press(9.6, d.down).press(10.0, d.select);  // asked again: Delete

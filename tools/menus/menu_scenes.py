@@ -272,6 +272,8 @@ def options_panel(c):
         button("Fullscreen", "Fullscreen: Off", (0.5, 0), (240, 46),
                [call(opt, "OptionsMenu", "onCommand", "FullscreenToggle")], position=(0, 92), face=BLUE,
                font_size=18, pivot=(0.5, 0)),
+        button("Keys", "Keys", (0.5, 0), (240, 46), [call(opt, "OptionsMenu", "onCommand", "KeysAsk")],
+               position=(0, 162), face=BLUE, font_size=18, pivot=(0.5, 0)),
         button("Delete Data", "Delete saved data", (0.5, 0), (240, 46),
                [call(opt, "OptionsMenu", "onCommand", "DeleteDataAsk")], position=(0, 232), face=RED, font_size=18,
                pivot=(0.5, 0)),
@@ -296,17 +298,38 @@ def options_panel(c):
                    [call(opt, "OptionsMenu", "onCommand", "DeleteDataCancel")], position=(100, -22), face=GREY,
                    pivot=(0.5, 1)),
         ], color=OPAQUE_CARD)], active=False)
+    # The keys dialog: a row per named button (press it, then the key to add), Reset and Done.
+    keys_card = path + "/Keys Dialog/Card/"
+    rows = [("Select Key", "KeySelectButton", "Select: Return"), ("Previous Key", "KeyPrevButton", "Previous: Up, Left"),
+            ("Next Key", "KeyNextButton", "Next: Down, Right"), ("Pause Key", "KeyPauseGame", "Back / Pause: Escape, P")]
+    keys = obj("Keys Dialog", [stretch(), {"type": "Image", "color": [0, 0, 0, 0.7]},
+                               navigation([keys_card + n for n, _, _ in rows] + [keys_card + "Reset", keys_card + "Done"],
+                                          keys_card + "Done"), clicks()], [
+        card("Card", (520, 380), [
+            label("Heading", "Keys", (0.5, 0), (480, 40), (0, 10), 26, INK, True, pivot=(0.5, 0)),
+            label("Hint", "Choose a button, then press the key to add to it.", (0.5, 0), (480, 28), (0, 50), 15,
+                  SOFT_INK, pivot=(0.5, 0)),
+        ] + [button(name, caption, (0.5, 0), (420, 44), [call(opt, "OptionsMenu", "onCommand", command)],
+                    position=(0, 88 + 54 * i), face=BLUE, font_size=18, pivot=(0.5, 0))
+             for i, (name, command, caption) in enumerate(rows)] + [
+            button("Reset", "Usual keys", (0.5, 1), (200, 46), [call(opt, "OptionsMenu", "onCommand", "KeysReset")],
+                   position=(-110, -18), face=GREY, font_size=18, pivot=(0.5, 1)),
+            button("Done", "Done", (0.5, 1), (200, 46), [call(opt, "OptionsMenu", "onCommand", "KeysClose")],
+                   position=(110, -18), face=GREEN, font_size=18, pivot=(0.5, 1)),
+        ], color=OPAQUE_CARD)], active=False)
     card_path = path + "/Card/"
     nav = [card_path + "Picture/" + n for n in ("Quality Down", "Quality Up", "Fullscreen")]
     nav += [card_path + "Sound/" + n for n in ("Sound", "Music Down", "Music Up", "Effects Down", "Effects Up")]
-    nav += [card_path + "Picture/Delete Data", path + "/Back"]
+    nav += [card_path + "Picture/Keys", card_path + "Picture/Delete Data", path + "/Back"]
     comps = [{"type": "OptionsMenu", "graphicsText": card_path + "Picture/Graphics",
               "audioText": card_path + "Sound/Sound/Label", "fullscreenText": card_path + "Picture/Fullscreen/Label",
               "musicText": card_path + "Sound/Music", "musicBar": card_path + "Sound/Music Track/Music Bar",
               "effectsText": card_path + "Sound/Effects",
               "effectsBar": card_path + "Sound/Effects Track/Effects Bar",
-              "deleteConfirm": path + "/Delete Confirm"}, navigation(nav, path + "/Back"), clicks()]
-    return panel("Options Panel", [title("Options", 20), body, back_button(c, "OptionsBack", path), confirm],
+              "deleteConfirm": path + "/Delete Confirm", "keysDialog": path + "/Keys Dialog",
+              "keyTexts": [keys_card + n + "/Label" for n, _, _ in rows], "keysHint": keys_card + "Hint"},
+             navigation(nav, path + "/Back"), clicks()]
+    return panel("Options Panel", [title("Options", 20), body, back_button(c, "OptionsBack", path), confirm, keys],
                  comps, False)
 
 

@@ -12,6 +12,7 @@
 #include "game/core/constants.h"
 #include "game/core/keys.h"
 #include "game/frontend/display_settings.h"
+#include "game/frontend/key_settings.h"
 #include "game/frontend/options_menu.h"
 #include "game/core/qelt_constants.h"
 #include "game/core/saved_data.h"
@@ -236,6 +237,94 @@ TEST(DisplaySettings, AResizedWindowKeepsItsSizeForTheNextStartUnlessTheCommandL
     EXPECT_EQ(SavedData::windowWidth(), 1000);
     EXPECT_EQ(SavedData::windowHeight(), 700);
   }
+}
+
+TEST(KeySettings, AnAddedKeyJoinsTheUsualOnesByTheRulesAndIsKeptForTheNextStart) {
+  MenuScene menu;
+  engine::Input& input = *menu.input;
+  using engine::Key;
+  using engine::NamedButton;
+  const struct {
+    NamedButton button;
+    Key key;
+    bool taken;
+    const char* why;  // what the refusal says
+    const char* shown;
+  } cases[] = {{NamedButton::Select, Key::K, true, "", "Return + K"},
+               {NamedButton::Select, Key::Down, false, "Down is already NextButton's key", "Return + K"},
+               {NamedButton::Select, Key::F11, false, "F11 switches fullscreen", "Return + K"},
+               {NamedButton::Select, Key::Space, false, "Space takes screenshots", "Return + K"},
+               {NamedButton::Pause, Key::K, true, "", "Escape, P + K"},  // taken from Select
+               {NamedButton::Pause, Key::Escape, true, "", "Escape, P"}};   // a usual key: nothing added
+  for (const auto& c : cases) {
+    std::string why;
+    EXPECT_EQ(KeySettings::addKey(input, c.button, c.key, why), c.taken) << engine::keyName(c.key);
+    EXPECT_EQ(why, c.why);
+    EXPECT_EQ(KeySettings::describe(input, c.button), c.shown);
+  }
+  EXPECT_EQ(KeySettings::describe(input, NamedButton::Select), "Return") << "K went to Pause, then was cleared";
+
+  std::string why;
+  ASSERT_TRUE(KeySettings::addKey(input, NamedButton::Next, Key::J, why));
+  EXPECT_EQ(SavedData::addedKey("NextButton"), "J");
+  input.keyDown(Key::J);
+  EXPECT_TRUE(input.buttonHeld(NamedButton::Next)) << "the added key presses its button";
+  input.keyUp(Key::J);
+  EXPECT_TRUE(input.buttonHeld(NamedButton::Next) == false);
+
+  // The next start: a fresh input takes the saved key; a saved name that is no key is dropped.
+  SavedData::setAddedKey("PrevButton", "NoSuchKey");
+  engine::Input fresh;
+  KeySettings::apply(fresh);
+  EXPECT_EQ(fresh.addedKey(NamedButton::Next), Key::J);
+  EXPECT_EQ(fresh.addedKey(NamedButton::Prev), Key::Unknown);
+  KeySettings::reset(fresh);
+  EXPECT_EQ(fresh.addedKey(NamedButton::Next), Key::Unknown);
+  EXPECT_EQ(SavedData::addedKey("NextButton"), "");
+}
+
+TEST(OptionsMenu, TheKeysDialogTakesTheNextKeyPressedAfterItsRowAndEscapeKeepsTheKeys) {
+  MenuScene menu;
+  OptionsPanel panel = optionsPanel(menu);
+  engine::GameObject& dialog = menu.panel("Keys Dialog", &panel.options->gameObject().transform());
+  dialog.setActive(false);
+  auto& hint = menu.scene().createObject("Hint", &dialog.transform()).addComponent<engine::Text>();
+  auto& select = menu.scene().createObject("Select", &dialog.transform()).addComponent<engine::Text>();
+  panel.options->keysDialog = engine::Ref<engine::GameObject>(&dialog);
+  panel.options->keysHint = engine::Ref<engine::Text>(&hint);
+  panel.options->keyTexts = {engine::Ref<engine::Text>(&select)};
+  KeyEvents& keys = menu.runtime.addSystem(std::make_unique<KeyEvents>());
+
+  panel.options->onCommand("KeysAsk");
+  EXPECT_TRUE(dialog.activeSelf());
+  EXPECT_FALSE(panel.navigation->enabled()) << "the panel's keys wait while the dialog is up";
+  EXPECT_EQ(select.text, "Select: Return");
+  keys.pending = {{engine::Key::Return, true}};  // the Return that presses the row, in this frame
+  menu.run(1);
+  panel.options->onCommand("KeySelectButton");
+  menu.run(1);
+  EXPECT_EQ(select.text, "Select: press a key") << "the press that chose the row is no key for it";
+  keys.pending = {{engine::Key::Return, false}, {engine::Key::G, true}};
+  menu.run(1);
+  EXPECT_EQ(select.text, "Select: Return + G");
+  EXPECT_EQ(SavedData::addedKey("SelectButton"), "G");
+  EXPECT_EQ(hint.text, "G saved for Select.");
+
+  keys.pending = {{engine::Key::G, false}};
+  panel.options->onCommand("KeySelectButton");
+  menu.run(1);
+  keys.pending = {{engine::Key::Escape, true}};
+  menu.run(1);
+  EXPECT_EQ(select.text, "Select: Return + G") << "Escape keeps the keys";
+  EXPECT_EQ(hint.text, "Kept as it was.");
+  keys.pending = {{engine::Key::Escape, false}};
+  menu.run(1);
+
+  panel.options->onCommand("KeysReset");
+  EXPECT_EQ(select.text, "Select: Return");
+  panel.options->onCommand("KeysClose");
+  EXPECT_FALSE(dialog.activeSelf());
+  EXPECT_TRUE(panel.navigation->enabled());
 }
 
 TEST(OptionsMenu, QualityStepsStopAtTheEndsAndNameTheLevel) {

@@ -60,8 +60,8 @@ TEST_F(ShippedMenuKeys, TheKeysOpenTheDeleteQuestionCancelItAndThenDeleteAndTheM
   // Main panel: Play, Play online, Shop, Options, ...
   step(engine::NamedButton::Next, 3);
   step(engine::NamedButton::Select);
-  // Options: <, >, Fullscreen, Audio, Music - and +, Effects - and +, Delete saved data, Back.
-  step(engine::NamedButton::Next, 8);
+  // Options: <, >, Fullscreen, Audio, Music - and +, Effects - and +, Keys, Delete saved data, Back.
+  step(engine::NamedButton::Next, 9);
   step(engine::NamedButton::Select);
   ASSERT_TRUE(confirm.activeSelf()) << "the question is open";
   step(engine::NamedButton::Next);  // the dialog's own navigation moves, not the panel's
