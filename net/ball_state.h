@@ -9,7 +9,8 @@
 //   rebuilt from the unit length and sent positive (q and -q are the same rotation), so the
 //   rotation comes back within 0.45 degrees; a non-finite input is sent as no rotation
 //   (and a non-finite position as the origin);
-// - tick: the sender's 16-bit step counter at the time of the state, which wraps; use
+// - tick: the sender's 16-bit clock at the time of the state (the game sends milliseconds of
+//   its frame clock), which wraps; use
 //   `tickIsNewer` to order two ticks.
 //
 // The layout is 96 bits, little-endian: x, y, z (17 bits each, two's complement), the largest

@@ -24,11 +24,4 @@ bool readBallState(net::StreamReader& in, const glm::vec3& origin, BallState& st
   return true;
 }
 
-bool BallStateOrder::take(std::uint16_t tick) {
-  if (m_any && !net::tickIsNewer(tick, m_last)) return false;
-  m_any = true;
-  m_last = tick;
-  return true;
-}
-
 }  // namespace game

@@ -1,6 +1,6 @@
 // The state a ball's owner streams to the other client: where the ball is and how it is
 // turned, in the compact 12-byte form of net/ball_state.h (position relative to the hole's
-// cup, to half a millimetre; rotation within half a degree; the sender's 16-bit tick).
+// cup, to half a millimetre; rotation within half a degree; the sender's 16-bit millisecond clock).
 // Encoding and decoding of the game's stream live here alone, so the wire form can change in
 // one place.
 #pragma once
@@ -23,20 +23,11 @@ struct BallState {
 };
 
 // `origin` is the point both clients measure positions from (the cup of the hole they play);
-// `tick` counts the sender's states so the reader can drop one that arrives late.
+// `tick` is the sender's clock in milliseconds (wrapping): the reader plays states back on it
+// and drops one that arrives after a newer one.
 void writeBallState(net::StreamWriter& out, const BallState& state, std::uint16_t tick, const glm::vec3& origin);
 // False when the bytes did not hold a whole state (state and tick are then left unchanged).
 bool readBallState(net::StreamReader& in, const glm::vec3& origin, BallState& state, std::uint16_t& tick);
 
-// Keeps the states of one stream in the order they were sent: a state whose tick is not newer
-// than the last one taken (a datagram overtaken by a later one) is refused.
-class BallStateOrder {
- public:
-  bool take(std::uint16_t tick);
-
- private:
-  bool m_any = false;
-  std::uint16_t m_last = 0;
-};
 
 }  // namespace game

@@ -1,6 +1,8 @@
 // The ball synchroniser; see network_player.h.
 #include "game/online/network_player.h"
 
+#include <cmath>
+
 #include "engine/components/physics_components.h"
 #include "engine/core/game_object.h"
 #include "engine/core/registry.h"
@@ -53,7 +55,11 @@ void NetworkPlayer::bind(std::uint32_t viewId, std::uint32_t ownerId) {
       NetworkPlayer* player = self.get();
       if (!player) return;
       const engine::Transform& pose = player->transform();
-      writeBallState(out, {pose.position(), pose.rotation()}, player->m_sendTick++, player->streamOrigin());
+      // Stamped with the owner's frame clock, in milliseconds: the other client plays the
+      // states back on this clock, whatever the link does to their arrival.
+      const auto stamp = static_cast<std::uint16_t>(
+          static_cast<std::uint64_t>(std::llround(player->scene().time().unscaledTime() * 1000.0)) & 0xFFFFu);
+      writeBallState(out, {pose.position(), pose.rotation()}, stamp, player->streamOrigin());
     });
   } else {
     service->setStreamReader(viewId, [self](net::StreamReader& in, const net::StreamInfo&) {
@@ -61,10 +67,9 @@ void NetworkPlayer::bind(std::uint32_t viewId, std::uint32_t ownerId) {
       BallState state;
       std::uint16_t tick = 0;
       if (!player || !readBallState(in, player->streamOrigin(), state, tick)) return;
-      if (!player->m_order.take(tick)) return;
+      if (!player->m_path.push(player->scene().time().unscaledTime(), tick, state)) return;
       player->correctPlayerPos = state.position;
       player->correctPlayerRot = state.rotation;
-      player->m_path.push(player->scene().time().unscaledTime(), state);
     });
   }
 }

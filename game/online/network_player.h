@@ -95,8 +95,6 @@ class NetworkPlayer : public engine::Component, public BallSync {
   bool m_timeUpSubscribed = false;
   RemoteBallPath m_path;
   std::optional<glm::vec3> m_origin;
-  std::uint16_t m_sendTick = 0;
-  BallStateOrder m_order;
 };
 
 }  // namespace game

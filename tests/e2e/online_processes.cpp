@@ -126,7 +126,8 @@ int boundUdp(std::uint16_t& port) {
 
 }  // namespace
 
-LossyRelay::LossyRelay(std::uint16_t serverPort, double loss, int delayMs, unsigned seed) : m_serverPort(serverPort) {
+LossyRelay::LossyRelay(std::uint16_t serverPort, double loss, int delayMs, unsigned seed, int jitterMs)
+    : m_serverPort(serverPort) {
   std::uint16_t ignored = 0;
   m_clientSide = boundUdp(m_port);
   m_serverSide = boundUdp(ignored);
@@ -134,7 +135,7 @@ LossyRelay::LossyRelay(std::uint16_t serverPort, double loss, int delayMs, unsig
     m_port = 0;
     return;
   }
-  m_thread = std::thread([this, loss, delayMs, seed] { run(loss, delayMs, seed); });
+  m_thread = std::thread([this, loss, delayMs, jitterMs, seed] { run(loss, delayMs, jitterMs, seed); });
 }
 
 LossyRelay::~LossyRelay() {
@@ -144,7 +145,7 @@ LossyRelay::~LossyRelay() {
   if (m_serverSide >= 0) close(m_serverSide);
 }
 
-void LossyRelay::run(double loss, int delayMs, unsigned seed) {
+void LossyRelay::run(double loss, int delayMs, int jitterMs, unsigned seed) {
   using Clock = std::chrono::steady_clock;
   struct Datagram {
     Clock::time_point due;
@@ -175,11 +176,13 @@ void LossyRelay::run(double loss, int delayMs, unsigned seed) {
         client = from;
         knowClient = true;
       }
-      if (unit(random) < loss) {
+      if (m_cut || unit(random) < loss) {
         ++m_dropped;
         continue;
       }
-      pending.push({Clock::now() + std::chrono::milliseconds(delayMs), side == 0,
+      const double jitter = jitterMs * (2.0 * unit(random) - 1.0);
+      const auto delay = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(delayMs + jitter));
+      pending.push({Clock::now() + delay, side == 0,
                     std::vector<char>(buffer.begin(), buffer.begin() + got)});
     }
     while (!pending.empty() && pending.top().due <= Clock::now()) {

@@ -56,18 +56,22 @@ class RoomServerProcess {
 };
 
 // Forwards UDP between one client and a server, dropping `loss` of the datagrams each way and
-// delaying the others by `delayMs`. The client talks to address().
+// delaying the others by `delayMs`, plus or minus up to `jitterMs` (evenly spread, so datagrams
+// may overtake each other). While cut, every datagram is dropped both ways (a link that went
+// away). The client talks to address().
 class LossyRelay {
  public:
-  LossyRelay(std::uint16_t serverPort, double loss, int delayMs, unsigned seed);
+  LossyRelay(std::uint16_t serverPort, double loss, int delayMs, unsigned seed, int jitterMs = 0);
   ~LossyRelay();
   std::string address() const { return "127.0.0.1:" + std::to_string(m_port); }
   bool ready() const { return m_port != 0; }
   long dropped() const { return m_dropped.load(); }
   long forwarded() const { return m_forwarded.load(); }
+  void setCut(bool cut) { m_cut = cut; }
 
  private:
-  void run(double loss, int delayMs, unsigned seed);
+  void run(double loss, int delayMs, int jitterMs, unsigned seed);
+  std::atomic<bool> m_cut{false};
   int m_clientSide = -1;
   int m_serverSide = -1;
   std::uint16_t m_port = 0;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 #include "game/online/ball_state.h"
@@ -88,8 +89,11 @@ TEST(RemoteBall, FollowsTheOwnersRollSmoothlyOverADelayedLinkAndStopsWithinACent
   ASSERT_NE(view, 0u);
   const auto rollStart = Clock::now();
   auto rollTime = [&] { return std::chrono::duration<double>(Clock::now() - rollStart).count(); };
-  std::uint16_t tick = 0;
-  owner.setStreamWriter(view, [&](net::StreamWriter& out) { writeBallState(out, {ownerAt(rollTime()), {1, 0, 0, 0}}, tick++, cupAt); });
+  owner.setStreamWriter(view, [&](net::StreamWriter& out) {
+    const double t = rollTime();
+    const auto stamp = static_cast<std::uint16_t>(std::llround(t * 1000.0) & 0xFFFF);
+    writeBallState(out, {ownerAt(t), {1, 0, 0, 0}}, stamp, cupAt);
+  });
   ASSERT_TRUE(until([&] { return NetworkPlayer::forView(view) != nullptr; }, 5.0));
   NetworkPlayer* copy = NetworkPlayer::forView(view);
 
@@ -101,6 +105,12 @@ TEST(RemoteBall, FollowsTheOwnersRollSmoothlyOverADelayedLinkAndStopsWithinACent
     frame();
     const glm::vec3 at = copy->transform().position();
     const double t = rollTime();
+    // The copy appears where it was made and takes its first state in one step (states can
+    // overtake the copy's creation); the glide is measured from there.
+    if (copy->correctPlayerPos == glm::vec3(0.0f)) {
+      previousTime = t;
+      continue;
+    }
     if (previous) largestJump = std::max(largestJump, glm::length(at - *previous));
     largestOwnerStep = std::max(largestOwnerStep, glm::length(ownerAt(t) - ownerAt(previousTime)));
     previous = at;

@@ -1,6 +1,7 @@
-// Playback of another player's ball: a roll streamed at 60 states a second over a link that
-// delays, jitters and loses datagrams is drawn without jumps and ends exactly where the
-// owner's ball stopped; the wire form of a state survives a round trip.
+// Playback of another player's ball on its owner's clock: a roll streamed at 60 states a
+// second over a scripted link (delay, jitter, loss) is drawn as smoothly as over a clean link
+// and ends exactly where the owner's ball stopped; late states, jumps and silences are handled;
+// the wire form of a state survives a round trip.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,79 +11,121 @@
 #include "game/online/ball_state.h"
 #include "game/online/remote_ball_path.h"
 #include "net/client/client.h"
+#include "tests/game/online/ball_playback.h"
 
 namespace game::test {
 namespace {
 
-// The owner's ball: rolls along x, slowing down, and rests from 3 s on.
-glm::vec3 ownerAt(double t) {
-  const double s = std::min(t, 3.0);
-  return {static_cast<float>(4.0 * s - 2.0 / 3.0 * s * s), 0.1f, 0.0f};
-}
-
 struct Link {
   double delay = 0.05;
-  double jitter = 0.02;
-  double loss = 0.1;
+  double jitter = 0.0;  // plus or minus, evenly spread
+  double loss = 0.0;
 };
 
 struct Playback {
-  float largestStep = 0.0f;   // of the copy between two frames
-  float ownerLargestStep = 0.0f;
-  float finalDistance = 0.0f;
+  double spread = 0.0;          // of the per-frame playback rate against the owner's clock
+  float finalDistance = 1.0f;
+  bool restsExactly = false;
 };
 
+// The owner draws a frame every 1/60 s give or take 2 ms and streams each frame's pose,
+// stamped with its frame clock; the copy is drawn at an even 60 frames a second.
 Playback play(const Link& link, unsigned seed) {
   std::mt19937 random(seed);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   RemoteBallPath path;
   struct InFlight {
     double arrives;
+    std::uint16_t stamp;
     BallState state;
   };
   std::vector<InFlight> flying;
-  for (int i = 0; i <= 6 * 60; ++i) {  // 60 states a second for 6 s
-    const double sent = i / 60.0;
+  const double clockStart = 64.9;  // the owner's millisecond stamps wrap during the roll
+  for (int frame = 0; frame <= 8 * 60; ++frame) {
+    const double sent = frame / 60.0 + 0.002 * (2.0 * unit(random) - 1.0);
+    const auto stamp = static_cast<std::uint16_t>(std::llround((clockStart + sent) * 1000.0) & 0xFFFF);
+    const double arrives = sent + link.delay + link.jitter * (2.0 * unit(random) - 1.0);
     if (unit(random) < link.loss) continue;
-    flying.push_back({sent + link.delay + link.jitter * unit(random), {ownerAt(sent), {1, 0, 0, 0}}});
+    flying.push_back({arrives, stamp, {rollAt(sent - ROLL_STARTS), {1, 0, 0, 0}}});
   }
-  std::sort(flying.begin(), flying.end(), [](const InFlight& a, const InFlight& b) { return a.arrives < b.arrives; });
-  Playback result;
+  std::stable_sort(flying.begin(), flying.end(), [](const InFlight& a, const InFlight& b) { return a.arrives < b.arrives; });
+  PlaybackRate rate;
   std::size_t next = 0;
-  std::optional<glm::vec3> last;
-  const double dt = 1.0 / 60.0;
-  for (double now = 0.0; now < 7.0; now += dt) {
-    while (next < flying.size() && flying[next].arrives <= now) path.push(now, flying[next++].state);
+  BallState shown;
+  for (int frame = 0; frame < 9 * 60; ++frame) {
+    const double now = frame / 60.0 + 0.005;
+    while (next < flying.size() && flying[next].arrives <= now) {
+      path.push(flying[next].arrives, flying[next].stamp, flying[next].state);
+      ++next;
+    }
     const std::optional<BallState> at = path.sample(now);
     if (!at) continue;
-    if (last) result.largestStep = std::max(result.largestStep, glm::length(at->position - *last));
-    last = at->position;
-    result.ownerLargestStep =
-        std::max(result.ownerLargestStep, glm::length(ownerAt(now + dt) - ownerAt(now)));
+    shown = *at;
+    rate.frame(now, shown.position);
   }
-  result.finalDistance = glm::length(*last - ownerAt(10.0));
+  Playback result;
+  result.spread = rate.spread();
+  result.finalDistance = glm::length(shown.position - rollAt(100.0));
+  result.restsExactly = shown.position == rollAt(100.0);
   return result;
 }
 
-TEST(RemoteBallPath, FollowsARollOverALossyLinkWithoutJumpsAndRestsWhereTheOwnersBallRests) {
+TEST(RemoteBallPath, PlaysARollBackOnTheOwnersClockAsSmoothlyOverAJitteryOrLossyLinkAsOverACleanOne) {
   for (unsigned seed : {1u, 2u, 3u, 4u, 5u}) {
     SCOPED_TRACE(seed);
-    const Playback p = play({}, seed);
-    EXPECT_LT(p.finalDistance, 0.01f) << "within 1 cm once both have stopped";
-    // Two lost states in a row still leave the copy moving at most a few frames' worth.
-    EXPECT_LT(p.largestStep, 3.0f * p.ownerLargestStep) << "largest step " << p.largestStep;
+    const Playback clean = play({0.05, 0.0, 0.0}, seed);
+    const Playback jittery = play({0.05, 0.02, 0.0}, seed);
+    const Playback lossy = play({0.08, 0.02, 0.1}, seed);
+    for (const Playback* p : {&clean, &jittery, &lossy}) EXPECT_TRUE(p->restsExactly) << "off by " << p->finalDistance;
+    EXPECT_LT(clean.spread, 0.05) << "the owner's own frame jitter is smoothed out";
+    EXPECT_LE(jittery.spread, 1.1 * clean.spread + 0.002) << "clean " << clean.spread << ", jittery " << jittery.spread;
+    EXPECT_LT(lossy.spread, 0.1) << "lossy " << lossy.spread;
   }
 }
 
-TEST(RemoteBallPath, IsEmptyBeforeTheFirstStateAndRestartsAfterALongGap) {
-  RemoteBallPath path(0.1, 1.0);
-  EXPECT_FALSE(path.sample(0.0).has_value());
-  path.push(0.0, {{0, 0, 0}, {1, 0, 0, 0}});
-  path.push(0.5, {{1, 0, 0}, {1, 0, 0, 0}});
-  EXPECT_NEAR(path.sample(0.35)->position.x, 0.5f, 1e-4f) << "halfway, 0.1 s behind";
-  // The ball was put back on its tee after a silence: it appears there, it does not slide.
-  path.push(3.0, {{-5, 0, 0}, {1, 0, 0, 0}});
-  EXPECT_EQ(path.sample(3.0)->position, glm::vec3(-5, 0, 0));
+TEST(RemoteBallPath, WaitsLongerOnceStatesComeLateAndCarriesTheBallOnOverALostHead) {
+  RemoteBallPath path;
+  const auto roll = [](double t) { return BallState{{static_cast<float>(t), 0, 0}, {1, 0, 0, 0}}; };
+  // A steady 50 ms link for two seconds.
+  double t = 0.0;
+  for (; t < 2.0; t += 1.0 / 60.0) {
+    path.push(t + 0.05, static_cast<std::uint16_t>(std::llround(t * 1000.0)), roll(t));
+    path.sample(t + 0.05);
+  }
+  const double steadyLag = path.lag();
+  EXPECT_NEAR(steadyLag, 0.05 + 0.004, 0.002) << "just behind the arrivals";
+  // One state 40 ms late: the lag grows to cover it, a little at a time.
+  path.push(t + 0.09, static_cast<std::uint16_t>(std::llround(t * 1000.0)), roll(t));
+  for (int frame = 0; frame < 120; ++frame) path.sample(t + 0.1 + frame / 60.0);
+  EXPECT_NEAR(path.lag(), 0.09 + 0.004, 0.002) << "just covers the late state";
+  // Nothing more comes: the ball goes on at its speed for 0.1 s, then stays there.
+  const double lastSent = t;
+  const double later = t + 0.1 + 2.0;
+  EXPECT_NEAR(path.sample(later)->position.x, lastSent + 0.1, 3e-3);
+}
+
+TEST(RemoteBallPath, RefusesLateStatesAcrossTheWrapShowsJumpsAsJumpsAndRestartsAfterASilence) {
+  RemoteBallPath path;
+  const auto at = [](float x) { return BallState{{x, 0, 0}, {1, 0, 0, 0}}; };
+  const struct {
+    std::uint16_t stamp;
+    bool taken;
+  } arrivals[] = {{65500, true}, {65517, true}, {65510, false}, {65517, false}, {2, true}, {65534, false}, {19, true}};
+  double now = 0.0;
+  for (const auto& arrival : arrivals) {
+    EXPECT_EQ(path.push(now, arrival.stamp, at(0.0f)), arrival.taken) << "stamp " << arrival.stamp;
+    now += 0.016;
+  }
+  // The ball put back on its tee 5 m away within one state: it is never drawn in between.
+  path.push(now, 36, at(5.0f));
+  for (int frame = 0; frame < 30; ++frame) {
+    const float x = path.sample(now + frame / 60.0)->position.x;
+    EXPECT_TRUE(x == 0.0f || x == 5.0f) << "drawn at " << x;
+  }
+  EXPECT_EQ(path.sample(now + 1.0)->position.x, 5.0f);
+  // After a long silence, a state with an older-looking stamp starts playback afresh.
+  EXPECT_TRUE(path.push(now + 3.0, 10, at(-2.0f)));
+  EXPECT_EQ(path.sample(now + 3.0)->position.x, -2.0f);
 }
 
 // The stream's wire form: 12 bytes, positions measured from the hole's cup. A hole far from the
@@ -124,16 +167,6 @@ TEST(BallState, SurvivesTheStreamWithinItsPrecisionAndRefusesAShortState) {
   EXPECT_FALSE(readBallState(cut, glm::vec3(0.0f), untouched, untouchedTick));
   EXPECT_EQ(untouched.position, glm::vec3(0.0f));
   EXPECT_EQ(untouchedTick, 99);
-}
-
-// A state overtaken on the way (an older tick arriving after a newer one) is refused, across
-// the wrap of the 16-bit tick; a repeat of the last one too.
-TEST(BallState, TheStreamOrderRefusesLateStatesAcrossTheWrap) {
-  BallStateOrder order;
-  const std::pair<std::uint16_t, bool> arrivals[] = {
-      {65530, true}, {65533, true}, {65531, false}, {65533, false}, {2, true}, {65535, false}, {3, true},
-  };
-  for (const auto& [tick, taken] : arrivals) EXPECT_EQ(order.take(tick), taken) << "tick " << tick;
 }
 
 }  // namespace
