@@ -10,8 +10,13 @@ namespace game {
 void GameConfig::setPaused(bool paused) {
   m_paused = paused ? 1 : 0;
   if (engine::Runtime* runtime = engine::Runtime::current()) {
-    runtime->time().setTimeScale(m_paused == 1 ? 0.0f : 1.0f);
+    runtime->time().setTimeScale(m_paused == 1 && !m_matchRunsOn ? 0.0f : 1.0f);
   }
+}
+
+void GameConfig::setMatchRunsOn(bool runsOn) {
+  m_matchRunsOn = runsOn;
+  setPaused(getPaused());
 }
 
 }  // namespace game

@@ -6,8 +6,12 @@
 // only the flag changes. Other code that writes the time scale (the round-end presentation, the
 // options) is not watched, so the flag and the time scale can disagree after such a write.
 //
-// The flag is class-level: it lives for the whole process, across scene loads. GameConfig is a
-// component so that a scene may carry it; an instance has no state or behaviour of its own.
+// In a match against another player the game cannot stop: with setMatchRunsOn(true) the flag
+// still stops this player's input (the pause menu is over the hole) but time goes on, so the
+// other player, the shared counts and this player's rolling ball carry on as before.
+//
+// The flags are class-level: they live for the whole process, across scene loads. GameConfig is
+// a component so that a scene may carry it; an instance has no state or behaviour of its own.
 #pragma once
 
 #include <cstdint>
@@ -21,9 +25,13 @@ class GameConfig : public engine::Component {
   // True while the game is paused.
   static bool getPaused() { return m_paused == 1; }
   static void setPaused(bool paused);
+  // Set by the match flow at the start of every hole: true online, false in single player.
+  static void setMatchRunsOn(bool runsOn);
+  static bool matchRunsOn() { return m_matchRunsOn; }
 
  private:
   inline static std::int32_t m_paused = 0;  // 0 or 1
+  inline static bool m_matchRunsOn = false;
 };
 
 }  // namespace game

@@ -126,6 +126,10 @@ int SavedData::resultCounter(std::string_view counterKey) {
   return savedStore().getInt(counterKey, 0);
 }
 
+bool SavedData::countResult(std::string_view counterKey) {
+  return savedStore().setInt(counterKey, resultCounter(counterKey) + 1);
+}
+
 std::string SavedData::holeResultText(int strokes, double playSeconds) {
   return std::to_string(strokes) + " \n" + std::to_string(holePoints(strokes)) + " \n" +
          std::to_string(wholeSecondsRoundedUp(playSeconds));

@@ -88,6 +88,7 @@ class SavedData {
 
   // --- result counters: "TOTAL_WINS", "TOTAL_TIES", "TOTAL_LOSES", "TOTAL_GAMES" ---
   static int resultCounter(std::string_view counterKey);  // 0 when absent
+  static bool countResult(std::string_view counterKey);   // one more on that counter
 
   // --- "Hole <scene index>" ---
   // Result of a hole whose ball dropped into the cup:

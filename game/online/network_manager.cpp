@@ -7,6 +7,8 @@
 #include "engine/log/log.h"
 #include "game/ball/ball_script.h"
 #include "game/ball/game_script.h"
+#include "game/core/game_config.h"
+#include "game/core/keys.h"
 #include "game/core/saved_data.h"
 #include "game/game_info.h"
 #include "game/presentation/hole_screens.h"
@@ -38,6 +40,8 @@ void NetworkManager::start() {
   initState = engine::Ref<InitState>(gameObject().getComponentInChildren<InitState>(true));
   gameScript = engine::Ref<GameScript>(gameObject().getComponentInChildren<GameScript>(true));
   if (net::Client* client = roomClient()) client->setSendRate(60);
+  // Against another player the pause menu stops nothing but this player's input.
+  GameConfig::setMatchRunsOn(!SavedData::isSinglePlayer() && roomClient());
   if (!SavedData::isSinglePlayer()) {
     if (roomClient()) {
       m_online = true;
@@ -168,8 +172,30 @@ void NetworkManager::UpdatePlayerPanel(const std::vector<engine::Ref<LevelUp>>& 
   }
 }
 
+void NetworkManager::showWinner() {
+  const PlayerScores* board = PlayerScores::ins();
+  const std::string text = board ? board->GetWinner() : std::string("DRAW");
+  if (text != m_winnerShown)
+    if (ReturnToHomeOnDisconnect* home = scene().findObjectOfType<ReturnToHomeOnDisconnect>(true)) {
+      home->AnounceWinner(text);
+      m_winnerShown = text;
+    }
+  // The saved counters take the match once the room has agreed the last hole of both players:
+  // a result still on its way could turn the winner round.
+  net::Client* client = roomClient();
+  if (m_resultCounted || !board || !client || !board->holeAgreed(PlayerScores::HOLES)) return;
+  m_resultCounted = true;
+  const PlayerScores::Outcome outcome = board->outcomeFor(client->localPlayerId());
+  SavedData::countResult(outcome == PlayerScores::Outcome::Win   ? keys::TOTAL_WINS
+                         : outcome == PlayerScores::Outcome::Tie ? keys::TOTAL_TIES
+                                                                 : keys::TOTAL_LOSES);
+  SavedData::countResult(keys::TOTAL_GAMES);
+}
+
 void NetworkManager::update() {
   if (!m_online) return;
+  // The winner follows the board: a last result that arrives after the panel opened counts.
+  if (m_winnerDue) showWinner();
   if (!networkPlayers.empty()) {
     SortCars();
     UpdatePlayerPanel(endRaceGUIs);
@@ -233,9 +259,8 @@ void NetworkManager::LoadNextLevel() {
     engine::Runtime& runtime = scene().runtime();
     const int current = runtime.currentSceneIndex();
     if (current >= SCENE_LAST_HOLE) {
-      const PlayerScores* board = PlayerScores::ins();
-      if (ReturnToHomeOnDisconnect* home = scene().findObjectOfType<ReturnToHomeOnDisconnect>(true))
-        home->AnounceWinner(board ? board->GetWinner() : std::string("DRAW"));
+      m_winnerDue = true;
+      showWinner();
       return;
     }
     // The master client takes the other player along; the other waits to be taken.

@@ -84,12 +84,18 @@ class NetworkManager : public engine::Component, public NetworkManagerHub, publi
   void UpdatePlayerPanel(const std::vector<engine::Ref<LevelUp>>& guis);
   void runTimeOut();
   engine::Routine StartCounterForNectLevel();
+  // After the last hole: the winner panel from the board, again whenever the board changes it,
+  // and the match in the saved result counters once both last results are agreed.
+  void showWinner();
 
   bool m_online = false;
   bool m_timedOut = false;
   bool m_rpcBound = false;
   engine::Ref<BallScript> m_ball;
   bool m_nextHoleRequested = false;
+  bool m_winnerDue = false;
+  std::string m_winnerShown;
+  bool m_resultCounted = false;
 };
 
 }  // namespace game

@@ -13,6 +13,8 @@
 #include "game/ball/game_script.h"
 #include "game/core/hubs.h"
 #include "game/online/ball_state.h"
+#include "game/online/hole_results.h"
+#include "game/online/level_up.h"
 #include "game/online/network_manager.h"
 #include "game/online/room_service.h"
 #include "net/client/client.h"
@@ -153,6 +155,7 @@ void NetworkPlayer::sendFinishReport() {
       }())
     strokes = controller->getNomStrokes();
   if (!service) return;
+  publishResult(LevelUp::progress(true, false, strokes, playTime, {}));
   service->rpc(m_netView, "CorrectedTimeAndPosition",
                {net::Value(playTime), net::Value(static_cast<std::int32_t>(currentPosition)),
                 net::Value(static_cast<std::int32_t>(strokes)), net::Value(GameFinished)});
@@ -214,6 +217,13 @@ void NetworkPlayer::onFinishHole() {
 void NetworkPlayer::timesUp() {
   notCompleted = true;
   GameFinished = true;
+  if (isMine() && !m_finishSent) publishResult(LevelUp::progress(true, true, strokes, playTime, {}));
+}
+
+void NetworkPlayer::publishResult(const LevelUp::Progress& result) {
+  net::Client* service = client();
+  if (!service || !isMine()) return;
+  hole_results::publish(*service, scene().runtime().currentSceneIndex() - 1, {result.text, result.levelScore});
 }
 
 int NetworkPlayer::CompareTo(const NetworkPlayer& other) const {

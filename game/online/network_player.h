@@ -20,6 +20,7 @@
 
 #include "engine/core/component.h"
 #include "game/ball/ball_links.h"
+#include "game/online/level_up.h"
 #include "game/online/remote_ball_path.h"
 
 namespace engine {
@@ -85,6 +86,8 @@ class NetworkPlayer : public engine::Component, public BallSync {
  private:
   void followOwner(float dt);
   void sendFinishReport();
+  // The owner's result of this hole, agreed through the room (hole_results.h).
+  void publishResult(const LevelUp::Progress& result);
   NetworkManager* manager();
   // The point both clients measure the streamed position from: the hole's cup (the scene
   // origin in a scene without one). Found once, on the first state sent or received.

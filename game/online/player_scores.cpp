@@ -9,6 +9,7 @@
 #include "engine/log/log.h"
 #include "game/core/saved_data.h"
 #include "game/game_info.h"
+#include "game/online/hole_results.h"
 #include "game/online/room_service.h"
 #include "net/client/client.h"
 
@@ -35,6 +36,7 @@ void PlayerScores::fillEmpty() {
   Player2Scores.assign(HOLES, NOT_PLAYED);
   Player_1_LevelScore.assign(HOLES, 0);
   Player_2_LevelScore.assign(HOLES, 0);
+  for (std::vector<bool>& agreed : m_agreed) agreed.assign(HOLES, false);
 }
 
 void PlayerScores::awake() {
@@ -75,6 +77,8 @@ void PlayerScores::onDestroy() {
 void PlayerScores::addScores(std::uint32_t player, int index, const std::string& data, int levelScore) {
   if (index < 1 || index > HOLES || player == 0) return;
   const auto slot = static_cast<std::size_t>(index - 1);
+  for (std::size_t i = 0; i < playerID.size(); ++i)
+    if (player == playerID[i] && m_agreed[i][slot]) return;
   if (player == playerID[0]) {
     Player1Scores[slot] = data;
     Player_1_LevelScore[slot] = levelScore;
@@ -82,6 +86,34 @@ void PlayerScores::addScores(std::uint32_t player, int index, const std::string&
     Player2Scores[slot] = data;
     Player_2_LevelScore[slot] = levelScore;
   }
+}
+
+void PlayerScores::takeAgreedResults() {
+  RoomService* rooms = RoomService::current();
+  if (!rooms || board().get() != this) return;
+  for (std::size_t i = 0; i < playerID.size(); ++i) {
+    const net::Player* player = playerID[i] ? rooms->client().player(playerID[i]) : nullptr;
+    if (!player) continue;
+    for (int hole = 1; hole <= HOLES; ++hole) {
+      const std::optional<hole_results::Result> result = hole_results::read(*player, hole);
+      if (!result) continue;
+      const auto slot = static_cast<std::size_t>(hole - 1);
+      m_agreed[i][slot] = false;
+      addScores(playerID[i], hole, result->text, result->levelScore);
+      m_agreed[i][slot] = true;
+    }
+  }
+}
+
+bool PlayerScores::holeAgreed(int hole) const {
+  if (hole < 1 || hole > HOLES) return false;
+  RoomService* rooms = RoomService::current();
+  const auto slot = static_cast<std::size_t>(hole - 1);
+  for (std::size_t i = 0; i < playerID.size(); ++i) {
+    const bool here = rooms && playerID[i] && rooms->client().player(playerID[i]);
+    if (here && !m_agreed[i][slot]) return false;
+  }
+  return true;
 }
 
 std::vector<std::string> PlayerScores::getScores(std::uint32_t player) const {
@@ -109,6 +141,18 @@ std::string PlayerScores::holeSummary(int index) const {
             flat(i == 0 ? Player1Scores[slot] : Player2Scores[slot]);
   }
   return line;
+}
+
+PlayerScores::Outcome PlayerScores::outcomeFor(std::uint32_t playerId) const {
+  const int a = std::accumulate(Player_1_LevelScore.begin(), Player_1_LevelScore.end(), 0);
+  const int b = std::accumulate(Player_2_LevelScore.begin(), Player_2_LevelScore.end(), 0);
+  RoomService* rooms = RoomService::current();
+  const std::size_t mine = playerId == playerID[1] ? 1 : 0;
+  const std::uint32_t other = playerID[1 - mine];
+  if (!rooms || other == 0 || !rooms->client().player(other)) return Outcome::Win;
+  const int own = mine == 0 ? a : b;
+  const int theirs = mine == 0 ? b : a;
+  return own > theirs ? Outcome::Win : own == theirs ? Outcome::Tie : Outcome::Loss;
 }
 
 std::string PlayerScores::GetWinner() const {

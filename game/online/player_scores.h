@@ -18,6 +18,7 @@ namespace game {
 
 class PlayerScores : public engine::Component {
  public:
+  enum class Outcome { Win, Tie, Loss };
   static constexpr int HOLES = 23;
   static constexpr const char* NOT_PLAYED = "--";
 
@@ -32,10 +33,19 @@ class PlayerScores : public engine::Component {
   // still named in the results.
   inline static std::array<std::string, 2> playerNames{};
 
-  // Stores one player's result for hole `index` (1 to 23); other ids and holes are ignored.
+  // Stores one player's result for hole `index` (1 to 23); other ids and holes are ignored, and
+  // so is a hole whose result the room has agreed (the agreed one stays).
   void addScores(std::uint32_t player, int index, const std::string& data, int levelScore);
+  // Takes every result the room has agreed (hole_results.h) from both players' properties; run
+  // every frame, so both boards hold the same results whatever either client was doing.
+  void takeAgreedResults();
+  // Whether the room has agreed both players' results of `hole` (or the other player has left).
+  bool holeAgreed(int hole) const;
   // The player's result texts, hole 1 first; empty for an id the board does not hold.
   std::vector<std::string> getScores(std::uint32_t player) const;
+  // How the match ends for `playerId`, by the sums of the level scores; a player whose
+  // opponent has left wins.
+  Outcome outcomeFor(std::uint32_t playerId) const;
   // The winner text from the room's first two players (see winnerText).
   std::string GetWinner() const;
 
@@ -49,8 +59,12 @@ class PlayerScores : public engine::Component {
 
   void fillEmpty();  // HOLES entries of "--" and 0 per player
 
+ private:
+  std::array<std::vector<bool>, 2> m_agreed;  // per player and hole: the result came from the room
+
   void awake() override;
   void start() override;
+  void update() override { takeAgreedResults(); }
   void onDestroy() override;
 };
 

@@ -6,6 +6,7 @@
 
 #include "engine/log/log.h"
 #include "engine/ui/ui.h"
+#include "game/core/game_config.h"
 #include "game/core/saved_data.h"
 #include "game/online/network_manager.h"
 #include "game/online/network_player.h"
@@ -158,6 +159,26 @@ TEST(OnlineHole, TheFinishReportIsSentOnceAndTheNextHoleLoadsTwentySecondsLater)
   online.runSeconds(5.0f);
   EXPECT_EQ(online.hole.runtime.currentSceneIndex(), 6) << "the master client took the room on";
   EXPECT_EQ(log.count("Countdown"), 1);
+}
+
+TEST(OnlineHole, PausingShowsTheMenuOverAMatchThatRunsOn) {
+  OnlineHole online(4, 0);
+  online.runSeconds(3.0f);
+  online.manager->StartCountdown(0.0, true);  // the other player's ball is in the cup
+  GameConfig::setPaused(true);                 // what the pause control does
+  EXPECT_TRUE(GameConfig::getPaused()) << "this player's input waits for the menu";
+  EXPECT_EQ(online.hole.runtime.time().timeScale(), 1.0f);
+  online.runSeconds(5.0f);
+  EXPECT_EQ(online.waiting->text, "4") << "the waiting count goes on under the menu";
+  online.runSeconds(5.5f);
+  EXPECT_EQ(online.next->text, "Loading Next Level in    9") << "and so does the next-hole countdown";
+  GameConfig::setPaused(false);
+  // A hole played alone keeps its pause: time stands still.
+  SavedData::setMode("SinglePlayer");
+  GameConfig::setMatchRunsOn(false);
+  GameConfig::setPaused(true);
+  EXPECT_EQ(online.hole.runtime.time().timeScale(), 0.0f);
+  GameConfig::setPaused(false);
 }
 
 TEST(OnlineHole, ABallStillInPlayAtTheTimeOutGivesUpAndSendsNoFinishReport) {
