@@ -162,8 +162,11 @@ void MainMenu::onPlayerLeft(const net::Player& /*player*/) {
       SetCustomProperties(players[i].id, net::get<std::string>(players[i].properties, "ball", std::string("Ball 1")),
                           static_cast<int>(i), playerImage);
   }
-  inRoom = false;
-  setLobbyStatus("The other player left. Go back to look for a new match.");
+  // The player who stays waits for a new opponent in the same room, open again to be found.
+  countDown = false;
+  service->setRoomOpen(true);
+  UpdatePlayerList();
+  setLobbyStatus("The other player left. Waiting for a second player ...");
 }
 
 void MainMenu::onPlayerPropertiesChanged(const net::Player& /*player*/, const net::Properties& /*changed*/) {

@@ -32,10 +32,23 @@ void ReturnToHomeOnDisconnect::AnounceWinner(const std::string& txt) {
   engine::Log::info("Winner: " + line);
 }
 
+bool ReturnToHomeOnDisconnect::winnerShown() const {
+  const engine::GameObject* panel = WinnerPanel.get();
+  return panel && panel->activeInHierarchy();
+}
+
+void ReturnToHomeOnDisconnect::addWinnerLine(const std::string& line) {
+  engine::Text* label = WinnerText.get();
+  if (label && label->text.find(line) == std::string::npos) label->text += " \n \n " + line;
+  engine::Log::info(line);
+}
+
 void ReturnToHomeOnDisconnect::onPlayerLeft(const net::Player& player) {
   RoomService* rooms = RoomService::current();
   const net::RoomInfo* room = rooms ? rooms->client().room() : nullptr;
   if (!room || room->players.size() != 1) return;
+  // The match is over: its result stays until this player leaves it.
+  if (winnerShown()) return addWinnerLine(player.nickname + " left the match");
   showAndReturn(player.nickname + " Disconnected from the game \nReturning to Mainmenu...");
   engine::Log::info("Player disconnected, Returning home");
 }
@@ -43,6 +56,7 @@ void ReturnToHomeOnDisconnect::onPlayerLeft(const net::Player& player) {
 void ReturnToHomeOnDisconnect::onDisconnected(net::DisconnectCause cause) {
   // Leaving on purpose (the pause menu's way home) is no break in the match.
   if (cause == net::DisconnectCause::ClientRequest) return;
+  if (winnerShown()) return addWinnerLine("The room server is gone");
   showAndReturn("Lost the connection to the room server \nReturning to Mainmenu...");
   engine::Log::info("Server connection lost, Returning home");
 }

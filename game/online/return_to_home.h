@@ -1,7 +1,8 @@
 // The hole's answer to the end of a match: the winner panel after the last hole, and the way
 // home when the match breaks off. When the other player leaves (one player left in the room),
 // or this client loses the room server, the message panel says so and the game goes back to
-// the main menu 5 seconds later, with no further input.
+// the main menu 5 seconds later, with no further input. Once the winner is shown the match is
+// over: a leave then is a line under the result, and the panel stays until its player leaves.
 #pragma once
 
 #include <string>
@@ -35,6 +36,9 @@ class ReturnToHomeOnDisconnect : public engine::Component, public net::ClientLis
   void onDisconnected(net::DisconnectCause cause) override;
 
  private:
+  bool winnerShown() const;
+  // After the match: a line under the winner, in place of the way home.
+  void addWinnerLine(const std::string& line);
   void showAndReturn(const std::string& text);
   engine::Routine returnToMainMenu();
 

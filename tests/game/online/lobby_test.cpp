@@ -141,10 +141,13 @@ TEST(Lobby, TwoPlayersAreListedAndCountDownAndTheOneWhoStaysIsRenumbered) {
   EXPECT_LE(shown, 11);
 
   bob.leaveRoom();
-  ASSERT_TRUE(lobby.runUntil([&] { return !lobby.menu->inRoom; }, {&bob}));
-  ASSERT_TRUE(lobby.runUntil([&] { return !lobby.menu->countDown; }, {&bob}));
+  ASSERT_TRUE(lobby.runUntil([&] { return !lobby.menu->countDown && lobby.client().room()->isOpen; }, {&bob}));
+  EXPECT_TRUE(lobby.menu->inRoom) << "back to waiting for an opponent";
   EXPECT_EQ(net::get<std::int32_t>(lobby.client().localPlayer()->properties, "spawn", -1), 0);
   EXPECT_FALSE(lobby.rows[1]->gameObject().activeSelf());
+  // A new opponent finds the room and the countdown starts again.
+  bob.joinRoom(lobby.client().room()->name);
+  ASSERT_TRUE(lobby.runUntil([&] { return lobby.menu->countDown; }, {&bob}));
 
   lobby.menu->onCommand("LobbyBack");
   EXPECT_FALSE(lobby.client().isConnected());

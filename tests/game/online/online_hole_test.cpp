@@ -218,6 +218,16 @@ TEST(OnlineHole, AfterTheLastHoleTheWinnerIsShownAndNoSceneIsLoaded) {
   EXPECT_EQ(online.hole.runtime.currentSceneIndex(), 24);
   EXPECT_TRUE(online.winnerText->gameObject().activeSelf());
   EXPECT_EQ(online.winnerText->text.rfind("Ann WINS \n \n Ann Score = ", 0), 0u) << online.winnerText->text;
+  // The other player leaving the finished match is a line under the result, not a way home.
+  net::Player bob;
+  bob.id = 2;
+  bob.nickname = "Bob";
+  online.home->onPlayerLeft(bob);
+  online.runSeconds(6.0f);
+  EXPECT_EQ(online.hole.runtime.currentSceneIndex(), 24);
+  EXPECT_TRUE(online.winnerText->gameObject().activeInHierarchy());
+  EXPECT_FALSE(online.messageText->gameObject().activeSelf());
+  EXPECT_NE(online.winnerText->text.find("Bob left the match"), std::string::npos) << online.winnerText->text;
 }
 
 TEST(OnlineHole, WhenTheOtherPlayerLeavesTheMessageNamesThemAndTheMenuFollowsFiveSecondsLater) {
