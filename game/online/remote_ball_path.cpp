@@ -66,9 +66,11 @@ double RemoteBallPath::targetLag() const {
     earliest = std::min(earliest, arrival.offset);
   }
   const bool lossy = m_lastArrival - m_lossSeenAt < m_tuning.window;
-  // Headroom in proportion to the jitter seen, so that a later state than any so far rarely
-  // finds playback waiting for it.
-  const double headroom = m_tuning.margin + m_tuning.headroom * (latest - earliest) + (lossy ? m_interval : 0.0);
+  // Playback between two states needs the later one in hand: one send interval behind the
+  // latest arrival, with headroom in proportion to the jitter seen, so that a later state than
+  // any so far rarely finds playback waiting for it, and an interval more once states go missing.
+  const double headroom =
+      m_interval + m_tuning.margin + m_tuning.headroom * (latest - earliest) + (lossy ? m_interval : 0.0);
   return std::min(latest + headroom, earliest + m_tuning.maxLag);
 }
 

@@ -5,8 +5,8 @@
 // Each state carries the owner's frame clock in milliseconds (16 bits, wrapping). The path keeps
 // every state on that clock and plays them back at `now - lag` on the local clock, interpolating
 // between the two states around that moment. The lag is a small adaptive jitter buffer: the
-// largest (arrival - sent) seen over the last few seconds, plus one send interval once states
-// go missing, with headroom for the jitter seen, so that the state playback needs next has
+// largest (arrival - sent) seen over the last few seconds and one send interval, plus another
+// once states go missing, with headroom for the jitter seen, so that the state playback needs next has
 // nearly always arrived. It follows that aim while the ball rests (where a change of pace cannot
 // be seen) and in the first second of playback; while the ball rolls it only grows, a little at a
 // time, when a state came later than it covers.

@@ -93,11 +93,11 @@ TEST(RemoteBallPath, WaitsLongerOnceStatesComeLateAndCarriesTheBallOnOverALostHe
     path.sample(t + 0.05);
   }
   const double steadyLag = path.lag();
-  EXPECT_NEAR(steadyLag, 0.05 + 0.004, 0.002) << "just behind the arrivals";
+  EXPECT_NEAR(steadyLag, 0.05 + 1.0 / 60.0 + 0.004, 0.002) << "one state behind the arrivals";
   // One state 40 ms late: the lag grows to cover it, a little at a time.
   path.push(t + 0.09, static_cast<std::uint16_t>(std::llround(t * 1000.0)), roll(t));
   for (int frame = 0; frame < 120; ++frame) path.sample(t + 0.1 + frame / 60.0);
-  EXPECT_NEAR(path.lag(), 0.09 + 0.004, 0.002) << "just covers the late state";
+  EXPECT_NEAR(path.lag(), 0.09 + 0.004, 0.002) << "covers the late state";
   // Nothing more comes: the ball goes on at its speed for 0.1 s, then stays there.
   const double lastSent = t;
   const double later = t + 0.1 + 2.0;
