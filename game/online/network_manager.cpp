@@ -173,18 +173,16 @@ void NetworkManager::UpdatePlayerPanel(const std::vector<engine::Ref<LevelUp>>& 
 }
 
 void NetworkManager::showWinner() {
+  if (m_winnerShown) return;
   const PlayerScores* board = PlayerScores::ins();
-  const std::string text = board ? board->GetWinner() : std::string("DRAW");
-  if (text != m_winnerShown)
-    if (ReturnToHomeOnDisconnect* home = scene().findObjectOfType<ReturnToHomeOnDisconnect>(true)) {
-      home->AnounceWinner(text);
-      m_winnerShown = text;
-    }
-  // The saved counters take the match once the room has agreed the last hole of both players:
-  // a result still on its way could turn the winner round.
+  // The winner waits (a few seconds at most) for the room to agree both last results: one still
+  // on its way could turn the result round.
+  if (board && !board->holeAgreed(PlayerScores::HOLES) && m_winnerWaited < WINNER_WAIT_SECONDS) return;
+  m_winnerShown = true;
+  if (ReturnToHomeOnDisconnect* home = scene().findObjectOfType<ReturnToHomeOnDisconnect>(true))
+    home->AnounceWinner(board ? board->GetWinner() : std::string("DRAW"));
   net::Client* client = roomClient();
-  if (m_resultCounted || !board || !client || !board->holeAgreed(PlayerScores::HOLES)) return;
-  m_resultCounted = true;
+  if (!board || !client) return;
   const PlayerScores::Outcome outcome = board->outcomeFor(client->localPlayerId());
   SavedData::countResult(outcome == PlayerScores::Outcome::Win   ? keys::TOTAL_WINS
                          : outcome == PlayerScores::Outcome::Tie ? keys::TOTAL_TIES
@@ -194,8 +192,10 @@ void NetworkManager::showWinner() {
 
 void NetworkManager::update() {
   if (!m_online) return;
-  // The winner follows the board: a last result that arrives after the panel opened counts.
-  if (m_winnerDue) showWinner();
+  if (m_winnerDue && !m_winnerShown) {
+    m_winnerWaited += scene().time().unscaledDeltaTime();
+    showWinner();
+  }
   if (!networkPlayers.empty()) {
     SortCars();
     UpdatePlayerPanel(endRaceGUIs);

@@ -40,6 +40,7 @@ class NetworkManager : public engine::Component, public NetworkManagerHub, publi
 
   // ---- online ----
   float TimeToWaitForPlayer = 10.0f;
+  static constexpr float WINNER_WAIT_SECONDS = 5.0f;
   std::vector<engine::Ref<LevelUp>> endRaceGUIs;
   std::vector<engine::Ref<NetworkPlayer>> networkPlayers;
   float timer = 0.0f;
@@ -84,8 +85,8 @@ class NetworkManager : public engine::Component, public NetworkManagerHub, publi
   void UpdatePlayerPanel(const std::vector<engine::Ref<LevelUp>>& guis);
   void runTimeOut();
   engine::Routine StartCounterForNectLevel();
-  // After the last hole: the winner panel from the board, again whenever the board changes it,
-  // and the match in the saved result counters once both last results are agreed.
+  // After the last hole: the winner panel from the board, and the match in the saved result
+  // counters, once both last results are agreed (or after WINNER_WAIT_SECONDS); then frozen.
   void showWinner();
 
   bool m_online = false;
@@ -94,8 +95,8 @@ class NetworkManager : public engine::Component, public NetworkManagerHub, publi
   engine::Ref<BallScript> m_ball;
   bool m_nextHoleRequested = false;
   bool m_winnerDue = false;
-  std::string m_winnerShown;
-  bool m_resultCounted = false;
+  bool m_winnerShown = false;
+  float m_winnerWaited = 0.0f;
 };
 
 }  // namespace game

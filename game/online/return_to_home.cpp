@@ -34,7 +34,7 @@ void ReturnToHomeOnDisconnect::AnounceWinner(const std::string& txt) {
 
 bool ReturnToHomeOnDisconnect::winnerShown() const {
   const engine::GameObject* panel = WinnerPanel.get();
-  return panel && panel->activeInHierarchy();
+  return panel && panel->activeSelf();
 }
 
 void ReturnToHomeOnDisconnect::addWinnerLine(const std::string& line) {

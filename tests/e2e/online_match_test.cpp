@@ -130,6 +130,10 @@ std::string annScript(int holes, bool stayAfterLast) {
   return script + "after_scene 1\n1.00 click \"Exit\"\n";
 }
 const char* BOB_SCRIPT = "0.50 click \"Play online\"\nafter_scene 1\n1.00 click \"Exit\"\n";
+// Bob plays no stroke; after the last hole he stays on the winner panel after Ann has left it
+// (her leave is a line there, not a way home), then leaves it himself.
+const char* BOB_WHOLE_COURSE_SCRIPT =
+    "0.50 click \"Play online\"\nafter_scene 24\n165.0 click \"Main Menu\"\nafter_scene 1\n1.00 click \"Exit\"\n";
 
 void expectSameHoles(Match& match, int holes) {
   // Each client logs a hole's results when it leaves the hole (the scene after the last hole
@@ -183,7 +187,7 @@ TEST(OnlineMatch, TheWholeCourseEndsWithTheSameWinnerOnBothSides) {
   match.gameSeconds = 1500;
   match.pace = WHOLE_COURSE_PACE;
   ASSERT_TRUE(match.server.ready());
-  match.start(annScript(23, true), BOB_SCRIPT);
+  match.start(annScript(23, true), BOB_WHOLE_COURSE_SCRIPT);
   ASSERT_TRUE(match.ann->wait(480.0)) << "Ann still playing";
   ASSERT_TRUE(match.bob->wait(60.0)) << "Bob still playing";
   EXPECT_EQ(match.ann->exitCode(), 0);
@@ -195,6 +199,9 @@ TEST(OnlineMatch, TheWholeCourseEndsWithTheSameWinnerOnBothSides) {
   EXPECT_EQ(annWinner, bobWinner);
   EXPECT_EQ(annWinner[0].rfind("Winner: Ann WINS / / Ann Score = ", 0), 0u) << annWinner[0];
   EXPECT_NE(annWinner[0].find(" / Bob Score = 0"), std::string::npos) << annWinner[0];
+  const auto bobLog = match.log("bob");
+  EXPECT_EQ(countLines(bobLog, "Ann left the match"), 1) << "a line under Bob's result";
+  EXPECT_EQ(countLines(bobLog, "Player disconnected, Returning home"), 0) << "no way home over the result";
 }
 
 TEST(OnlineMatch, AClientKilledMidHoleSendsTheOtherHomeWithAMessage) {
