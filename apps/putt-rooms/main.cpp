@@ -101,6 +101,9 @@ int main(int argc, char** argv) {
   app.add_option("--max-buffered-bytes", config.maxBufferedBytes, "encoded bytes of buffered calls per room")
       ->check(CLI::Range(0, 16 * 1024 * 1024))->capture_default_str();
   app.add_option("--max-views", config.maxViewsPerRoom, "networked copies per room")->check(CLI::Range(1, 1000000))->capture_default_str();
+  app.add_option("--seat-grace-ms", config.seatGraceMs,
+                 "a player whose link drops keeps its seat this long for its own reconnect; 0: it leaves at once")
+      ->capture_default_str();
   app.add_option("--drop-timeout-ms", config.dropTimeoutMs, "a silent client is dropped after this")
       ->check(CLI::Range(500, 120000))->capture_default_str();
   app.add_option("--hello-timeout-ms", config.helloTimeoutMs, "a connection that has not said Hello is dropped after this")

@@ -98,6 +98,7 @@ NetworkPlayer* NetworkPlayer::forView(std::uint32_t viewId) {
 }
 
 void NetworkPlayer::start() {
+  m_hole = scene().runtime().currentSceneIndex() - 1;
   rb = engine::Ref<engine::Rigidbody>(getComponent<engine::Rigidbody>());
   if (isMine()) return;
   // Another player's ball: only drawn. Its owner's physics is the one that counts, so the copy
@@ -222,8 +223,9 @@ void NetworkPlayer::timesUp() {
 
 void NetworkPlayer::publishResult(const LevelUp::Progress& result) {
   net::Client* service = client();
-  if (!service || !isMine()) return;
-  hole_results::publish(*service, scene().runtime().currentSceneIndex() - 1, {result.text, result.levelScore});
+  if (!service || !isMine() || m_hole < 1) return;
+  m_resultPublished = true;
+  hole_results::publish(*service, m_hole, {result.text, result.levelScore});
 }
 
 int NetworkPlayer::CompareTo(const NetworkPlayer& other) const {
@@ -235,6 +237,9 @@ int NetworkPlayer::CompareTo(const NetworkPlayer& other) const {
 void NetworkPlayer::onDestroy() {
   net::Client* service = client();
   if (!service || m_netView == 0) return;
+  // A hole left with no result of this player's (its end came while its link was down): the
+  // room takes it as run out of time, so both boards still agree on it.
+  if (isMine() && !m_resultPublished) publishResult(LevelUp::progress(true, true, strokes, playTime, {}));
   service->unbindView(m_netView);
   // The owner takes its copy out of the room with it, so the next hole starts clean.
   if (service->isMine(m_netView)) service->destroy(m_netView);

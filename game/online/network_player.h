@@ -94,6 +94,8 @@ class NetworkPlayer : public engine::Component, public BallSync {
   glm::vec3 streamOrigin();
 
   std::uint32_t m_ownerId = 0;
+  int m_hole = 0;  // the hole this copy plays (1 to 23), from its scene
+  bool m_resultPublished = false;
   bool m_finishSent = false;
   bool m_timeUpSubscribed = false;
   RemoteBallPath m_path;

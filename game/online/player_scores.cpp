@@ -37,6 +37,7 @@ void PlayerScores::fillEmpty() {
   Player_1_LevelScore.assign(HOLES, 0);
   Player_2_LevelScore.assign(HOLES, 0);
   for (std::vector<bool>& agreed : m_agreed) agreed.assign(HOLES, false);
+  m_logged.assign(HOLES, false);
 }
 
 void PlayerScores::awake() {
@@ -102,6 +103,12 @@ void PlayerScores::takeAgreedResults() {
       addScores(playerID[i], hole, result->text, result->levelScore);
       m_agreed[i][slot] = true;
     }
+  }
+  for (int hole = 1; hole <= HOLES; ++hole) {
+    const auto slot = static_cast<std::size_t>(hole - 1);
+    if (m_logged[slot] || !m_agreed[0][slot] || !m_agreed[1][slot]) continue;
+    m_logged[slot] = true;
+    engine::Log::info("Hole " + std::to_string(hole) + " agreed: " + holeSummary(hole));
   }
 }
 

@@ -37,7 +37,8 @@ class PlayerScores : public engine::Component {
   // so is a hole whose result the room has agreed (the agreed one stays).
   void addScores(std::uint32_t player, int index, const std::string& data, int levelScore);
   // Takes every result the room has agreed (hole_results.h) from both players' properties; run
-  // every frame, so both boards hold the same results whatever either client was doing.
+  // every frame, so both boards hold the same results whatever either client was doing. Logs
+  // "Hole N agreed: ..." once both results of a hole are in.
   void takeAgreedResults();
   // Whether the room has agreed both players' results of `hole` (or the other player has left).
   bool holeAgreed(int hole) const;
@@ -61,6 +62,7 @@ class PlayerScores : public engine::Component {
 
  private:
   std::array<std::vector<bool>, 2> m_agreed;  // per player and hole: the result came from the room
+  std::vector<bool> m_logged;                 // per hole: both results agreed and logged
 
   void awake() override;
   void start() override;

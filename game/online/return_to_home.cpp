@@ -1,6 +1,8 @@
 // The winner panel and the way home; see return_to_home.h.
 #include "game/online/return_to_home.h"
 
+#include <cmath>
+
 #include "engine/core/game_object.h"
 #include "engine/core/registry.h"
 #include "engine/core/runtime.h"
@@ -61,7 +63,48 @@ void ReturnToHomeOnDisconnect::onDisconnected(net::DisconnectCause cause) {
   engine::Log::info("Server connection lost, Returning home");
 }
 
+void ReturnToHomeOnDisconnect::onReconnecting() {
+  m_reconnecting = true;
+  engine::Log::info("Connection lost, reconnecting");
+}
+
+void ReturnToHomeOnDisconnect::onReconnected() {
+  m_reconnecting = false;
+  engine::Log::info("Reconnected");
+}
+
+std::string ReturnToHomeOnDisconnect::awayText(const net::Client& client) {
+  const net::RoomInfo* room = client.room();
+  if (!room) return {};
+  for (const net::Player& player : room->players) {
+    if (player.id == client.localPlayerId()) continue;
+    const double until = net::get<double>(player.properties, "away", 0.0);
+    const double left = until - client.time();
+    if (until <= 0.0 || left <= 0.0) continue;
+    return "Waiting for " + player.nickname + " to reconnect... " + std::to_string(static_cast<int>(std::ceil(left))) + " s";
+  }
+  return {};
+}
+
+void ReturnToHomeOnDisconnect::update() {
+  if (m_returning || winnerShown()) return;
+  RoomService* rooms = RoomService::current();
+  if (!rooms) return;
+  const std::string text = m_reconnecting ? std::string("Connection lost \nReconnecting...") : awayText(rooms->client());
+  if (text.empty()) {
+    if (m_showingAway)
+      if (engine::GameObject* panel = MessagePanel.get()) panel->setActive(false);
+    m_showingAway = false;
+    return;
+  }
+  if (!m_showingAway && !m_reconnecting) engine::Log::info(text.substr(0, text.find("...")));
+  m_showingAway = true;
+  if (engine::GameObject* panel = MessagePanel.get()) panel->setActive(true);
+  if (engine::Text* label = message.get()) label->text = text;
+}
+
 void ReturnToHomeOnDisconnect::showAndReturn(const std::string& text) {
+  m_showingAway = false;
   if (engine::GameObject* panel = MessagePanel.get()) panel->setActive(true);
   if (engine::Text* label = message.get()) label->text = text;
   if (m_returning) return;

@@ -3,6 +3,8 @@
 // or this client loses the room server, the message panel says so and the game goes back to
 // the main menu 5 seconds later, with no further input. Once the winner is shown the match is
 // over: a leave then is a line under the result, and the panel stays until its player leaves.
+// A dropped link is not a leave while the room keeps the seat: the message panel then says who
+// is reconnecting (this player, or the other with the seconds left) and the match plays on.
 #pragma once
 
 #include <string>
@@ -34,6 +36,13 @@ class ReturnToHomeOnDisconnect : public engine::Component, public net::ClientLis
 
   void onPlayerLeft(const net::Player& player) override;
   void onDisconnected(net::DisconnectCause cause) override;
+  void onReconnecting() override;
+  void onReconnected() override;
+
+  // While the other player's link is down (its seat kept): "Waiting for NAME to reconnect",
+  // with the seconds left; "" when nobody is away.
+  static std::string awayText(const net::Client& client);
+  void update() override;
 
  private:
   bool winnerShown() const;
@@ -44,6 +53,8 @@ class ReturnToHomeOnDisconnect : public engine::Component, public net::ClientLis
 
   bool m_listening = false;
   bool m_returning = false;
+  bool m_reconnecting = false;  // this client's link is down and being won back
+  bool m_showingAway = false;   // the message panel shows a wait, not a way home
 };
 
 }  // namespace game

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <set>
 #include <mutex>
 #include <unordered_map>
 
@@ -88,7 +89,7 @@ glm::quat StreamReader::readQuat() {
 struct Client::Impl {
   explicit Impl(Client& c, ClientConfig cfg) : self(c), config(cfg) {}
 
-  enum class Link { Idle, Connecting, Greeting, Connected };
+  enum class Link { Idle, Connecting, Greeting, Connected, Resuming };
 
   // One held event. Room-scoped events belong to the room of `epoch` and are skipped once the
   // client has left that room.
@@ -123,6 +124,20 @@ struct Client::Impl {
     Clock::time_point deadline{};
   };
   std::optional<Redirect> redirect;
+
+  // A link lost in a room: new connections to the same server, one at a time, until one takes
+  // the kept seat back with the room's resume token (SeatKept) or the time runs out.
+  struct Resume {
+    ConnectionId connection = 0;
+    proto::Welcome welcome;
+    Clock::time_point until{};
+    Clock::time_point nextTryAt{};
+  };
+  std::optional<Resume> resume;
+  std::string seatRoom, seatToken;  // from the last SeatKept
+  std::vector<std::vector<std::uint8_t>> heldReliable;  // sent while resuming, in order
+  // From a resumed RoomJoined until its SeatKept: the views the server still holds.
+  std::optional<std::set<std::uint32_t>> resumedViews;
 
   std::deque<Event> inbox;
   std::uint32_t recvEpoch = 0;      // room of messages as they are read
@@ -178,6 +193,10 @@ struct Client::Impl {
   }
 
   void sendReliable(const proto::ClientMessage& message) {
+    if (link == Link::Resuming) {
+      if (heldReliable.size() < MAX_HELD_WHILE_RESUMING) heldReliable.push_back(proto::encode(message));
+      return;
+    }
     if (connection == 0 || link == Link::Idle || link == Link::Connecting) return;
     sendTo(connection, message);
   }
@@ -197,6 +216,9 @@ struct Client::Impl {
 
   void connectionLost(DisconnectCause cause, bool wasConnected) {
     dropRedirect();
+    dropResume();
+    seatRoom.clear();
+    seatToken.clear();
     connection = 0;
     streamPort = {};
     address.clear();
@@ -211,6 +233,12 @@ struct Client::Impl {
     });
   }
 
+  static constexpr std::size_t MAX_HELD_WHILE_RESUMING = 4096;
+  void startResume();
+  void tickResume();
+  void resumeEvent(const TransportEvent& event);
+  void resumed(proto::ServerMessage& joined);
+  void dropResume();
   void startRedirect(const proto::Redirect& m);
   void redirectEvent(const TransportEvent& event);
   void failRedirect(std::int16_t code, const std::string& message);
@@ -236,6 +264,7 @@ Client::Client(ClientConfig config) : m_impl(std::make_unique<Impl>(*this, confi
 
 Client::~Client() {
   m_impl->dropRedirect();
+  m_impl->dropResume();
   if (m_impl->connection != 0) m_impl->transport->close(m_impl->connection, DisconnectCause::ClientRequest);
   if (m_impl->transport) m_impl->transport->flush();
 }
@@ -277,8 +306,8 @@ void Client::disconnect() {
     return;
   }
   if (m_impl->link == Impl::Link::Idle) return;
-  const bool wasConnected = m_impl->link == Impl::Link::Connected;
-  m_impl->transport->close(m_impl->connection, DisconnectCause::ClientRequest);
+  const bool wasConnected = m_impl->link == Impl::Link::Connected || m_impl->link == Impl::Link::Resuming;
+  if (m_impl->connection != 0) m_impl->transport->close(m_impl->connection, DisconnectCause::ClientRequest);
   m_impl->transport->flush();
   m_impl->connectionLost(DisconnectCause::ClientRequest, wasConnected);
 }
@@ -286,6 +315,8 @@ void Client::disconnect() {
 const std::string& Client::serverAddress() const { return m_impl->address; }
 
 bool Client::isConnected() const { return m_offline || m_impl->link == Impl::Link::Connected; }
+
+bool Client::isReconnecting() const { return m_impl->link == Impl::Link::Resuming; }
 
 bool Client::isConnecting() const {
   return m_impl->link == Impl::Link::Connecting || m_impl->link == Impl::Link::Greeting;
@@ -375,6 +406,11 @@ bool Client::createRoom(const std::string& name, const RoomOptions& options) {
 
 bool Client::leaveRoom() {
   if (!inRoom()) return false;
+  if (m_impl->link == Impl::Link::Resuming) {
+    // Nothing to take back any more: the kept seat goes when its time is up.
+    disconnect();
+    return true;
+  }
   if (!m_offline) m_impl->sendReliable(proto::LeaveRoom{});
   m_impl->resetRoomState();
   // Whatever is still held for the old room is dropped at delivery (its epoch is gone).
@@ -582,6 +618,7 @@ void Client::sceneLoaded(int sceneIndex) {
 void Client::service() {
   if (m_impl->transport) {
     m_impl->readNetwork();
+    m_impl->tickResume();
     if (m_impl->redirect && Clock::now() > m_impl->redirect->deadline)
       m_impl->failRedirect(error::NOT_CONNECTED, "the room's server at " + m_impl->redirect->address + " did not answer in time");
     if (m_impl->online()) {
@@ -603,6 +640,10 @@ void Client::Impl::readNetwork() {
       redirectEvent(event);
       continue;
     }
+    if (resume && resume->connection != 0 && event.connection == resume->connection) {
+      resumeEvent(event);
+      continue;
+    }
     if (event.connection != connection) continue;  // the last words of a connection left behind
     onEvent(event);
   }
@@ -617,8 +658,13 @@ void Client::Impl::onEvent(const TransportEvent& event) {
     case TransportEvent::Type::Disconnected: {
       const bool wasConnected = link == Link::Connected;
       auto cause = event.cause;
-      if (!wasConnected && cause == DisconnectCause::Timeout) cause = DisconnectCause::ConnectFailed;
       connection = 0;  // already gone on the transport's side
+      if (wasConnected && cause == DisconnectCause::Timeout && self.m_room && !seatToken.empty() &&
+          config.resumeMs > 0) {
+        startResume();
+        return;
+      }
+      if (!wasConnected && cause == DisconnectCause::Timeout) cause = DisconnectCause::ConnectFailed;
       connectionLost(cause, wasConnected);
       return;
     }
@@ -662,6 +708,11 @@ void Client::Impl::received(proto::ServerMessage& message) {
     post([this] { notify([](ClientListener& l) { l.onConnected(); }); });
     return;
   }
+  if (auto* kept = std::get_if<proto::SeatKept>(&message)) {
+    seatRoom = kept->room;
+    seatToken = kept->token;
+    if (!kept->resumed) return;
+  }
   if (auto* moved = std::get_if<proto::Redirect>(&message)) {
     // Only the answer to a join on its way moves the client.
     if (joining && !self.m_room) startRedirect(*moved);
@@ -682,6 +733,107 @@ void Client::Impl::received(proto::ServerMessage& message) {
   } else {
     post([this, m = std::move(message)]() mutable { apply(m); }, roomScoped, isStream);
   }
+}
+
+// ---- winning a lost link back ----
+
+void Client::Impl::startResume() {
+  dropRedirect();
+  streamPort = {};
+  samples.clear();
+  link = Link::Resuming;
+  Resume r;
+  r.until = Clock::now() + std::chrono::milliseconds(config.resumeMs);
+  r.nextTryAt = Clock::now();
+  resume = r;
+  engine::Log::info("net: lost the link to " + address + "; reconnecting to take the seat back");
+  post([this] { notify([](ClientListener& l) { l.onReconnecting(); }); });
+}
+
+void Client::Impl::tickResume() {
+  if (!resume || resume->connection != 0) return;
+  const auto now = Clock::now();
+  if (now < resume->nextTryAt) return;
+  if (now >= resume->until) {
+    connectionLost(DisconnectCause::Timeout, true);
+    return;
+  }
+  resume->nextTryAt = now + std::chrono::seconds(1);
+  resume->connection = transport->open(address);
+}
+
+void Client::Impl::resumeEvent(const TransportEvent& event) {
+  Resume& r = *resume;
+  switch (event.type) {
+    case TransportEvent::Type::Connected:
+      sendTo(r.connection, proto::Hello{proto::PROTOCOL_VERSION, gameVersion, self.m_nickname});
+      return;
+    case TransportEvent::Type::Disconnected:
+      r.connection = 0;  // not reachable yet: the next try comes a second after the last
+      return;
+    case TransportEvent::Type::Datagram: return;
+    case TransportEvent::Type::Message: {
+      auto decoded = proto::decodeServerMessage(event.bytes);
+      if (!decoded.ok) {
+        transport->close(r.connection, DisconnectCause::ServerProtocolError);
+        r.connection = 0;
+        return;
+      }
+      auto& message = decoded.message;
+      if (auto* welcome = std::get_if<proto::Welcome>(&message)) {
+        r.welcome = *welcome;
+        sendTo(r.connection, proto::ClaimSeat{seatRoom, seatToken});
+      } else if (std::holds_alternative<proto::OperationFailed>(message)) {
+        // The seat is gone (its time ran out, or the room closed): the link is lost for good.
+        transport->close(r.connection, DisconnectCause::ClientRequest);
+        r.connection = 0;
+        connectionLost(DisconnectCause::Timeout, true);
+      } else if (std::holds_alternative<proto::RoomJoined>(message)) {
+        resumed(message);
+      }
+      return;
+    }
+  }
+}
+
+void Client::Impl::resumed(proto::ServerMessage& joined) {
+  const proto::Welcome greeting = resume->welcome;
+  connection = resume->connection;
+  resume.reset();
+  link = Link::Connected;
+  offset = std::isfinite(greeting.serverTime) ? greeting.serverTime - localSeconds() : 0.0;
+  pingsSent = 0;
+  nextPingAt = Clock::now();
+  startStreamPort(greeting);
+  for (const auto& bytes : heldReliable) transport->send(connection, proto::CHANNEL_RELIABLE, bytes);
+  heldReliable.clear();
+  engine::Log::info("net: back in the room after a lost link");
+  // The same room: its epoch goes on, so nothing held for it is dropped.
+  post([this, m = std::get<proto::RoomJoined>(joined)]() {
+    if (!self.m_room) return;
+    RoomInfo& room = *self.m_room;
+    room.isOpen = m.isOpen;
+    room.isVisible = m.isVisible;
+    room.sceneIndex = m.sceneIndex;
+    room.players.clear();
+    for (const auto& p : m.players) room.players.push_back({p.id, p.nickname, p.properties});
+    const bool masterChanged = room.masterId != m.masterId;
+    room.masterId = m.masterId;
+    self.m_localId = m.yourId;
+    resumedViews.emplace();
+    if (masterChanged)
+      if (const Player* master = self.player(m.masterId)) {
+        const Player copy = *master;
+        notify([&](ClientListener& l) { l.onMasterSwitched(copy); });
+      }
+  });
+}
+
+void Client::Impl::dropResume() {
+  if (resume && resume->connection != 0) transport->close(resume->connection, DisconnectCause::ClientRequest);
+  resume.reset();
+  resumedViews.reset();
+  heldReliable.clear();
 }
 
 // ---- following a redirect ----
@@ -930,6 +1082,8 @@ void Client::Impl::apply(proto::ServerMessage& message) {
           self.m_room->isVisible = m.isVisible;
           notify([&](ClientListener& l) { l.onRoomFlagsChanged(m.isOpen, m.isVisible); });
         } else if constexpr (std::is_same_v<T, proto::Instantiated>) {
+          if (resumedViews) resumedViews->insert(m.viewId);
+          if (views.count(m.viewId) != 0) return;  // known from before a lost link
           View v{m.viewId, m.owner, m.templateName, m.position, m.rotation, m.group, false};
           views[m.viewId] = v;
           notify([&](ClientListener& l) { l.onInstantiated(v); });
@@ -949,6 +1103,24 @@ void Client::Impl::apply(proto::ServerMessage& message) {
           fn(reader, info);
         } else if constexpr (std::is_same_v<T, proto::LeftRoom>) {
           notify([](ClientListener& l) { l.onLeftRoom(); });
+        } else if constexpr (std::is_same_v<T, proto::MasterChanged>) {
+          if (!self.m_room || self.m_room->masterId == m.masterId) return;
+          self.m_room->masterId = m.masterId;
+          if (const Player* master = self.player(m.masterId)) {
+            const Player copy = *master;
+            notify([&](ClientListener& l) { l.onMasterSwitched(copy); });
+          }
+        } else if constexpr (std::is_same_v<T, proto::SeatKept>) {
+          if (!m.resumed || !resumedViews) return;
+          // Back: views the room lost meanwhile go, and the game hears of the return.
+          std::vector<std::uint32_t> gone;
+          for (const auto& [id, v] : views)
+            if (resumedViews->count(id) == 0) gone.push_back(id);
+          resumedViews.reset();
+          for (std::uint32_t id : gone) removeView(id, true);
+          notify([](ClientListener& l) { l.onReconnected(); });
+          if (self.m_room && self.m_syncScene && self.m_room->sceneIndex >= 0 && self.m_room->sceneIndex != currentScene)
+            requestLoad(self.m_room->sceneIndex);
         }
         // Welcome and Pong are handled as they are read.
       },

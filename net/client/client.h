@@ -18,6 +18,8 @@
 // - Scenes follow the master client when `setAutomaticallySyncScene(true)`: a load for all,
 //   and the room's scene on joining, call `onLoadScene`, pausing the queue until the game
 //   reports the load through `sceneLoaded()`, so calls meant for the new scene wait for it.
+// - A link lost while in a room is won back by the client itself for a while (onReconnecting,
+//   then onReconnected with the room as the server holds it, or onDisconnected).
 // - Listeners and handlers may call any operation of the client, and may remove themselves.
 #pragma once
 
@@ -145,11 +147,20 @@ class ClientListener {
   virtual void onRpc(const RpcCall& /*call*/) {}
   // Load this scene now; report the finished load with Client::sceneLoaded.
   virtual void onLoadScene(int /*sceneIndex*/) {}
+  // The link to the server was lost while in a room: the client is reconnecting by itself to
+  // take its seat back (the room and its views stay as they were; calls and properties sent
+  // meanwhile go out once it is back). Either onReconnected or onDisconnected(Timeout) follows.
+  virtual void onReconnecting() {}
+  // Back in the room: its state (players, properties, views, the master) is the server's now.
+  virtual void onReconnected() {}
 };
 
 struct ClientConfig {
   std::uint32_t timeoutMs = 4000;        // a silent server counts as lost after this
   std::size_t maxHeldMessages = 100000;  // while paused; beyond it stream updates are dropped
+  // A link lost in a room is won back for this long: the client reconnects by itself and takes
+  // its kept seat back (0: the loss is reported at once, as onDisconnected).
+  std::uint32_t resumeMs = 35000;
 };
 
 class Client {
@@ -168,6 +179,7 @@ class Client {
   bool connect(const std::string& address, const std::string& gameVersion);
   void disconnect();  // at once; onDisconnected(ClientRequest) follows on the next service()
   bool isConnected() const;   // connected and greeted (or offline mode)
+  bool isReconnecting() const;  // the link was lost in a room and is being won back
   bool isConnecting() const;
   // "HOST:PORT" of the server this client is connected to (or connecting to); empty when idle.
   // A join answered by another process of a shared lobby moves the client there.

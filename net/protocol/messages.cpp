@@ -30,6 +30,8 @@ template <> constexpr Op OP_OF<Ping> = Op::Ping;
 template <> constexpr Op OP_OF<Stream> = Op::Stream;
 template <> constexpr Op OP_OF<ClaimSeat> = Op::ClaimSeat;
 template <> constexpr Op OP_OF<Redirect> = Op::Redirect;
+template <> constexpr Op OP_OF<SeatKept> = Op::SeatKept;
+template <> constexpr Op OP_OF<MasterChanged> = Op::MasterChanged;
 template <> constexpr Op OP_OF<Welcome> = Op::Welcome;
 template <> constexpr Op OP_OF<OperationFailed> = Op::OperationFailed;
 template <> constexpr Op OP_OF<RoomJoined> = Op::RoomJoined;
@@ -129,6 +131,8 @@ PUTT_NET_FIELDS(Pong, { io(m.clientTime); io(m.serverTime); })
 PUTT_NET_FIELDS(LeftRoom, { (void)io; (void)m; })
 PUTT_NET_FIELDS(ClaimSeat, { io(m.room); io(m.ticket); })
 PUTT_NET_FIELDS(Redirect, { io(m.op); io(m.address); io(m.room); io(m.ticket); })
+PUTT_NET_FIELDS(SeatKept, { io(m.room); io(m.token); io(m.resumed); })
+PUTT_NET_FIELDS(MasterChanged, { io.id(m.masterId); })
 
 #undef PUTT_NET_FIELDS
 
@@ -252,6 +256,8 @@ const char* opName(Op op) {
     case Op::Ping: return "Ping";
     case Op::ClaimSeat: return "ClaimSeat";
     case Op::Redirect: return "Redirect";
+    case Op::SeatKept: return "SeatKept";
+    case Op::MasterChanged: return "MasterChanged";
     case Op::Stream: return "Stream";
     case Op::Welcome: return "Welcome";
     case Op::OperationFailed: return "OperationFailed";

@@ -17,7 +17,7 @@
 
 namespace net::protocol {
 
-constexpr std::uint16_t PROTOCOL_VERSION = 2;
+constexpr std::uint16_t PROTOCOL_VERSION = 3;
 // Passed as the ENet connect data, so that stray UDP traffic never becomes a player.
 constexpr std::uint32_t CONNECT_MAGIC = 0x31545450u;  // "PTT1"
 
@@ -58,6 +58,8 @@ enum class Op : std::uint8_t {
   Pong = 76,
   LeftRoom = 77,
   Redirect = 78,
+  SeatKept = 79,
+  MasterChanged = 80,
 };
 
 // ---- client -> server ----
@@ -129,11 +131,18 @@ struct LeftRoom {};
 // the seat with the ticket. Sent only by servers that share a lobby directory.
 struct Redirect { Op op = Op::JoinRandom; std::string address; std::string room; std::string ticket; };
 
+// After a room is joined (and its cache sent): the seat can be taken back with `token` by a
+// ClaimSeat on a new connection while the server keeps it for a player whose link dropped.
+// `resumed`: this join took a kept seat back, and the room's cache above was its state now.
+struct SeatKept { std::string room; std::string token; bool resumed = false; };
+// The master client is now `masterId` (its predecessor's link dropped: its seat is kept).
+struct MasterChanged { std::uint32_t masterId = 0; };
+
 using ClientMessage = std::variant<Hello, SetNickname, JoinRandom, JoinRoom, CreateRoom, LeaveRoom, SetRoomFlags,
                                    SetPlayerProperties, Instantiate, Destroy, Rpc, LoadScene, Ping, Stream, ClaimSeat>;
 using ServerMessage = std::variant<Welcome, OperationFailed, RoomJoined, PlayerEntered, PlayerLeft, PropertiesChanged,
                                    NicknameChanged, RoomFlagsChanged, Instantiated, Destroyed, RpcCalled, SceneChanged,
-                                   Pong, LeftRoom, Stream, Redirect>;
+                                   Pong, LeftRoom, Stream, Redirect, SeatKept, MasterChanged>;
 
 template <typename Message>
 struct Decoded {

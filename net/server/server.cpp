@@ -286,6 +286,7 @@ void Server::Impl::run() {
       updateRates();
       publishDirectoryStats();
       dropSilentConnections();
+      expireHeldSeats(now);
       for (auto& slot : slots) fitPeerBound(slot, true);
     }
   }
@@ -372,7 +373,8 @@ void Server::Impl::handleEvent(HostSlot& slot, ENetEvent& event) {
           note("putt-rooms: " + describe(*player) + " timed out");
           ++statDroppedBy[static_cast<std::size_t>(DisconnectCause::Timeout)];
         }
-        removePlayer(*player);
+        if (keepsSeat(*player, event.data)) holdSeat(*player);
+        else removePlayer(*player);
       }
       peer->data = nullptr;
       break;
@@ -475,6 +477,7 @@ void Server::Impl::handlePacket(Session& player, ENetPacket* packet, std::uint8_
 void Server::Impl::send(Session& to, const protocol::ServerMessage& message) { sendBytes(to, protocol::encode(message)); }
 
 void Server::Impl::sendBytes(Session& to, const std::vector<std::uint8_t>& bytes) {
+  if (to.peer == nullptr) return;  // a kept seat: its player gets the room's state on return
   ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
   if (packet == nullptr) return;
   packet->userData = to.meter;
@@ -494,6 +497,7 @@ void Server::Impl::sendBytes(Session& to, const std::vector<std::uint8_t>& bytes
 }
 
 void Server::Impl::forwardStream(Session& to, ENetPacket* packet) {
+  if (to.peer == nullptr) return;
   if (enet_peer_send(to.peer, protocol::CHANNEL_STREAM, packet) != 0) return;
   ++statOut;
   statBytesOut += packet->dataLength;
@@ -594,6 +598,7 @@ void Server::Impl::shutdownAll() {
     enet_peer_reset(player->peer);
   }
   players.clear();
+  heldSeats.clear();
   connectionsPerAddress.clear();
   rooms.clear();
   for (auto& slot : slots) {

@@ -41,6 +41,9 @@ struct ServerConfig {
   int maxViewsPerRoom = 1024;               // networked copies alive per room
   std::uint32_t dropTimeoutMs = 4000;       // a silent peer is dropped (and leaves its room) after this
   std::uint32_t helloTimeoutMs = 5000;      // a connection that has not said Hello by then is dropped
+  // A player in a room whose link drops keeps its seat this long, for a new connection of its
+  // own to take back (resume token); 0: it leaves the room at once.
+  std::uint32_t seatGraceMs = 30000;
   int maxConnectionsPerAddress = 0;         // connections from one IP address; 0: no cap (set it on a public server)
   // Bytes a player's messages may make the server send on to the rest of its room (the size
   // of each message times the players it goes to), sustained per second and at once; over it

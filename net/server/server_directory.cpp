@@ -224,6 +224,11 @@ void Server::Impl::onClaimSeat(Session& player, const protocol::ClaimSeat& m) {
     return;
   }
   if (stillAsking(player, Op::ClaimSeat)) return;
+  // A player taking back the seat it kept when its link dropped (server_seats.cpp).
+  if (Session* seat = seatFor(player, m)) {
+    resumeSeat(player, *seat);
+    return;
+  }
   if (directory == nullptr) {
     fail(player, Op::ClaimSeat, error::INVALID_REQUEST, "this server shares no room directory");
     return;

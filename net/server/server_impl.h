@@ -115,6 +115,10 @@ struct Session {
   std::uint32_t id = 0;
   Properties properties;
   StreamLink stream;
+  // The seat's resume token (server_seats.cpp), and while the seat is kept without a
+  // connection, until when.
+  std::string resumeToken;
+  std::chrono::steady_clock::time_point heldUntil{};
 };
 
 // A cached message for players who join later: an instantiation or a buffered remote call.
@@ -217,6 +221,15 @@ struct Server::Impl {
   bool ownsStreamedView(const Room& room, Session& player, std::uint32_t viewId);  // ownsView, remembered
   void viewsChanged(Room& room) { room.viewsEpoch = ++viewsEpochs; }
 
+  // --- kept seats (server_seats.cpp) ---
+  void giveSeatToken(Session& player);  // after a join: SeatKept with a fresh token
+  bool keepsSeat(const Session& player, std::uint32_t disconnectData) const;
+  void holdSeat(Session& player);       // its link dropped: keep the seat, tell the room
+  void letConnectionGo(Session& player);
+  void expireHeldSeats(std::chrono::steady_clock::time_point now);
+  Session* seatFor(const Session& player, const protocol::ClaimSeat& m);  // the seat the token holds
+  void resumeSeat(Session& player, Session& seat);
+
   // --- the lobby directory shared with other processes (server_directory.cpp) ---
   bool openDirectory(std::string& error);
   bool directoryUp() const { return directory != nullptr && directory->available(); }
@@ -258,6 +271,7 @@ struct Server::Impl {
   bool streamsBusy = false;  // the last round read a full batch or more: no pause before the next
 
   std::unordered_map<std::uint64_t, std::unique_ptr<Session>> players;
+  std::vector<std::unique_ptr<Session>> heldSeats;  // in their rooms, without a connection
   std::unordered_map<std::string, std::unique_ptr<Room>> rooms;
   std::uint64_t nextSerial = 1;
   std::uint64_t nextRoomSerial = 1;

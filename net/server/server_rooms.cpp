@@ -220,6 +220,7 @@ void Server::Impl::enterRoom(Session& player, Room& room) {
   send(player, joined);
   // Networked copies and buffered calls, in the order they were sent.
   for (const CacheEntry& entry : room.cache) sendBytes(player, entry.bytes);
+  giveSeatToken(player);
   broadcast(room, protocol::PlayerEntered{{player.id, player.nickname, player.properties}}, &player);
 }
 

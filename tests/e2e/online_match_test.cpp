@@ -12,6 +12,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "online_processes.h"
 #include "run_binary.h"
@@ -236,6 +237,42 @@ TEST(OnlineMatch, ThreeHolesOverALossyDelayedLinkEndAlikeOnBothClients) {
 }
 
 // A test process that is killed takes its servers and clients with it.
+// Bob's link is cut for 10 s of the clock in the second hole (at this pace the match moves on
+// by more than a hole meanwhile): Ann sees him away and plays on, Bob's client wins the link
+// back by itself and follows the room, and both boards end with the same results.
+TEST(OnlineMatch, ALinkCutForTenSecondsMidHoleComesBackAndBothBoardsAgree) {
+  Match match("matchcut");
+  ASSERT_TRUE(match.server.ready());
+  LossyRelay relay(match.server.port(), 0.0, 5, 3);
+  ASSERT_TRUE(relay.ready());
+  match.start(annScript(3, false), BOB_SCRIPT, relay.address());
+  ASSERT_TRUE(waitForLine(match.dir / "bob.log", "Hole 1 results", 120.0)) << readText(match.dir / "bob.log");
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  relay.setCut(true);
+  std::this_thread::sleep_for(std::chrono::seconds(10));
+  relay.setCut(false);
+  ASSERT_TRUE(match.ann->wait(450.0)) << "Ann still playing";
+  ASSERT_TRUE(match.bob->wait(60.0)) << "Bob still playing";
+  EXPECT_EQ(match.ann->exitCode(), 0);
+  EXPECT_EQ(match.bob->exitCode(), 0);
+  const auto annLog = match.log("ann");
+  const auto bobLog = match.log("bob");
+  EXPECT_GE(countLines(annLog, "Waiting for Bob to reconnect"), 1) << "in each hole the wait spans";
+  EXPECT_EQ(countLines(bobLog, "Connection lost, reconnecting"), 1) << readText(match.dir / "bob.log");
+  EXPECT_EQ(countLines(bobLog, "Reconnected"), 1);
+  auto agreed = [](const std::vector<std::string>& lines) {
+    std::vector<std::string> holes;
+    for (int hole = 1; hole <= 3; ++hole)
+      for (const std::string& line : lines)
+        if (line.rfind("Hole " + std::to_string(hole) + " agreed: ", 0) == 0) holes.push_back(line);
+    return holes;
+  };
+  const auto annBoard = agreed(annLog);
+  ASSERT_EQ(annBoard.size(), 3u) << readText(match.dir / "ann.log");
+  EXPECT_EQ(annBoard, agreed(bobLog)) << "both boards hold the same results";
+  for (const std::string& line : annBoard) EXPECT_NE(line.find("; Bob: Time Over"), std::string::npos) << line;
+}
+
 TEST(OnlineProcesses, AChildDiesWithTheTestProcessThatStartedIt) {
   int pipeEnds[2];
   ASSERT_EQ(pipe(pipeEnds), 0);

@@ -79,6 +79,8 @@ class Recorder : public net::ClientListener {
     for (const auto& a : call.args) line += " [" + net::toString(a) + "]";
     events.push_back(line);
   }
+  void onReconnecting() override { events.push_back("reconnecting"); }
+  void onReconnected() override { events.push_back("reconnected"); }
   void onLoadScene(int sceneIndex) override {
     loads.push_back(sceneIndex);
     events.push_back("loadScene " + std::to_string(sceneIndex));
