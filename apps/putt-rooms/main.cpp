@@ -91,8 +91,10 @@ int main(int argc, char** argv) {
       ->check(CLI::PositiveNumber)->capture_default_str();
   app.add_option("--max-queue-bytes", config.maxQueuedBytes, "reliable bytes queued for one player before it is cut off")
       ->check(CLI::Range(4096, 64 * 1024 * 1024))->capture_default_str();
-  app.add_option("--max-nickname-bytes", config.maxNicknameLength, "nickname length")->check(CLI::Range(1, 256))->capture_default_str();
-  app.add_option("--max-room-name-bytes", config.maxRoomNameLength, "room name length")->check(CLI::Range(1, 256))->capture_default_str();
+  app.add_option("--max-nickname-characters", config.maxNicknameCharacters, "nickname length, in characters as a person counts them")
+      ->check(CLI::Range(1, 256))->capture_default_str();
+  app.add_option("--max-nickname-bytes", config.maxNicknameLength, "nickname length in bytes")->check(CLI::Range(1, 1024))->capture_default_str();
+  app.add_option("--max-room-name-bytes", config.maxRoomNameLength, "room name length in bytes")->check(CLI::Range(1, 1024))->capture_default_str();
   app.add_option("--max-properties", config.maxProperties, "properties per player")->check(CLI::Range(1, 1024))->capture_default_str();
   app.add_option("--max-property-bytes", config.maxPropertyBytes, "encoded size of one player's properties")
       ->check(CLI::Range(64, 65536))->capture_default_str();

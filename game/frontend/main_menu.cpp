@@ -12,16 +12,11 @@
 #include "game/frontend/options_menu.h"
 #include "game/core/qelt_constants.h"
 #include "game/core/saved_data.h"
+#include "net/nickname.h"
 
 namespace game {
 namespace {
 
-// UTF-8 characters (code points) in `text`.
-std::size_t characterCount(const std::string& text) {
-  std::size_t count = 0;
-  for (const char c : text) count += (static_cast<unsigned char>(c) & 0xC0u) != 0x80u ? 1u : 0u;
-  return count;
-}
 
 }  // namespace
 
@@ -32,10 +27,14 @@ std::string MainMenu::trimmed(const std::string& text) {
   return text.substr(first, last - first + 1);
 }
 
-bool MainMenu::acceptableNickname(const std::string& name) {
+std::string MainMenu::nicknameRefusal(const std::string& name) {
   const std::string t = trimmed(name);
-  return characterCount(t) >= static_cast<std::size_t>(keys::PLAYER_NAME_MIN_CHARACTERS) &&
-         t != INVALID_NICKNAME;
+  const net::NicknameCheck check = net::checkNickname(t);
+  if (!check.ok()) return net::nicknameProblemText(check.problem);
+  if (check.characters < static_cast<std::size_t>(keys::PLAYER_NAME_MIN_CHARACTERS))
+    return "A name has at least " + std::to_string(keys::PLAYER_NAME_MIN_CHARACTERS) + " characters";
+  if (t == INVALID_NICKNAME) return "Choose another name";
+  return {};
 }
 
 void MainMenu::awake() {
@@ -152,7 +151,9 @@ void MainMenu::onCommand(const std::string& str) {
 void MainMenu::EnterNickName() {
   engine::InputField* field = nickNametext.get();
   if (!field) return;
-  if (!acceptableNickname(field->text)) {
+  const std::string refusal = nicknameRefusal(field->text);
+  if (engine::Text* hint = nickNameHint.get()) hint->text = refusal.empty() ? NICKNAME_HINT : refusal;
+  if (!refusal.empty()) {
     field->setText(INVALID_NICKNAME);
     return;
   }
@@ -196,6 +197,7 @@ PUTT_COMPONENT(MainMenu) {
   type.field("noInternet", &MainMenu::noInternet);
   type.field("shopPanel", &MainMenu::shopPanel);
   type.field("nickNametext", &MainMenu::nickNametext);
+  type.field("nickNameHint", &MainMenu::nickNameHint);
   type.field("useExitButton", &MainMenu::useExitButton);
   type.field("exitButton", &MainMenu::exitButton);
   type.field("avatars", &MainMenu::avatars);

@@ -87,6 +87,8 @@ class MainMenu : public engine::Component, public net::ClientListener {
   engine::Ref<engine::GameObject> noInternet;
   engine::Ref<engine::GameObject> shopPanel;
   engine::Ref<engine::InputField> nickNametext;
+  // The profile's line over the nickname field: it says why a name was refused.
+  engine::Ref<engine::Text> nickNameHint;
   std::string playerImage;
   bool useExitButton = true;
   engine::Ref<engine::GameObject> exitButton;
@@ -142,7 +144,12 @@ class MainMenu : public engine::Component, public net::ClientListener {
   void onPlayerPropertiesChanged(const net::Player& player, const net::Properties& changed) override;
 
   // Whether `name` is accepted as a nickname (see the top of this file); `name` is trimmed.
-  static bool acceptableNickname(const std::string& name);
+  static bool acceptableNickname(const std::string& name) { return nicknameRefusal(name).empty(); }
+  // Why `name` (trimmed) is refused, for the player; empty when it is accepted. The network's
+  // rule (net/nickname.h: characters as a person counts them, every one visible), and at least
+  // PLAYER_NAME_MIN_CHARACTERS of them.
+  static std::string nicknameRefusal(const std::string& name);
+  static constexpr const char* NICKNAME_HINT = "Nickname (3 characters or more)";
   static std::string trimmed(const std::string& text);
 
  private:

@@ -108,7 +108,7 @@ void PlayerScores::takeAgreedResults() {
     const auto slot = static_cast<std::size_t>(hole - 1);
     if (m_logged[slot] || !m_agreed[0][slot] || !m_agreed[1][slot]) continue;
     m_logged[slot] = true;
-    engine::Log::info("Hole " + std::to_string(hole) + " agreed: " + holeSummary(hole));
+    engine::Log::info("Agreed hole " + std::to_string(hole) + ": " + holeSummary(hole));
   }
 }
 

@@ -38,7 +38,7 @@ class PlayerScores : public engine::Component {
   void addScores(std::uint32_t player, int index, const std::string& data, int levelScore);
   // Takes every result the room has agreed (hole_results.h) from both players' properties; run
   // every frame, so both boards hold the same results whatever either client was doing. Logs
-  // "Hole N agreed: ..." once both results of a hole are in.
+  // "Agreed hole N: ..." once both results of a hole are in.
   void takeAgreedResults();
   // Whether the room has agreed both players' results of `hole` (or the other player has left).
   bool holeAgreed(int hole) const;

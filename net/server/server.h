@@ -31,8 +31,11 @@ struct ServerConfig {
   int messagesPerSecond = 240;           // sustained, per player; above it the player is dropped
   int messageBurst = 480;                // tokens a player may spend at once
   std::size_t maxQueuedBytes = 256 * 1024;  // reliable bytes waiting for one player before it is cut off
-  std::size_t maxNicknameLength = 32;       // bytes of UTF-8
-  std::size_t maxRoomNameLength = 64;       // bytes of UTF-8
+  // Nicknames follow net/nickname.h: characters as a person counts them (the profile's 16, and
+  // room for the lobby's "-2" suffixes), within a bound in bytes. Room names take twice as many.
+  std::size_t maxNicknameCharacters = 24;
+  std::size_t maxNicknameLength = 160;      // bytes of UTF-8
+  std::size_t maxRoomNameLength = 256;      // bytes of UTF-8
   std::size_t maxGameVersionLength = 32;
   int maxProperties = 32;                   // keys per player
   std::size_t maxPropertyBytes = 2048;      // encoded size of one player's whole table

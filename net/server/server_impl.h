@@ -203,6 +203,7 @@ struct Server::Impl {
   void onMessage(Session& player, protocol::ClientMessage& message, ENetPacket* packet);
   void onHello(Session& player, const protocol::Hello& m);
   void onSetNickname(Session& player, const protocol::SetNickname& m);
+  bool acceptableNickname(const std::string& nickname) const;  // net/nickname.h, the server's limits
   void onJoinRandom(Session& player);
   void onJoinRoom(Session& player, const protocol::JoinRoom& m);
   void onCreateRoom(Session& player, const protocol::CreateRoom& m);

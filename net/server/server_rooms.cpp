@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "engine/log/log.h"
+#include "net/nickname.h"
 #include "net/protocol/validate.h"
 #include "net/server/server_impl.h"
 
@@ -83,7 +84,7 @@ void Server::Impl::onHello(Session& player, const protocol::Hello& m) {
     return;
   }
   // An empty nickname in Hello means "none yet"; any other must be a readable name.
-  if (!m.nickname.empty() && !protocol::isCleanName(m.nickname, config.maxNicknameLength)) {
+  if (!m.nickname.empty() && !acceptableNickname(m.nickname)) {
     drop(player, DisconnectCause::InvalidNickname, "nickname not acceptable");
     return;
   }
@@ -95,11 +96,15 @@ void Server::Impl::onHello(Session& player, const protocol::Hello& m) {
                                  player.stream.credentials.index, player.stream.credentials.token});
 }
 
+bool Server::Impl::acceptableNickname(const std::string& nickname) const {
+  return checkNickname(nickname, config.maxNicknameCharacters, config.maxNicknameLength).ok();
+}
+
 void Server::Impl::onSetNickname(Session& player, const protocol::SetNickname& m) {
-  if (!protocol::isCleanName(m.nickname, config.maxNicknameLength)) {
+  if (!acceptableNickname(m.nickname)) {
     fail(player, Op::SetNickname, error::INVALID_REQUEST,
-         "a nickname is 1 to " + std::to_string(config.maxNicknameLength) +
-             " bytes of visible text (no invisible or direction characters)");
+         "a nickname is 1 to " + std::to_string(config.maxNicknameCharacters) +
+             " characters of visible text (no invisible or direction characters)");
     return;
   }
   if (player.nickname == m.nickname) return;
@@ -164,10 +169,11 @@ void Server::Impl::onCreateRoom(Session& player, const protocol::CreateRoom& m) 
   if (stillAsking(player, Op::CreateRoom)) return;
   std::string name = m.name;
   if (name.empty()) name = "room-" + std::to_string(nextRoomSerial++);
-  if (!protocol::isCleanName(name, config.maxRoomNameLength)) {
+  // Rooms are named after their creator's nickname: the same rule, with room for suffixes.
+  if (!checkNickname(name, 2 * config.maxNicknameCharacters, config.maxRoomNameLength).ok()) {
     fail(player, Op::CreateRoom, error::INVALID_REQUEST,
-         "a room name is at most " + std::to_string(config.maxRoomNameLength) +
-             " bytes of visible text (no invisible or direction characters)");
+         "a room name is at most " + std::to_string(2 * config.maxNicknameCharacters) +
+             " characters of visible text (no invisible or direction characters)");
     return;
   }
   const std::string key = roomKey(player.gameVersion, name);

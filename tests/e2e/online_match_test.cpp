@@ -264,7 +264,7 @@ TEST(OnlineMatch, ALinkCutForTenSecondsMidHoleComesBackAndBothBoardsAgree) {
     std::vector<std::string> holes;
     for (int hole = 1; hole <= 3; ++hole)
       for (const std::string& line : lines)
-        if (line.rfind("Hole " + std::to_string(hole) + " agreed: ", 0) == 0) holes.push_back(line);
+        if (line.rfind("Agreed hole " + std::to_string(hole) + ": ", 0) == 0) holes.push_back(line);
     return holes;
   };
   const auto annBoard = agreed(annLog);

@@ -108,6 +108,7 @@ class NetTest : public ::testing::Test {
     net::ServerConfig config;
     config.port = 0;
     config.dropTimeoutMs = 1000;
+    config.seatGraceMs = 1000;  // a silent player's seat goes soon after it is dropped
     config.maxPlayers = 64;
     return config;
   }

@@ -88,10 +88,15 @@ TEST_F(NetTest, AKilledClientIsNoticedAsALeave) {
   ASSERT_TRUE(pumpUntil([&] { return a.recorder.has("playerEntered 2"); }, 5.0)) << peer.output();
   peer.signal(SIGKILL);
   const auto killedAt = std::chrono::steady_clock::now();
-  // The test server drops a silent peer after 1 s; allow for ENet's resend schedule.
-  ASSERT_TRUE(pumpUntil([&] { return a.recorder.has("playerLeft 2"); }, 5.0));
+  // The test server drops a silent peer after 1 s (allow for ENet's resend schedule), keeps
+  // its seat for 1 s more in case it comes back, then lets it go (checked once a second).
+  ASSERT_TRUE(pumpUntil([&] {
+    const net::Player* peerPlayer = a->player(2);
+    return peerPlayer && net::get<double>(peerPlayer->properties, "away", 0.0) > 0.0;
+  }, 5.0)) << "first seen away";
+  ASSERT_TRUE(pumpUntil([&] { return a.recorder.has("playerLeft 2"); }, 7.0));
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - killedAt).count();
-  EXPECT_LT(seconds, 4.0);
+  EXPECT_LT(seconds, 6.0);
   EXPECT_EQ(a->room()->players.size(), 1u);
 }
 

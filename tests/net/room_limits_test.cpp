@@ -21,7 +21,10 @@ TEST_F(NetRoomLimits, AFullRoomCacheStillFitsTheLastJoinersQueue) {
   // 15 players, each with a property table at its limit and a nickname at its limit.
   std::vector<TestClient*> players;
   for (int i = 0; i < 15; ++i) {
+    // At the byte limit within the character limit: long emoji sequences (one character each).
+    const std::string family = "\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466";
     std::string nick = "p" + std::to_string(i);
+    while (nick.size() + family.size() <= config.maxNicknameLength) nick += family;
     nick.resize(config.maxNicknameLength, 'n');
     players.push_back(&inRoom(nick, "full", 16));
     net::Properties table;

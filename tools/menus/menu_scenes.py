@@ -447,6 +447,7 @@ def main_menu_scene():
             "nickNamePanel": c + "/Nickname Panel", "levelsPanel": c + "/Levels Panel",
             "noInternet": c + "/No Internet Panel", "shopPanel": c + "/Shop Panel",
             "nickNametext": c + "/Nickname Panel/Card/NickName", "useExitButton": True,
+            "nickNameHint": c + "/Nickname Panel/Card/Name Label",
             "exitButton": c + "/Main Panel/Exit",
             "avatars": ["Textures/Avatar%d" % i for i in range(AVATARS)],
             "PlayerScore": c + "/Points/Score", "ClearPlayerPrefs": False,

@@ -187,6 +187,11 @@ TEST(MainMenu, TheNicknameRule) {
       {"éé", false, ""},          // two characters in four bytes
       {"Invalid", false, ""},     // the refusal marker itself
       {"Invalids", true, "Invalids"},
+      {"\u3055\u304f\u3089", true, "\u3055\u304f\u3089"},                      // three kana
+      {"\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600", true,
+       "\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600"},
+      {"\u2800\u2800\u2800", false, ""},  // blanks that show as nothing
+      {"\u0301\u0301\u0301", false, ""},  // marks on nothing
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("\"") + c.typed + "\"");
@@ -206,6 +211,13 @@ TEST(MainMenu, TheNicknameRule) {
       EXPECT_FALSE(FrontEndScene::shown(*m.main));
     }
   }
+}
+
+TEST(MainMenu, ARefusedNicknameSaysWhy) {
+  EXPECT_EQ(MainMenu::nicknameRefusal("Al"), "A name has at least 3 characters");
+  EXPECT_EQ(MainMenu::nicknameRefusal("abcdefghijklmnopq"), "A name has at most 16 characters");
+  EXPECT_EQ(MainMenu::nicknameRefusal("Ann\u200B"), "That name has a character that cannot be seen");
+  EXPECT_EQ(MainMenu::nicknameRefusal(" Ann "), "");
 }
 
 TEST(MainMenu, ARefusedNicknameConfirmedAgainIsStillRefused) {

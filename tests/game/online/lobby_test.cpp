@@ -145,9 +145,13 @@ TEST(Lobby, TwoPlayersAreListedAndCountDownAndTheOneWhoStaysIsRenumbered) {
   EXPECT_TRUE(lobby.menu->inRoom) << "back to waiting for an opponent";
   EXPECT_EQ(net::get<std::int32_t>(lobby.client().localPlayer()->properties, "spawn", -1), 0);
   EXPECT_FALSE(lobby.rows[1]->gameObject().activeSelf());
-  // A new opponent finds the room and the countdown starts again.
-  bob.joinRoom(lobby.client().room()->name);
-  ASSERT_TRUE(lobby.runUntil([&] { return lobby.menu->countDown; }, {&bob}));
+  // A new opponent finds the room (open again once the server has Ann's word for it) and the
+  // countdown starts again.
+  const std::string room = lobby.client().room()->name;
+  ASSERT_TRUE(lobby.runUntil([&] {
+    if (!bob.inRoom()) bob.joinRoom(room);  // refused while a try is on its way or the room is closed
+    return lobby.menu->countDown;
+  }, {&bob}));
 
   lobby.menu->onCommand("LobbyBack");
   EXPECT_FALSE(lobby.client().isConnected());
