@@ -43,8 +43,11 @@ void NetworkManager::start() {
   // Against another player the pause menu stops nothing but this player's input.
   GameConfig::setMatchRunsOn(!SavedData::isSinglePlayer() && roomClient());
   if (!SavedData::isSinglePlayer()) {
-    if (roomClient()) {
+    if (net::Client* client = roomClient()) {
       m_online = true;
+      // A new match (a rematch included) starts with nobody asking for the next one.
+      if (scene().runtime().currentSceneIndex() == SCENE_FIRST_HOLE)
+        client->setPlayerProperties(client->localPlayerId(), {{ReturnToHomeOnDisconnect::REMATCH, net::Value(false)}});
       OnlineMode();
       timer = TimeToWaitForPlayer;
       if (InitState* intro = initState.get())

@@ -9,6 +9,8 @@
 #include "engine/log/log.h"
 #include "engine/ui/ui.h"
 #include "game/game_info.h"
+#include "game/online/hole_results.h"
+#include "game/online/player_scores.h"
 #include "game/online/room_service.h"
 
 namespace game {
@@ -29,6 +31,7 @@ void ReturnToHomeOnDisconnect::onDisable() {
 void ReturnToHomeOnDisconnect::AnounceWinner(const std::string& txt) {
   if (engine::GameObject* panel = WinnerPanel.get()) panel->setActive(true);
   if (engine::Text* label = WinnerText.get()) label->text = txt;
+  m_result = txt;
   std::string line = txt;
   for (std::size_t at = 0; (at = line.find('\n', at)) != std::string::npos;) line.replace(at, 1, "/");
   engine::Log::info("Winner: " + line);
@@ -40,9 +43,15 @@ bool ReturnToHomeOnDisconnect::winnerShown() const {
 }
 
 void ReturnToHomeOnDisconnect::addWinnerLine(const std::string& line) {
-  engine::Text* label = WinnerText.get();
-  if (label && label->text.find(line) == std::string::npos) label->text += " \n \n " + line;
+  if (m_lines.find(line) == std::string::npos) m_lines += " \n \n " + line;
+  showResult({});
   engine::Log::info(line);
+}
+
+void ReturnToHomeOnDisconnect::showResult(const std::string& rematchLine) {
+  engine::Text* label = WinnerText.get();
+  if (!label) return;
+  label->text = m_result + m_lines + (rematchLine.empty() ? std::string() : " \n \n " + rematchLine);
 }
 
 void ReturnToHomeOnDisconnect::onPlayerLeft(const net::Player& player) {
@@ -86,7 +95,47 @@ std::string ReturnToHomeOnDisconnect::awayText(const net::Client& client) {
   return {};
 }
 
+void ReturnToHomeOnDisconnect::Rematch() {
+  RoomService* rooms = RoomService::current();
+  net::Client* client = rooms ? &rooms->client() : nullptr;
+  if (!client || !client->inRoom() || m_rematchAsked || !winnerShown()) return;
+  const net::RoomInfo* room = client->room();
+  if (room->players.size() < 2) return;  // nobody left to play
+  m_rematchAsked = true;
+  net::Properties word{{REMATCH, net::Value(true)}};
+  for (int hole = 1; hole <= PlayerScores::HOLES; ++hole) word[hole_results::key(hole)] = net::Value(std::string());
+  client->setPlayerProperties(client->localPlayerId(), word);
+  engine::Log::info("Rematch asked");
+}
+
+void ReturnToHomeOnDisconnect::followRematch() {
+  RoomService* rooms = RoomService::current();
+  net::Client* client = rooms ? &rooms->client() : nullptr;
+  const net::RoomInfo* room = client ? client->room() : nullptr;
+  if (!room || m_rematchStarted) return;
+  std::string waitingFor;
+  int asked = 0;
+  for (const net::Player& player : room->players) {
+    if (net::get<bool>(player.properties, REMATCH, false)) ++asked;
+    else if (player.id != client->localPlayerId()) waitingFor = player.nickname;
+  }
+  if (asked < 2 || room->players.size() < 2) {
+    std::string line;
+    if (m_rematchAsked && !waitingFor.empty()) line = "Waiting for " + waitingFor + " to say yes to a rematch";
+    for (const net::Player& player : room->players)
+      if (!m_rematchAsked && player.id != client->localPlayerId() && net::get<bool>(player.properties, REMATCH, false))
+        line = player.nickname + " wants a rematch";
+    showResult(line);
+    return;
+  }
+  // Both said yes: the master client starts the match again; the other follows its load.
+  m_rematchStarted = true;
+  engine::Log::info("Rematch");
+  if (client->isMasterClient()) rooms->loadSceneForRoom(SCENE_FIRST_HOLE);
+}
+
 void ReturnToHomeOnDisconnect::update() {
+  if (winnerShown() && !m_returning) followRematch();
   if (m_returning || winnerShown()) return;
   RoomService* rooms = RoomService::current();
   if (!rooms) return;
@@ -119,6 +168,7 @@ engine::Routine ReturnToHomeOnDisconnect::returnToMainMenu() {
 }
 
 PUTT_COMPONENT(ReturnToHomeOnDisconnect) {
+  type.method("Rematch", &ReturnToHomeOnDisconnect::Rematch);
   type.field("MessagePanel", &ReturnToHomeOnDisconnect::MessagePanel)
       .field("WinnerPanel", &ReturnToHomeOnDisconnect::WinnerPanel)
       .field("WinnerText", &ReturnToHomeOnDisconnect::WinnerText)

@@ -29,6 +29,11 @@ class ReturnToHomeOnDisconnect : public engine::Component, public net::ClientLis
   engine::Ref<engine::Text> message;
 
   void AnounceWinner(const std::string& txt);
+  // The winner panel's rematch control: this player wants another match in the same room. Its
+  // results of this match are cleared with the same word, and once both players want one the
+  // master client starts the first hole again for both (a fresh board).
+  void Rematch();
+  static constexpr const char* REMATCH = "rematch";
   bool returning() const { return m_returning; }
 
   void onEnable() override;
@@ -46,6 +51,8 @@ class ReturnToHomeOnDisconnect : public engine::Component, public net::ClientLis
 
  private:
   bool winnerShown() const;
+  void followRematch();
+  void showResult(const std::string& rematchLine);  // the result, the lines under it, the rematch's state
   // After the match: a line under the winner, in place of the way home.
   void addWinnerLine(const std::string& line);
   void showAndReturn(const std::string& text);
@@ -55,6 +62,10 @@ class ReturnToHomeOnDisconnect : public engine::Component, public net::ClientLis
   bool m_returning = false;
   bool m_reconnecting = false;  // this client's link is down and being won back
   bool m_showingAway = false;   // the message panel shows a wait, not a way home
+  bool m_rematchAsked = false;
+  bool m_rematchStarted = false;
+  std::string m_result;         // the winner text
+  std::string m_lines;          // lines under it (a leave)
 };
 
 }  // namespace game

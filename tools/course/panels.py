@@ -181,7 +181,9 @@ def online_panels(hole):
                                                      "cornerRadius": 18}], [
             label("Title", "Match over", (0.5, 0.0), (480, 44), (0, 12), 30, True),
             label("Text", "", (0.5, 0.0), (480, 160), (0, 60), 22, True),
-            button("Menu", "Main Menu", (0.5, 1.0), (200, 48), (0, -20),
+            button("Rematch", "Rematch", (0.5, 1.0), (200, 48), (-115, -20),
+                   [call(base, "ReturnToHomeOnDisconnect", "Rematch")]),
+            button("Menu", "Main Menu", (0.5, 1.0), (200, 48), (115, -20),
                    [call("Match/Game", "GameScript", "returnToMain")], face=NEUTRAL),
         ]),
     ], active=False)

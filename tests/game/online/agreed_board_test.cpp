@@ -1,7 +1,8 @@
 // One board for both players: each player's hole results travel through the room server in
 // that player's properties, and the board takes them from there. A client that was paused (or
 // anywhere else) when a hole ended holds the same results as the other, the room's results win
-// over what its own score rows saw, and both name the same winner.
+// over what its own score rows saw, and both name the same winner. And after the match, a
+// rematch that both players ask for starts the first hole again in the same room.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,6 +12,8 @@
 #include "game/core/saved_data.h"
 #include "game/online/hole_results.h"
 #include "game/online/player_scores.h"
+#include "game/online/return_to_home.h"
+#include "engine/ui/ui.h"
 #include "game/online/room_service.h"
 #include "net/client/client.h"
 #include "net/server/server.h"
@@ -19,28 +22,25 @@
 namespace game::test {
 namespace {
 
-TEST(AgreedBoard, BothBoardsHoldTheRoomsResultsWhateverEitherClientWasDoing) {
-  net::ServerConfig config;
-  config.host = "127.0.0.1";
-  config.port = 0;
-  config.logEvents = false;
-  net::Server server(config);
-  std::string error;
-  ASSERT_TRUE(server.start(error)) << error;
-
-  TempContent files;
-  files.write("scenes/empty.json", R"({ "objects": [] })");
-  HoleScene hole(files.dir());
-  hole.runtime.setBuildList(std::vector<std::string>(25, "scenes/empty.json"));
-  RoomService& rooms = hole.runtime.addSystem(std::make_unique<RoomService>(""));
-  net::Client& mine = rooms.client();
-  net::Client other;
-  const std::string address = "127.0.0.1:" + std::to_string(server.port());
-  mine.setNickname("Ann");
-  other.setNickname("Bob");
-  ASSERT_TRUE(mine.connect(address, "v1.0"));
-  ASSERT_TRUE(other.connect(address, "v1.0"));
-  auto until = [&](auto done) {
+// This game's client (Ann, the room's creator and master) and a bare client for the other
+// player (Bob), in one room of a real server.
+struct TwoPlayerRoom {
+  TwoPlayerRoom() : hole(content()) {
+    config.host = "127.0.0.1";
+    config.port = 0;
+    config.logEvents = false;
+    server = std::make_unique<net::Server>(config);
+    std::string error;
+    started = server->start(error);
+    hole.runtime.setBuildList(std::vector<std::string>(25, "scenes/empty.json"));
+    rooms = &hole.runtime.addSystem(std::make_unique<RoomService>(""));
+  }
+  const std::filesystem::path& content() {
+    files.write("scenes/empty.json", R"({ "objects": [] })");
+    return files.dir();
+  }
+  template <class Done>
+  bool until(Done done) {
     for (int i = 0; i < 500; ++i) {
       hole.runtime.frame(0.01f);
       other.service();
@@ -48,12 +48,36 @@ TEST(AgreedBoard, BothBoardsHoldTheRoomsResultsWhateverEitherClientWasDoing) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return false;
-  };
-  ASSERT_TRUE(until([&] { return mine.isConnected() && other.isConnected(); }));
-  mine.createRoom("Board", net::RoomOptions{2, true, true});
-  ASSERT_TRUE(until([&] { return mine.inRoom(); }));
-  other.joinRoom("Board");
-  ASSERT_TRUE(until([&] { return other.inRoom() && mine.room()->players.size() == 2; }));
+  }
+  bool meet() {
+    const std::string address = "127.0.0.1:" + std::to_string(server->port());
+    mine().setNickname("Ann");
+    other.setNickname("Bob");
+    if (!started || !mine().connect(address, "v1.0") || !other.connect(address, "v1.0")) return false;
+    if (!until([&] { return mine().isConnected() && other.isConnected(); })) return false;
+    mine().createRoom("Board", net::RoomOptions{2, true, true});
+    if (!until([&] { return mine().inRoom(); })) return false;
+    other.joinRoom("Board");
+    return until([&] { return other.inRoom() && mine().room()->players.size() == 2; });
+  }
+  net::Client& mine() { return rooms->client(); }
+
+  net::ServerConfig config;
+  std::unique_ptr<net::Server> server;
+  bool started = false;
+  TempContent files;
+  HoleScene hole;
+  RoomService* rooms = nullptr;
+  net::Client other;
+};
+
+TEST(AgreedBoard, BothBoardsHoldTheRoomsResultsWhateverEitherClientWasDoing) {
+  TwoPlayerRoom room;
+  ASSERT_TRUE(room.meet());
+  HoleScene& hole = room.hole;
+  net::Client& mine = room.mine();
+  net::Client& other = room.other;
+  auto until = [&](auto done) { return room.until(done); };
 
   SavedData::setMode("MultiPlayer");
   hole.runtime.loadSceneNow(2);
@@ -96,6 +120,37 @@ TEST(AgreedBoard, BothBoardsHoldTheRoomsResultsWhateverEitherClientWasDoing) {
   EXPECT_FALSE(hole_results::read(stranger, 4).has_value());
   stranger.properties = {{"hole 4", net::Value(std::string("-5|x"))}};
   EXPECT_FALSE(hole_results::read(stranger, 4).has_value());
+}
+
+TEST(Rematch, WhenBothSayYesTheMasterStartsTheFirstHoleAgainWithAFreshBoard) {
+  TwoPlayerRoom room;
+  ASSERT_TRUE(room.meet());
+  SavedData::setMode("MultiPlayer");
+  room.hole.runtime.loadSceneNow(24);
+  engine::Scene& scene = room.hole.scene();
+  engine::GameObject& winner = scene.createObject("Winner");
+  auto& winnerText = static_cast<engine::Text&>(winner.attach(std::make_unique<engine::Text>(), nullptr));
+  engine::GameObject& homeObject = scene.createDormant("Home", nullptr);
+  auto& home =
+      static_cast<ReturnToHomeOnDisconnect&>(homeObject.attach(std::make_unique<ReturnToHomeOnDisconnect>(), nullptr));
+  home.WinnerPanel = engine::Ref<engine::GameObject>(winner);
+  home.WinnerText = engine::Ref<engine::Text>(winnerText);
+  scene.bringToLife(homeObject);
+  hole_results::publish(room.mine(), 23, {"125 \n 4 \n 38s", 125});
+  home.AnounceWinner("Ann WINS");
+
+  // Bob asks first: Ann's panel says so, and nothing starts.
+  room.other.setPlayerProperties(room.other.localPlayerId(), {{ReturnToHomeOnDisconnect::REMATCH, net::Value(true)}});
+  ASSERT_TRUE(room.until([&] { return winnerText.text.find("Bob wants a rematch") != std::string::npos; }))
+      << winnerText.text;
+  EXPECT_EQ(room.hole.runtime.currentSceneIndex(), 24);
+  // Ann says yes: her results go, and the first hole loads for both.
+  home.Rematch();
+  ASSERT_TRUE(room.until([&] { return room.hole.runtime.currentSceneIndex() == 2; }));
+  ASSERT_TRUE(room.until([&] { return room.other.room()->sceneIndex == 2; })) << "Bob is taken along";
+  const net::Player* ann = room.other.player(room.mine().localPlayerId());
+  ASSERT_NE(ann, nullptr);
+  EXPECT_FALSE(hole_results::read(*ann, 23).has_value()) << "the new match starts from nothing";
 }
 
 }  // namespace
