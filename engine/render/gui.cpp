@@ -319,4 +319,12 @@ void Gui::drawText(const std::string& text, glm::vec2 position, glm::vec4 colour
   list->AddText(f, f->FontSize, ImVec2(position.x, position.y), toColour(colour), text.c_str(), text.c_str() + text.size());
 }
 
+glm::vec2 Gui::measureText(const std::string& text, const std::string& fontName) {
+  ImFont* f = font(fontName);
+  if (f == nullptr) f = m_impl->defaultFont;
+  if (f == nullptr) return glm::vec2(0.0f);
+  const ImVec2 size = f->CalcTextSizeA(f->FontSize, FLT_MAX, 0.0f, text.c_str(), text.c_str() + text.size());
+  return {size.x, size.y};
+}
+
 }  // namespace engine

@@ -90,6 +90,8 @@ class Gui {
   // Text at a pixel position (its top left), in a font by name (the default when unknown).
   void drawText(const std::string& text, glm::vec2 position, glm::vec4 colour,
                 const std::string& fontName = "Fonts/Regular");
+  // The size in pixels `text` takes in that font (to centre it, or to fit a box behind it).
+  glm::vec2 measureText(const std::string& text, const std::string& fontName = "Fonts/Regular");
 
  private:
   Impl* m_impl;

@@ -76,6 +76,8 @@ class MainMenu : public engine::Component, public net::ClientListener {
  public:
   // Text the nickname field shows after a refused name.
   static constexpr const char* INVALID_NICKNAME = "Invalid";
+  // After this player's own name in the lobby's rows.
+  static constexpr const char* YOU = " (you)";
 
   engine::Ref<engine::GameObject> mainMenu;
   engine::Ref<engine::GameObject> lobbyState;

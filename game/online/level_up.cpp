@@ -35,7 +35,9 @@ void LevelUp::update() {
   const net::Player* owner = rooms ? rooms->client().player(player->ownerId()) : nullptr;
   if (owner) {
     avatr = SavedData::avatarIndex(net::get<std::string>(owner->properties, "avatar", std::string()));
-    if (engine::Text* name = playerPosi.get()) name->text = owner->nickname;
+    // This player's own row says so: both rows may carry the same ball and avatar.
+    if (engine::Text* name = playerPosi.get())
+      name->text = owner->id == rooms->client().localPlayerId() ? owner->nickname + " (you)" : owner->nickname;
   }
   const Progress now = progress(player->GameFinished, player->notCompleted, player->strokes, player->playTime,
                                 PlayerProgress);

@@ -4,6 +4,9 @@
 #include <cmath>
 
 #include "engine/components/physics_components.h"
+#include "engine/components/render_components.h"
+#include "engine/components/render_system.h"
+#include "engine/render/gui.h"
 #include "engine/core/game_object.h"
 #include "engine/core/registry.h"
 #include "engine/core/runtime.h"
@@ -106,6 +109,25 @@ void NetworkPlayer::start() {
   if (transform().childCount() > 0) transform().child(0)->gameObject().setActive(false);
   if (engine::Rigidbody* body = rb.get(); body && !body->isKinematic) body->setKinematic(true);
   for (engine::Collider* collider : gameObject().getComponents<engine::Collider>()) collider->setEnabled(false);
+  // Told apart from this player's ball even when both chose the same one: a warm tint.
+  for (engine::MeshRenderer* renderer : gameObject().getComponentsInChildren<engine::MeshRenderer>(true))
+    renderer->color *= OTHER_BALL_TINT;
+}
+
+void NetworkPlayer::onGUI() {
+  net::Client* service = client();
+  const net::Player* owner = service ? service->player(m_ownerId) : nullptr;
+  engine::Camera* camera = engine::Camera::main();
+  engine::RenderSystem* renderer = engine::currentRenderer();
+  if (!owner || !camera || !renderer || !gameObject().activeInHierarchy()) return;
+  const glm::vec3 at = camera->worldToScreenPoint(transform().position() + glm::vec3(0.0f, 0.28f, 0.0f));
+  if (at.z <= 0.0f) return;  // behind the camera
+  const std::string tag = isMine() ? owner->nickname + " (you)" : owner->nickname;
+  engine::Gui& gui = renderer->gui();
+  const glm::vec2 size = gui.measureText(tag, "Fonts/Bold_smaller");
+  const glm::vec2 topLeft(at.x - size.x / 2.0f, at.y - size.y);
+  gui.drawRect({topLeft.x - 5.0f, topLeft.y - 2.0f, size.x + 10.0f, size.y + 4.0f}, glm::vec4(0.0f, 0.0f, 0.0f, 0.45f));
+  gui.drawText(tag, topLeft, isMine() ? glm::vec4(1.0f) : glm::vec4(1.0f, 0.78f, 0.62f, 1.0f), "Fonts/Bold_smaller");
 }
 
 void NetworkPlayer::onEnable() {

@@ -5,7 +5,8 @@
 // put the ball back on a spawn point ("ResetPlayer"). On the other client it plays the owner's
 // ball back smoothly (RemoteBallPath), keeps the copy out of the physics (it is drawn, never
 // simulated, so it cannot push the local ball), and counts that ball's play time. Its play
-// time orders the balls on the end-of-hole panel; its finish fields feed the score rows.
+// time orders the balls on the end-of-hole panel; its finish fields feed the score rows. Both
+// players may play the same ball: the other's copy is tinted, and every ball carries a name tag.
 //
 // The networked copy is made by the room service's copy maker, which calls bind() with the
 // copy's view before the copy's first frame.
@@ -38,6 +39,7 @@ class NetworkManager;
 
 class NetworkPlayer : public engine::Component, public BallSync {
  public:
+  static constexpr glm::vec4 OTHER_BALL_TINT{1.0f, 0.62f, 0.5f, 1.0f};
   engine::Ref<engine::Rigidbody> rb;
   glm::vec3 correctPlayerPos{0.0f};
   glm::quat correctPlayerRot{0.0f, 0.0f, 0.0f, 0.0f};
@@ -78,6 +80,8 @@ class NetworkPlayer : public engine::Component, public BallSync {
   void timesUp();
 
   void start() override;
+  // A name tag over the ball: whose it is ("you" on this player's own).
+  void onGUI() override;
   void onEnable() override;
   void onDisable() override;
   void update() override;

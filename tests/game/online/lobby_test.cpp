@@ -109,7 +109,7 @@ TEST(Lobby, ATakenRoomNameGetsMinusTwoAndTheCreatorTakesSlotZero) {
   EXPECT_EQ(net::get<std::string>(mine, "ball", ""), "Ball 1");
   EXPECT_EQ(net::get<std::string>(mine, "avatar", ""), "avatars_3");
   EXPECT_TRUE(lobby.rows[0]->gameObject().activeSelf());
-  EXPECT_EQ(lobby.rows[0]->PlayerNameText->text, "Ann-2");
+  EXPECT_EQ(lobby.rows[0]->PlayerNameText->text, "Ann-2 (you)");
   EXPECT_EQ(lobby.rows[0]->PlayerAvatar->texture, "Textures/Avatar3");
   EXPECT_FALSE(lobby.rows[1]->gameObject().activeSelf());
   EXPECT_FALSE(lobby.countdown->gameObject().activeSelf()) << "no countdown alone";
