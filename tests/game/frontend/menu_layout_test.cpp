@@ -1,12 +1,15 @@
-// The shipped consent and main menu scenes laid out at a phone's 800 x 480 and at 1920 x 1080:
-// every panel, brought to rest in view, keeps its widgets on screen and its controls apart from
-// each other and from the points card that stays over every panel.
+// The shipped consent and main menu scenes laid out at a phone's 800 x 480, at the 4:3 of
+// 800 x 600 and 1024 x 768, and at 1920 x 1080: every panel, brought to rest in view, keeps its
+// widgets on screen and its controls apart from each other and from the points card that stays
+// over every panel; and a panel slid out of view shows nothing, at every shape and after the
+// window is resized from one to another.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/components/input_system.h"
 #include "engine/core/runtime.h"
 #include "engine/store/store.h"
 #include "engine/ui/ui.h"
@@ -14,7 +17,7 @@
 namespace game::test {
 namespace {
 
-const glm::vec2 SCREENS[] = {{800.0f, 480.0f}, {1920.0f, 1080.0f}};
+const glm::vec2 SCREENS[] = {{800.0f, 480.0f}, {800.0f, 600.0f}, {1024.0f, 768.0f}, {1920.0f, 1080.0f}};
 
 struct Placed {
   std::string path;
@@ -112,7 +115,41 @@ TEST_P(MenuLayout, EveryPanelFitsTheScreenAndItsControlsDoNotOverlap) {
       ++panels;
     }
   }
-  EXPECT_GE(panels, GetParam() == 0 ? 2 : 16) << "every panel was checked at both sizes";
+  EXPECT_GE(panels, GetParam() == 0 ? 4 : 32) << "every panel was checked at every size";
+}
+
+TEST(MenuLayout, APanelSlidOutOfViewShowsNothingAtAnyShapeNorAfterAResize) {
+  engine::Runtime runtime(PUTT_CONTENT_DIR);
+  runtime.setService(std::make_shared<engine::Store>());
+  engine::Input& input = runtime.addSystem(std::make_unique<engine::InputSystem>()).input();
+  engine::UISystem::install(runtime);
+  runtime.loadBuildList();
+  input.setScreenSize(1280, 720);
+  runtime.loadSceneNow(1);
+  runtime.frame(0.02f);
+  engine::GameObject* canvas = runtime.scene().find("Canvas");
+  ASSERT_NE(canvas, nullptr);
+  // 16:9, then resized to 4:3 and on through the other shapes, and back.
+  const glm::vec2 shapes[] = {{1280.0f, 720.0f}, {800.0f, 600.0f}, {1024.0f, 768.0f}, {1920.0f, 1080.0f},
+                              {800.0f, 480.0f},  {800.0f, 600.0f}};
+  int hidden = 0;
+  for (const glm::vec2 screen : shapes) {
+    SCOPED_TRACE(std::to_string(int(screen.x)) + " x " + std::to_string(int(screen.y)));
+    input.setScreenSize(static_cast<int>(screen.x), static_cast<int>(screen.y));
+    for (int i = 0; i < 3; ++i) runtime.frame(0.02f);
+    const engine::PixelRect visible{0.0f, 0.0f, screen.x, screen.y};
+    for (engine::Transform* child : canvas->transform().children()) {
+      engine::GameObject& panel = child->gameObject();
+      auto* animator = panel.getComponent<engine::Animator>();
+      if (!animator || animator->getBool("SlideOut")) continue;
+      std::vector<Placed> controls;
+      std::vector<Placed> widgets;
+      collect(panel, screen, controls, widgets);
+      for (const Placed& w : widgets) EXPECT_FALSE(overlap(w.rect, visible)) << w.path << " shows at the edge";
+      ++hidden;
+    }
+  }
+  EXPECT_GE(hidden, 6 * 7) << "the seven hidden panels at every shape";
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, MenuLayout, ::testing::Values(0, 1), [](const auto& scene) {
