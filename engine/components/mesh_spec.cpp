@@ -14,7 +14,7 @@ namespace {
 const std::vector<std::pair<std::string, MeshSpec::Kind>>& engineKinds() {
   static const std::vector<std::pair<std::string, MeshSpec::Kind>> kinds = {
       {"box", MeshSpec::Kind::Box},   {"sphere", MeshSpec::Kind::Sphere},
-      {"cylinder", MeshSpec::Kind::Cylinder}, {"wedge", MeshSpec::Kind::Wedge},
+      {"cylinder", MeshSpec::Kind::Cylinder}, {"cone", MeshSpec::Kind::Cone}, {"wedge", MeshSpec::Kind::Wedge},
       {"ramp", MeshSpec::Kind::Ramp}, {"quad", MeshSpec::Kind::Quad},
       {"arrow", MeshSpec::Kind::Arrow}, {"ring", MeshSpec::Kind::Ring}};
   return kinds;
@@ -107,6 +107,8 @@ MeshData MeshSpec::build() const {
       return meshes::sphere(radius, segments, rings);
     case Kind::Cylinder:
       return meshes::cylinder(radius, height, segments);
+    case Kind::Cone:
+      return meshes::cone(radius, height, segments);
     case Kind::Wedge:
       return meshes::wedge(size);
     case Kind::Ramp:

@@ -5,6 +5,7 @@
 // optional):
 //   box      size                         sphere   radius, segments, rings
 //   cylinder radius, height, segments     wedge    size       ramp   size
+//   cone     radius, height, segments (faceted side, apex up)
 //   quad     size [x, z]
 //   arrow    size (x: shaft width, z: length; a flat decal pointing +Z)
 //   ring     radius (inner), wall (width), segments (a flat ring)
@@ -43,7 +44,7 @@ using AddedMeshReader =
 bool addMeshKind(const std::string& name, AddedMeshReader reader);
 
 struct MeshSpec {
-  enum class Kind { None, Box, Sphere, Cylinder, Wedge, Ramp, Quad, Arrow, Ring, Added };
+  enum class Kind { None, Box, Sphere, Cylinder, Cone, Wedge, Ramp, Quad, Arrow, Ring, Added };
   Kind kind = Kind::None;
   glm::vec3 size{1.0f};
   float radius = 0.5f;

@@ -34,11 +34,13 @@ void FieldCodec<PhysicMaterial>::read(const nlohmann::json& value, PhysicMateria
     if (key == "dynamicFriction") FieldCodec<float>::read(item, out.dynamicFriction, context);
     else if (key == "staticFriction") FieldCodec<float>::read(item, out.staticFriction, context);
     else if (key == "bounciness") FieldCodec<float>::read(item, out.bounciness, context);
+    else if (key == "rollingFriction") FieldCodec<float>::read(item, out.rollingFriction, context);
     else if (key == "frictionCombine") out.frictionCombine = readEnum(item, RULES, context);
     else if (key == "bounceCombine") out.bounceCombine = readEnum(item, RULES, context);
     else context.fail("unknown physic material key '" + key + "'");
   }
-  if (out.dynamicFriction < 0 || out.staticFriction < 0 || out.bounciness < 0 || out.bounciness > 1)
+  if (out.dynamicFriction < 0 || out.staticFriction < 0 || out.rollingFriction < 0 || out.bounciness < 0 ||
+      out.bounciness > 1)
     context.fail("frictions must be >= 0 and bounciness within 0..1");
 }
 

@@ -78,7 +78,24 @@ void setSky(const SkyStyle& sky) {
   if (RenderSystem* system = currentRenderer()) system->frameSettings().sky = sky;
 }
 
+void setFog(float start, float end) {
+  if (RenderSystem* system = currentRenderer()) {
+    system->frameSettings().fogStart = start;
+    system->frameSettings().fogEnd = end;
+  }
+}
+
 }  // namespace RenderSettings
+
+void Sky::onEnable() {
+  SkyStyle style;
+  style.zenith = glm::vec3(zenith);
+  style.horizon = glm::vec3(horizon);
+  style.ground = glm::vec3(ground);
+  style.sunGlow = sunGlow;
+  RenderSettings::setSky(style);
+  RenderSettings::setFog(fogStart, fogEnd);
+}
 
 PUTT_COMPONENT(MeshRenderer) {
   type.field("mesh", &MeshRenderer::mesh)
@@ -96,6 +113,15 @@ PUTT_COMPONENT(Camera) {
 }
 
 PUTT_COMPONENT(Light) { type.field("color", &Light::color).field("intensity", &Light::intensity); }
+
+PUTT_COMPONENT(Sky) {
+  type.field("zenith", &Sky::zenith)
+      .field("horizon", &Sky::horizon)
+      .field("ground", &Sky::ground)
+      .field("sunGlow", &Sky::sunGlow)
+      .field("fogStart", &Sky::fogStart)
+      .field("fogEnd", &Sky::fogEnd);
+}
 
 PUTT_COMPONENT(TrailRenderer) {
   type.field("time", &TrailRenderer::time)

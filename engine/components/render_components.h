@@ -1,6 +1,6 @@
 // The scene's side of the renderer: what an object looks like (MeshRenderer), where the view
 // is (Camera), the light (Light), the ball's trail (TrailRenderer) and blob shadow
-// (BlobShadowRenderer), and the scene-wide look (RenderSettings: ambient colour, sky).
+// (BlobShadowRenderer), and the scene-wide look (Sky; RenderSettings: ambient colour, sky, fog).
 //
 // Renderers draw the world pose of their object as it stands when the frame is drawn, i.e.
 // after lateUpdate (moving bodies are interpolated, see physics_components.h). The main
@@ -101,11 +101,29 @@ class BlobShadowRenderer : public Component {
   float maxDistance = 3.0f;  // no shadow when the surface is further below
 };
 
-// The scene-wide look, kept by the render system; reset with each scene load.
+// A scene's sky and distance fog: on enable it sets the frame's sky gradient (zenith down to
+// horizon, the ground colour below it, the glow round the sun) and the fog's range, which
+// fades distant surfaces toward the horizon colour. A scene without one gets the defaults of
+// FrameSettings; values set here stand until the next scene load.
+class Sky : public Component {
+ public:
+  Color zenith{0.30f, 0.55f, 0.92f, 1.0f};
+  Color horizon{0.78f, 0.88f, 0.97f, 1.0f};
+  Color ground{0.46f, 0.58f, 0.42f, 1.0f};
+  float sunGlow = 0.35f;
+  float fogStart = 25.0f;
+  float fogEnd = 75.0f;
+
+  void onEnable() override;
+};
+
+// The scene-wide look, kept by the render system; reset when a scene is unloaded, so that
+// what a scene's objects set while it loads holds for that scene.
 namespace RenderSettings {
 void setAmbientLight(Color color);
 Color ambientLight();
 void setSky(const SkyStyle& sky);
+void setFog(float start, float end);
 }  // namespace RenderSettings
 
 }  // namespace engine

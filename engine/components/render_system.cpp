@@ -10,7 +10,6 @@
 
 namespace engine {
 
-RenderSystem::RenderSystem(std::unique_ptr<GraphicsDevice> device) : m_device(std::move(device)) {}
 
 RenderSystem::~RenderSystem() {
   for (auto& [key, mesh] : m_meshes) m_device->destroyMesh(mesh);
@@ -74,13 +73,21 @@ TextureHandle RenderSystem::textureFor(const std::string& resourcePath,
   return texture;
 }
 
-void RenderSystem::afterSceneLoad(Runtime& /*runtime*/, int /*sceneIndex*/) {
+RenderSystem::RenderSystem(std::unique_ptr<GraphicsDevice> device) : m_device(std::move(device)) {
+  resetLook();
+}
+
+void RenderSystem::resetLook() {
   m_lighting = {};
   m_frame = {};
   // Distant ground fades into the horizon's colour, so the world has no visible edge.
   m_frame.fogStart = 25.0f;
   m_frame.fogEnd = 75.0f;
 }
+
+// Before the next scene's objects come to life, not after: what they set while waking (the
+// hole's ambient light, its sky) is that scene's look.
+void RenderSystem::beforeSceneUnload(Runtime& /*runtime*/) { resetLook(); }
 
 static glm::mat4 worldMatrix(const Transform& transform) { return transform.localToWorldMatrix(); }
 

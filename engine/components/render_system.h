@@ -31,7 +31,7 @@ class RenderSystem final : public System {
 
   void render(Runtime& runtime) override;
   bool drawsGUI() const override { return true; }
-  void afterSceneLoad(Runtime& runtime, int sceneIndex) override;
+  void beforeSceneUnload(Runtime& runtime) override;
 
   // Queues a capture of the next finished frame to a PNG file; the result is logged.
   void requestScreenshot(std::string path) { m_pendingShots.push_back(std::move(path)); }
@@ -47,6 +47,7 @@ class RenderSystem final : public System {
   TextureHandle textureFor(const std::string& resourcePath, const std::filesystem::path& contentDir);
 
  private:
+  void resetLook();  // the default lighting, sky and fog of a scene that sets none
   void submitScene(Runtime& runtime);  // camera, lights, meshes, shadows and trails of the frame
   std::unique_ptr<GraphicsDevice> m_device;
   std::vector<Ref<MeshRenderer>> m_renderers;

@@ -194,6 +194,7 @@ bool onContactAdded(btManifoldPoint& point, const btCollisionObjectWrapper* wrap
   const bool sticking = sliding.length2() < STATIC_SLIP_SPEED * STATIC_SLIP_SPEED;
   point.m_combinedFriction = sticking ? combined.staticFriction : combined.dynamicFriction;
   point.m_combinedRestitution = combined.bounciness;
+  point.m_combinedRollingFriction = combined.rollingFriction;
   return true;
 }
 

@@ -26,6 +26,7 @@ CombinedMaterial combineMaterials(const PhysicMaterial& a, const PhysicMaterial&
   combined.dynamicFriction = combineValues(friction, a.dynamicFriction, b.dynamicFriction);
   combined.staticFriction = combineValues(friction, a.staticFriction, b.staticFriction);
   combined.bounciness = combineValues(bounce, a.bounciness, b.bounciness);
+  combined.rollingFriction = std::max(a.rollingFriction, b.rollingFriction);
   return combined;
 }
 

@@ -112,6 +112,10 @@ struct PhysicMaterial {
   float bounciness = 0.0f;       // 0: no bounce, 1: no loss of normal speed
   CombineRule frictionCombine = CombineRule::Average;  // for both frictions
   CombineRule bounceCombine = CombineRule::Average;
+  // Resistance to rolling: a torque against a body's roll of this many units of length times
+  // the contact's normal force (sand slows a rolling ball, a lawn of 0 leaves it to its drag).
+  // The larger of the two sides' values applies.
+  float rollingFriction = 0.0f;
 };
 
 // The rule that applies when one side asks for `a` and the other for `b`.
@@ -122,9 +126,11 @@ struct CombinedMaterial {
   float dynamicFriction = 0.0f;
   float staticFriction = 0.0f;
   float bounciness = 0.0f;
+  float rollingFriction = 0.0f;
 };
 // What a contact between colliders of materials `a` and `b` uses: frictions with the winning
-// friction rule, bounciness with the winning bounce rule (each chosen separately).
+// friction rule, bounciness with the winning bounce rule (each chosen separately), the larger
+// rolling friction.
 CombinedMaterial combineMaterials(const PhysicMaterial& a, const PhysicMaterial& b);
 
 // ---------------------------------------------------------------------------------------------

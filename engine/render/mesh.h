@@ -58,6 +58,10 @@ MeshData sphere(float radius = 0.5f, int segments = 32, int rings = 16);
 // An upright cylinder (axis Y) from y = -height/2 to +height/2, with both caps.
 MeshData cylinder(float radius = 0.5f, float height = 1.0f, int segments = 32);
 
+// An upright cone (axis Y) with its base disc at y = -height/2 and its apex at +height/2;
+// the side is faceted, one flat face per segment.
+MeshData cone(float radius = 0.5f, float height = 1.0f, int segments = 8);
+
 // A triangular prism standing on the ground plane: its footprint is the triangle with base
 // from (-x/2, -z/2) to (+x/2, -z/2) and apex (0, +z/2) (pointing +Z), from y = -y/2 to +y/2.
 MeshData wedge(glm::vec3 size = glm::vec3(1.0f));

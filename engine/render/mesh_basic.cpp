@@ -184,6 +184,21 @@ MeshData cylinder(float radius, float height, int segments) {
   return std::move(b.mesh);
 }
 
+MeshData cone(float radius, float height, int segments) {
+  segments = std::max(segments, 3);
+  MeshBuilder b;
+  // The slanted side: one triangle per segment up to the apex, each with its own face normal,
+  // so the cone reads as facets (the low-poly look of the course's trees and roofs).
+  const glm::vec3 apex(0.0f, height * 0.5f, 0.0f);
+  for (int i = 0; i < segments; ++i) {
+    const glm::vec3 a = mesh_build::ringPoint(radius, i, segments, -height * 0.5f);
+    const glm::vec3 c = mesh_build::ringPoint(radius, i + 1, segments, -height * 0.5f);
+    b.flatTriangle(a, c, apex);
+  }
+  mesh_build::disc(b, radius, -height * 0.5f, segments, false);
+  return std::move(b.mesh);
+}
+
 MeshData wedge(glm::vec3 size) {
   const glm::vec3 h = size * 0.5f;
   // Footprint triangle, counter-clockwise seen from above.

@@ -16,6 +16,8 @@ import json
 import math
 import os
 
+from places import place_of, prop
+
 CONTENT = os.path.join(os.path.dirname(__file__), "..", "..", "content")
 
 WOOD = "#8a5a32"
@@ -40,14 +42,13 @@ def _material(friction=0.5, bounce=0.0, combine="Average"):
 
 
 class Hole:
-    def __init__(self, number, strokes, title="", ambient=(0.33, 0.35, 0.42, 1.0),
-                 sky=None, tee=(0.0, 0.0), tee_yaw=0.0, par=None, tee_y=0.0):
+    def __init__(self, number, strokes, title="", tee=(0.0, 0.0), tee_yaw=0.0, par=None, tee_y=0.0):
         self.number = number          # hole number; the scene index is number + 1
         self.strokes = strokes        # stroke limit
         self.par = par or max(2, min(4, strokes // 2))  # strokes a good player needs
         self.title = title
-        self.ambient = list(ambient)
-        self.sky = sky
+        self.place = place_of(number)  # the setting: lawn, borders, sky, sun and props
+        self.ambient = list(self.place.ambient)
         self.tee = tee
         self.tee_yaw = tee_yaw
         self.tee_y = tee_y            # height of the floor the tee stands on
@@ -316,24 +317,49 @@ class Hole:
         """The editor's guide sphere round the cup (drawn only in the editor)."""
         self._add({"name": "Cup Guide", "components": [{"type": "GizmoDrawHole", "size": 0.6}]})
 
-    def decoration(self, x, z, kind="tree", scale=1.0):
-        """Scenery that takes no part in play."""
-        parts = []
-        if kind == "tree":
-            parts = [
-                {"name": "Trunk", "position": [0, 0.5 * scale, 0],
-                 "components": [{"type": "MeshRenderer", "mesh": {"kind": "cylinder", "radius": 0.08 * scale,
-                                                                  "height": 1.0 * scale}, "color": "#6d4c2f"}]},
-                {"name": "Crown", "position": [0, 1.3 * scale, 0],
-                 "components": [{"type": "MeshRenderer", "mesh": {"kind": "sphere", "radius": 0.55 * scale},
-                                 "color": "#2e7d32"}]}]
-        elif kind == "rock":
-            parts = [{"name": "Stone", "position": [0, 0.15 * scale, 0], "scale": [1.3, 0.7, 1.0],
-                      "components": [{"type": "MeshRenderer", "mesh": {"kind": "sphere", "radius": 0.3 * scale,
-                                                                       "segments": 8, "rings": 5},
-                                      "color": "#9e9e9e"}]}]
-        return self._add({"name": self._name("Decoration"), "layer": "Decoration", "position": [x, 0, z],
-                          "children": parts})
+    def decoration(self, x, z, kind="tree", scale=1.0, yaw=0.0):
+        """Scenery that takes no part in play. "tree" and "rock" are the place's own tree and
+        rock (a pine in the snow, a palm on the beach); other kinds are named props."""
+        kind = {"tree": self.place.tree, "rock": self.place.rock}.get(kind, kind)
+        decoration = {"name": self._name("Decoration"), "layer": "Decoration", "position": [x, 0, z],
+                      "children": prop(kind, scale)}
+        if yaw:
+            decoration["rotation"] = [0, yaw, 0]
+        return self._add(decoration)
+
+    def scatter_props(self):
+        """The place's props set round the course: on a ring of spots just outside the lanes'
+        bounding box (never behind the tee, where the aiming view looks from), each kept clear
+        of the hole's own decorations."""
+        kinds = self.place.scatter
+        if not kinds:
+            return
+        rects = [r for rs in self.floors.values() for r in rs]
+        x0, x1 = min(r[0] for r in rects) - 1.6, max(r[1] for r in rects) + 1.6
+        z0, z1 = min(r[2] for r in rects) - 1.6, max(r[3] for r in rects) + 1.6
+        taken = [tuple(o["position"][0::2]) for o in self.course if o.get("layer") == "Decoration"]
+        spots = []
+        steps = 10
+        for i in range(steps + 1):
+            t = i / steps
+            spots += [(x0, z0 + (z1 - z0) * t), (x1, z1 - (z1 - z0) * t)]
+            spots += [(x0 + (x1 - x0) * t, z1)]
+        tz = self.tee[1]
+        spots = [p for p in spots if p[1] > tz + 1.0]
+        # Spread the picks along the ring: every few spots, in a fixed order per hole.
+        stride = max(1, len(spots) // (len(kinds) * 2))
+        picked = 0
+        for index in range((self.number * 3) % stride, len(spots), stride):
+            x, z = spots[index]
+            if any(math.hypot(x - px, z - pz) < 1.4 for px, pz in taken):
+                continue
+            kind = kinds[picked % len(kinds)]
+            self.decoration(x, z, kind, 1.0 + 0.1 * ((index + self.number) % 3),
+                            yaw=(index * 47 + self.number * 29) % 360)
+            taken.append((x, z))
+            picked += 1
+            if picked >= 2 * len(kinds):
+                break
 
     def gate(self, x0, x1, z, gap_x, gap, depth=0.3, along="x", y=0.0, layer="PaperMache",
              color="#d98bd0"):
@@ -516,9 +542,12 @@ class Hole:
                 + ([{"type": "Constraint", "constraintY": True, "yAxis": [self.camera_floor, 60]}]
                    if self.camera_floor is not None else [])},
             {"name": "Music", "components": [{"type": "Qelt.Music", "musicClip": "synth:music_course"}]},
-            {"name": "Sun", "rotation": [52, -35, 0],
-             "components": [{"type": "Light", "color": [1.0, 0.95, 0.85, 1.0], "intensity": 1.25}]},
-            {"name": "Course", "children": self.course + [self.floor_cells(), self.route_points()]},
+            {"name": "Sun", "rotation": list(self.place.sun["rotation"]),
+             "components": [{"type": "Light", "color": list(self.place.sun["color"]),
+                             "intensity": self.place.sun["intensity"]}]},
+            {"name": "Sky", "components": [dict({"type": "Sky"}, **self.place.sky)]},
+            {"name": "Course", "children": [self.repainted(o) for o in self.course]
+             + [self.floor_cells(), self.route_points()]},
             {"name": "Score Board", "components": [{"type": "PlayerScores"}]},
             {"name": "Flag Creator", "components": [{"type": "FlagCreator", "flagPrefab": "Course/Flag"}]},
             # Space writes a picture of the screen into the data folder.
@@ -546,7 +575,21 @@ class Hole:
         ]
         return {"objects": objects}
 
+    def repainted(self, obj):
+        """The object with the base colours of its drawn parts in the place's colours; props
+        (the "Decoration" layer) keep their own."""
+        if obj.get("layer") == "Decoration":
+            return obj
+        out = dict(obj)
+        if "components" in obj:
+            out["components"] = [dict(c, color=self.place.recolour(c["color"])) if "color" in c else c
+                                 for c in obj["components"]]
+        if "children" in obj:
+            out["children"] = [self.repainted(child) for child in obj["children"]]
+        return out
+
     def write(self):
+        self.scatter_props()
         path = os.path.join(CONTENT, "scenes", "hole_%02d.json" % self.number)
         with open(path, "w") as out:
             json.dump(self.scene(), out, indent=1)

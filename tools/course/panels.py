@@ -64,7 +64,8 @@ def canvas(hole):
     ])
     intro["children"][0]["children"] = [
         label("Title", "Hole %d" % hole.number, (0.5, 0.0), (420, 44), (0, 14), 34, True),
-        label("Subtitle", hole.title or "Putt it in the cup", (0.5, 0.0), (420, 28), (0, 56), 18),
+        label("Subtitle", "%s: %s" % (hole.place.name, hole.title or "Putt it in the cup"), (0.5, 0.0), (420, 28),
+              (0, 56), 18),
         label("Limit", "Par %d    Stroke limit: %d" % (hole.par, hole.strokes), (0.5, 0.0), (420, 24), (0, 82), 15,
               color=[0.85, 0.9, 0.95, 1]),
         button("Start", "Start", (0.5, 1.0), (210, 50), (0, -16),

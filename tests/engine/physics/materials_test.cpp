@@ -150,6 +150,34 @@ TEST(Friction, SlideLengthFollowsTheCombinedDynamicFriction) {
   EXPECT_NEAR(minimum, 9.0f / (2.0f * 0.2f * g), 0.15f * 9.0f / (2.0f * 0.2f * g));
 }
 
+// Rolls a ball of radius 0.1 over the ground at 3 m/s and returns how far it went in 6 s.
+float rollDistance(float groundRolling, float ballRolling) {
+  PhysicsWorld world;
+  PhysicMaterial ground;
+  ground.rollingFriction = groundRolling;
+  addGround(world, {0.0f, -0.5f, 0.0f}, {60.0f, 0.5f, 5.0f}, ground);
+  PhysicMaterial ballMaterial;
+  ballMaterial.rollingFriction = ballRolling;
+  const Ball ball = addBall(world, {-50.0f, 0.1f, 0.0f}, 0.1f, ballMaterial);
+  stepFor(world, 10);
+  const float start = world.pose(ball.body).position.x;
+  world.setVelocity(ball.body, {3.0f, 0.0f, 0.0f});
+  world.setAngularVelocity(ball.body, {0.0f, 0.0f, -30.0f});  // rolling, not sliding
+  stepFor(world, 300);
+  return world.pose(ball.body).position.x - start;
+}
+
+TEST(RollingFriction, SlowsARollingBallByTheLargerSidesValue) {
+  const float free = rollDistance(0.0f, 0.0f);
+  EXPECT_GT(free, 15.0f) << "a ball with no rolling friction keeps rolling";
+  const float sand = rollDistance(0.02f, 0.0f);
+  EXPECT_LT(sand, 0.5f * free);
+  EXPECT_GT(sand, 0.5f);
+  EXPECT_LT(rollDistance(0.05f, 0.0f), sand) << "more rolling friction, a shorter roll";
+  EXPECT_NEAR(rollDistance(0.0f, 0.02f), sand, 0.05f * sand) << "either side's value applies";
+  EXPECT_NEAR(rollDistance(0.02f, 0.01f), sand, 0.05f * sand) << "the larger value applies";
+}
+
 TEST(MaterialSwap, TheNextContactsUseTheNewMaterial) {
   PhysicsWorld world;
   addGround(world, {0.0f, -0.5f, 0.0f}, {5.0f, 0.5f, 5.0f});

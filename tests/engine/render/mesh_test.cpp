@@ -16,6 +16,8 @@ const MeshCase MESH_CASES[] = {
      4.0f / 3.0f * PI * 0.125f, 0.03f},
     {"cylinder", [] { return meshes::cylinder(0.5f, 2.0f, 48); }, {{-0.5f, -1, -0.5f}, {0.5f, 1, 0.5f}}, PI * 0.25f * 2.0f,
      0.01f},
+    {"cone", [] { return meshes::cone(0.5f, 1.5f, 64); }, {{-0.5f, -0.75f, -0.5f}, {0.5f, 0.75f, 0.5f}},
+     PI * 0.25f * 1.5f / 3.0f, 0.01f},
     {"wedge", [] { return meshes::wedge({2.0f, 1.0f, 3.0f}); }, {{-1, -0.5f, -1.5f}, {1, 0.5f, 1.5f}}, 0.5f * 2 * 3 * 1,
      1e-4f},
     {"ramp", [] { return meshes::ramp({1.0f, 0.5f, 2.0f}); }, {{-0.5f, -0.25f, -1}, {0.5f, 0.25f, 1}}, 0.5f * 1 * 0.5f * 2,

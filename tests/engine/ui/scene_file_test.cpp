@@ -2,6 +2,7 @@
 // the scene names, with the scene's argument or the event's own value.
 #include <gtest/gtest.h>
 
+#include "engine/components/render_components.h"
 #include "engine/core/registry.h"
 #include "engine/log/log.h"
 #include "tests/engine/core/temp_content.h"
@@ -152,6 +153,38 @@ INSTANTIATE_TEST_SUITE_P(
                 "argument"},
         BadCase{"BadAlignment", R"({ "type": "Text", "alignment": "Centre" })", "MiddleCenter"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
+
+
+// A scene's Sky sets the sky and fog it is drawn with, and so does the ambient light set while
+// the scene wakes; the next scene without them is drawn with the defaults again.
+TEST(SceneLook, SkyAndAmbientSetWhileLoadingHoldForThatSceneOnly) {
+  test::TempContent content;
+  content.write("scenes/evening.json", R"({ "objects": [
+    { "name": "Sky", "components": [
+      { "type": "Sky", "zenith": "#203060", "horizon": "#f0a060", "ground": "#404830", "sunGlow": 0.8,
+        "fogStart": 12, "fogEnd": 40 } ] } ] })");
+  content.write("scenes/plain.json", R"({ "objects": [ { "name": "Nothing" } ] })");
+  UiWorld world(320, 200, DisplayMode::Headless, content.root());
+  world.runtime.setBuildList({"scenes/evening.json", "scenes/plain.json"});
+  const FrameSettings defaults = world.renderer->frameSettings();
+  world.runtime.loadSceneNow(0);
+  const FrameSettings& evening = world.renderer->frameSettings();
+  EXPECT_NEAR(evening.sky.zenith.b, 0x60 / 255.0f, 1e-4f);
+  EXPECT_NEAR(evening.sky.horizon.r, 0xf0 / 255.0f, 1e-4f);
+  EXPECT_NEAR(evening.sky.ground.g, 0x48 / 255.0f, 1e-4f);
+  EXPECT_FLOAT_EQ(evening.sky.sunGlow, 0.8f);
+  EXPECT_FLOAT_EQ(evening.fogStart, 12.0f);
+  EXPECT_FLOAT_EQ(evening.fogEnd, 40.0f);
+  RenderSettings::setAmbientLight(Color(0.5f, 0.25f, 0.125f, 1.0f));
+  EXPECT_FLOAT_EQ(RenderSettings::ambientLight().g, 0.25f);
+
+  world.runtime.loadSceneNow(1);
+  const FrameSettings& plain = world.renderer->frameSettings();
+  EXPECT_EQ(plain.sky.zenith, defaults.sky.zenith);
+  EXPECT_EQ(plain.fogEnd, defaults.fogEnd);
+  EXPECT_GT(plain.fogEnd, plain.fogStart) << "distant ground still fades by default";
+  EXPECT_NE(RenderSettings::ambientLight().g, 0.25f);
+}
 
 }  // namespace
 }  // namespace engine

@@ -168,7 +168,7 @@ TEST(CourseMeshKinds, ABadKeyOrKindIsAContentErrorNamingIt) {
       {R"({"kind": "plate", "size": [0, 3]})", "mesh sizes must be positive"},
       {R"({"kind": "flag", "poleHeight": "tall"})", "expected a number"},
       {R"({"kind": "box", "depth": 0.3})", "unknown mesh key 'depth'"},
-      {R"({"kind": "lava"})", "unknown mesh kind 'lava' (known: box, sphere, cylinder, wedge, ramp, quad, arrow, ring, cup, flag, plate)"},
+      {R"({"kind": "lava"})", "unknown mesh kind 'lava' (known: box, sphere, cylinder, cone, wedge, ramp, quad, arrow, ring, cup, flag, plate)"},
   };
   for (const auto& c : cases) {
     try {
