@@ -34,6 +34,9 @@
 //                                             last resized (used when no --width / --height)
 //   Key <button>      string  absent          a key the player added to a named button
 //                                             ("Key SelectButton" = "Space"), beside its own keys
+//   RoundCard         string  ""              the single-player round's card (round_card.h)
+//   BestCard          string  absent          the best complete round's card
+//   BestRound         int     absent          that round's strokes against par
 #pragma once
 
 #include <string>
@@ -66,6 +69,9 @@ inline constexpr std::string_view WINDOW_WIDTH = "WindowWidth";
 inline constexpr std::string_view WINDOW_HEIGHT = "WindowHeight";
 // "Key " + the named button's name ("Key PauseGame").
 inline constexpr std::string_view KEY_PREFIX = "Key ";
+inline constexpr std::string_view ROUND_CARD = "RoundCard";
+inline constexpr std::string_view BEST_CARD = "BestCard";
+inline constexpr std::string_view BEST_ROUND = "BestRound";
 
 // Values of "Mode".
 inline constexpr std::string_view MODE_SINGLE_PLAYER = "SinglePlayer";

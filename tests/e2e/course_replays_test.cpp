@@ -102,6 +102,10 @@ void playsInPar(int scene, const std::filesystem::path& input) {
   ASSERT_TRUE(store.open(dataDir).persistent());
   EXPECT_EQ(store.getInt("TotalScore", -1), strokes > 0 ? 500 / strokes : 0) << name;
   EXPECT_EQ(store.getInt("LevelManager", -1), scene) << name << " did not unlock the next hole";
+  // The round's card starts with this hole: its par, its strokes, in the cup.
+  EXPECT_EQ(store.getString("RoundCard"),
+            std::to_string(scene) + ":" + std::to_string(holePar) + ":" + std::to_string(strokes) + ":1")
+      << name;
   std::filesystem::remove_all(dataDir);
 }
 

@@ -31,6 +31,8 @@ ROUGH = "#5d7f45"
 MEADOW = 800.0  # across: the ground around a hole reaches past the fog's end (75 m)
 CUP_INSIDE = "#3b3f38"  # the cup's inside reads as a shadowed hole; its rim ring is white
 
+COURSE_PARS = []  # par of every hole in order, filled in before the holes are written (the card shows them)
+
 BALL_RADIUS = 0.1
 CUP_RADIUS = 0.25   # 2.5 ball diameters across, as on a real course
 CUP_OPENING = 0.34  # side of the square opening the ball falls through, inside the cup's circle

@@ -7,6 +7,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
+import course  # noqa: E402
 from course import Hole, WOOD_DARK  # noqa: E402
 
 
@@ -469,5 +470,7 @@ HOLES = [hole_1, hole_2, hole_3, hole_4, hole_5, hole_6, hole_7, hole_8, hole_9,
 
 
 if __name__ == "__main__":
-    for make in HOLES:
-        print(make().write())
+    holes = [make() for make in HOLES]
+    course.COURSE_PARS[:] = [hole.par for hole in holes]
+    for hole in holes:
+        print(hole.write())

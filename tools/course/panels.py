@@ -2,8 +2,10 @@
 
 WHITE = [1, 1, 1, 1]
 CARD = [0.05, 0.08, 0.12, 0.62]
+CARD_SOLID = [0.05, 0.08, 0.12, 0.86]  # the cards that carry the round's card: the course stays behind
 GO = [0.22, 0.68, 0.36, 1]
 NEUTRAL = [0.36, 0.42, 0.5, 1]
+GOLD = [1.0, 0.84, 0.35, 1]
 
 
 def rect(anchor, size, position=(0, 0), pivot=None):
@@ -90,11 +92,12 @@ def canvas(hole):
         {"type": "Animator", "startShown": False},
         navigation([base + "/Pause Panel/Card/Resume", base + "/Pause Panel/Card/Menu"]),
         {"type": "PauseState", "playPanel": base + "/Play Panel", "pausePanel": base + "/Pause Panel"}], [
-        node("Card", rect((0.5, 0.5), (360, 250)), [{"type": "Image", "color": CARD, "cornerRadius": 18}], [
-            label("Title", "Paused", (0.5, 0.0), (340, 50), (0, 16), 34, True),
-            button("Resume", "Resume", (0.5, 0.0), (220, 52), (0, 86),
+        node("Card", rect((0.5, 0.5), (700, 330)), [{"type": "Image", "color": CARD_SOLID, "cornerRadius": 18}], [
+            label("Title", "Paused", (0.5, 0.0), (340, 44), (0, 10), 30, True),
+            score_card(base + "/Pause Panel/Card/Round Card", hole, (0, 58)),
+            button("Resume", "Resume", (0.5, 1.0), (220, 52), (-125, -18),
                    [call(base + "/Pause Panel", "PauseState", "resume")]),
-            button("Menu", "Main Menu", (0.5, 0.0), (220, 52), (0, 154),
+            button("Menu", "Main Menu", (0.5, 1.0), (220, 52), (125, -18),
                    [call(base + "/Pause Panel", "PauseState", "returnToMain")], face=NEUTRAL),
         ]),
     ])
@@ -102,13 +105,18 @@ def canvas(hole):
     score = node("Score Panel", stretch(), [
         {"type": "Animator", "startShown": True},
         navigation([base + "/Score Panel/Card/Next", base + "/Score Panel/Card/Menu"])], [
-        node("Card", rect((0.5, 0.5), (440, 270)), [{"type": "Image", "color": CARD, "cornerRadius": 18}], [
-            label("Title", "Hole %d complete  (par %d)" % (hole.number, hole.par), (0.5, 0.0), (420, 50), (0, 14), 32, True),
-            label("Total", "", (0.5, 0.0), (420, 70), (0, 66), 20),
-            button("Next", "NEXT", (0.5, 0.0), (230, 56), (0, 146), [], label_name="NextLevelText",
+        node("Card", rect((0.5, 0.5), (700, 436)), [{"type": "Image", "color": CARD_SOLID, "cornerRadius": 18}], [
+            label("Title", "Hole %d complete  (par %d)" % (hole.number, hole.par), (0.5, 0.0), (600, 28), (0, 8), 20,
+                  True, color=SOFT),
+            label("Headline", "", (0.5, 0.0), (640, 46), (0, 34), 38, True, color=GOLD),
+            label("Detail", "", (0.5, 0.0), (660, 24), (0, 80), 16),
+            score_card(base + "/Score Panel/Card/Round Card", hole, (0, 108)),
+            label("Round", "", (0.5, 0.0), (660, 38), (0, 242), 14),
+            label("Total", "", (0.5, 0.0), (660, 52), (0, 280), 14, color=SOFT),
+            button("Next", "NEXT", (0.5, 0.0), (230, 56), (0, 334), [], label_name="NextLevelText",
                    active=False, font_size=30),
-            button("Menu", "Main Menu", (0.5, 0.0), (180, 40), (0, 214),
-                   [call("Match/Game", "GameScript", "returnToMain")], face=NEUTRAL, font_size=18),
+            button("Menu", "Main Menu", (0.5, 0.0), (180, 36), (0, 394),
+                   [call("Match/Game", "GameScript", "returnToMain")], face=NEUTRAL, font_size=17),
         ]),
     ], active=False)
     online, home = online_panels(hole)
@@ -122,12 +130,42 @@ def canvas(hole):
                  "startButtonGO": base + "/Score Panel/Card/Next", "scorePanel": base + "/Score Panel",
                  "playState": base + "/Play Panel", "titleGT": base + "/Score Panel/Card/Title",
                  "givenUpTitle": "Hole %d: out of strokes" % hole.number},
+                {"type": "HoleCard", "par": hole.par, "headlineGT": base + "/Score Panel/Card/Headline",
+                 "detailGT": base + "/Score Panel/Card/Detail", "roundGT": base + "/Score Panel/Card/Round",
+                 "onlineGT": base + "/Board/Result"},
                 {"type": "AudioSource"}, {"type": "Qelt.AudioVolume"},
                 # The pause key (Escape, P, Android Back, pad Start or B) over the hole's panels.
                 {"type": "GameMenu", "pauseMenu": base + "/Pause Panel", "gameMenu": base + "/Play Panel",
                  "resultMenu": base + "/Score Panel"}, home,
                 {"type": "ClickEvents", "ac": "synth:click", "includeHidden": True}],
             "children": [intro, play, pause, score] + online}
+
+
+def score_card(path, hole, position):
+    """The round's card: hole numbers, pars and strokes in two lines of cells (holes 1-12 and
+    13-23) and the total under them, filled in by its ScoreCard from the saved round card."""
+    from course import COURSE_PARS
+    cells, par_cells, stroke_cells = [], [], []
+    for index in range(HOLES):
+        line, column = divmod(index, 12)
+        x, y = 58 + column * 50, line * 58
+        name = "Hole %d" % (index + 1)
+        cells.append(node(name, rect((0.0, 0.0), (48, 54), (x, y)), [{"type": "Image", "color": CELL, "cornerRadius": 6}], [
+            label("Number", str(index + 1), (0.5, 0.0), (48, 16), (0, 1), 11, color=SOFT),
+            label("Par", str(COURSE_PARS[index]), (0.5, 0.0), (48, 16), (0, 17), 12, color=SOFT),
+            label("Strokes", "-", (0.5, 0.0), (48, 20), (0, 33), 15, True),
+        ]))
+        par_cells.append("%s/%s/Par" % (path, name))
+        stroke_cells.append("%s/%s/Strokes" % (path, name))
+    heads = []
+    for line in range(2):
+        for row, (text, y) in enumerate((("Hole", 1), ("Par", 17), ("Score", 33))):
+            heads.append(label("Head %d %d" % (line, row), text, (0.0, 0.0), (54, 16), (0, line * 58 + y), 11,
+                               color=SOFT, align="MiddleRight"))
+    return node("Round Card", rect((0.5, 0.0), (660, 134), position),
+                [{"type": "ScoreCard", "pars": list(COURSE_PARS), "parCells": par_cells,
+                  "strokeCells": stroke_cells, "totalGT": path + "/Total"}],
+                heads + cells + [label("Total", "", (0.5, 0.0), (640, 18), (0, 116), 13, True)])
 
 
 # ---- online match ----------------------------------------------------------------------------
@@ -173,6 +211,7 @@ def online_panels(hole):
             score_row(base + "/Board/Card", 1),
             label("NextLevelText", "Waiting For Player...", (0.5, 1.0), (600, 40), (0, -6), 22, True),
         ]),
+        label("Result", "", (0.5, 0.5), (760, 30), (0, -168), 20, True, color=GOLD),
     ], active=False)
     waiting = label("Waiting", "", (0.5, 0.0), (420, 60), (0, 12), 46, True, color=[1.0, 0.85, 0.3, 1])
     waiting["active"] = False
