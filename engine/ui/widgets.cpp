@@ -58,6 +58,7 @@ PUTT_COMPONENT(Text) {
   type.field("alignment", &Text::alignment, TEXT_ANCHORS);
   type.field("wrap", &Text::wrap);
   type.field("shadow", &Text::shadow);
+  type.field("shrinkToFit", &Text::shrinkToFit);
   type.field("raycastTarget", &Text::raycastTarget);
 }
 

@@ -80,6 +80,15 @@ class Text : public Widget {
   TextAnchor alignment = TextAnchor::MiddleCenter;
   bool wrap = true;    // break lines at the rectangle's width
   bool shadow = false; // a soft dark shadow under the letters (text over the 3D scene)
+  // One line that always fits: a text wider than the rectangle is drawn smaller (down to
+  // MIN_FIT_SCALE of fontSize, clipped beyond) instead of breaking onto more lines. For texts
+  // the player chooses, such as a nickname in a card of fixed size.
+  bool shrinkToFit = false;
+  static constexpr float MIN_FIT_SCALE = 0.5f;
+
+  // The size in pixels the text is drawn at, for a rectangle `boxWidth` pixels wide in which
+  // the text at `pixels` measures `textWidth`.
+  float fittedPixels(float pixels, float textWidth, float boxWidth) const;
 
   void draw(UiPainter& painter, const UiSpace& space) override;
 };

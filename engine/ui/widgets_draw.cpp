@@ -41,9 +41,22 @@ void focusRing(UiPainter& painter, const PixelRect& r, float radius, float unit)
 
 }  // namespace
 
+float Text::fittedPixels(float pixels, float textWidth, float boxWidth) const {
+  if (!shrinkToFit || textWidth <= boxWidth || textWidth <= 0.0f) return pixels;
+  return pixels * std::max(MIN_FIT_SCALE, boxWidth / textWidth);
+}
+
 void Text::draw(UiPainter& painter, const UiSpace& space) {
-  const float pixels = fontSize * space.unitPixels();
-  painter.text(text, painter.fontFor(font, pixels), pixels, space.pixelRect(), alignment, color, wrap, shadow);
+  float pixels = fontSize * space.unitPixels();
+  const PixelRect box = space.pixelRect();
+  if (shrinkToFit) {
+    pixels = fittedPixels(pixels, painter.measure(text, painter.fontFor(font, pixels), pixels).x, box.width);
+    painter.pushClip(box);
+    painter.text(text, painter.fontFor(font, pixels), pixels, box, alignment, color, false, shadow);
+    painter.popClip();
+    return;
+  }
+  painter.text(text, painter.fontFor(font, pixels), pixels, box, alignment, color, wrap, shadow);
 }
 
 void UiImage::draw(UiPainter& painter, const UiSpace& space) {

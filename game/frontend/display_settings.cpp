@@ -11,7 +11,11 @@
 
 namespace game {
 
-void DisplaySettings::beginFrame(engine::Runtime& runtime) {
+void DisplaySettings::beforeSceneUnload(engine::Runtime& runtime) { applySaved(runtime); }
+
+void DisplaySettings::beginFrame(engine::Runtime& runtime) { applySaved(runtime); }
+
+void DisplaySettings::applySaved(engine::Runtime& runtime) {
   if (m_applied) return;
   engine::RenderSystem* renderer = runtime.system<engine::RenderSystem>();
   if (renderer == nullptr) return;

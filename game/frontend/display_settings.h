@@ -1,6 +1,7 @@
 // DisplaySettings: the player's display choices kept from one run to the next.
 //
-// A system of the game's runtime (apps/putt adds it). In its first frame it applies the saved
+// A system of the game's runtime (apps/putt adds it). Before the first scene's objects come to
+// life (or in the first frame, when a scene was there before the system) it applies the saved
 // graphics quality ("GraphicsQuality", when one was chosen in the options) and the saved
 // fullscreen flag ("Fullscreen") to the graphics device, and the window's size from the last
 // run ("WindowWidth", "WindowHeight") unless the command line gave one. Every frame, F11 or
@@ -23,6 +24,7 @@ class DisplaySettings final : public engine::System {
   // `sizeFromCommandLine`: --width or --height was given, so the saved size is not applied.
   explicit DisplaySettings(bool sizeFromCommandLine = false) : m_sizeGiven(sizeFromCommandLine) {}
 
+  void beforeSceneUnload(engine::Runtime& runtime) override;
   void beginFrame(engine::Runtime& runtime) override;
   void afterFixedSteps(engine::Runtime& runtime) override;
 
@@ -32,6 +34,8 @@ class DisplaySettings final : public engine::System {
  private:
   void keepWindowSize(engine::Runtime& runtime);
 
+  // Once: the options panel shows the device's level as it wakes, so it must be set by then.
+  void applySaved(engine::Runtime& runtime);
   bool m_applied = false;
   bool m_sizeGiven = false;
   int m_savedWidth = 0;  // the size last saved or applied, in window points

@@ -83,8 +83,15 @@ void NetworkManager::OfflineMode() {
   const engine::Transform& spawn = spawnPoints[0]->transform();
   // A hole cannot be played without its ball: a missing, unreadable or ball-less template is
   // a content error that stops the load, not a hole that runs with nothing to hit.
-  const std::string templatePath = "Offline/" + SavedData::selectedPlayer();
+  // The saved ball name comes from outside (an old or hand-edited save, a ball since removed):
+  // one the course has no ball for is played as the first ball, and the log says so.
   engine::Runtime& runtime = scene().runtime();
+  std::string templatePath = "Offline/" + SavedData::selectedPlayer();
+  if (!runtime.resources().hasTemplate(templatePath) && SavedData::selectedPlayer() != keys::FIRST_BALL) {
+    engine::Log::error("SelectedPlayer \"" + SavedData::selectedPlayer() + "\" is no ball of this game: playing with " +
+                       std::string(keys::FIRST_BALL));
+    templatePath = "Offline/" + std::string(keys::FIRST_BALL);
+  }
   const std::string& file = engine::SceneFile::sourceFile(gameObject());
   const std::string sceneFile =
       file.empty() ? "scene " + std::to_string(runtime.currentSceneIndex()) : file;

@@ -64,6 +64,14 @@ def label(name, text, anchor, size, position=(0, 0), font_size=18, color=INK, bo
                position=position)
 
 
+def fitting(label_object):
+    """The label on one line at any length (a nickname): a long text is drawn smaller."""
+    for component in label_object["components"]:
+        if component["type"] == "Text":
+            component["shrinkToFit"] = True
+    return label_object
+
+
 def image(name, anchor, size, position=(0, 0), texture="", color=WHITE, radius=0, pivot=None, children=None,
           active=True):
     comp = {"type": "Image", "color": color, "cornerRadius": radius}
@@ -165,7 +173,7 @@ def main_panel(c):
     main = c + "/Main Panel"
     profile = card("Profile", (250, 84), [
         image("Avatar", (0, 0.5), (64, 64), (12, 0), texture="Textures/Avatar0", pivot=(0, 0.5)),
-        label("Name", "", (0, 0), (150, 30), (86, 12), 20, INK, True, "MiddleLeft", pivot=(0, 0)),
+        fitting(label("Name", "", (0, 0), (154, 30), (86, 12), 20, INK, True, "MiddleLeft", pivot=(0, 0))),
         button("Profile Button", "Edit profile", (0, 1), (140, 30), [call(menu, "MainMenu", "onCommand", "EnterNickName")],
                position=(86, -12), face=GREY, font_size=14, pivot=(0, 1), radius=8),
     ], position=(16, 16), anchor=(0, 0), color=CARD)

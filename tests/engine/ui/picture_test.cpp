@@ -193,6 +193,46 @@ TEST(UiPictureOrder, TheGuiPassDrawsOverTheCanvasAndLegacyTextsOverWidgets) {
   EXPECT_TRUE(button.hovered());
 }
 
+// A player's 16-letter nickname in a label of fixed size: drawn as it is, it breaks onto lines
+// that run out of the label; with shrinkToFit it stays on one line inside.
+TEST(UiPictureText, AShrinkToFitTextStaysInsideItsRectangle) {
+  for (const bool fit : {false, true}) {
+    SCOPED_TRACE(fit ? "shrink to fit" : "as it is");
+    UiWorld world(400, 240, DisplayMode::Offscreen);
+    GameObject& object = world.object("Name");
+    world.rect(object, {0.5f, 0.5f}, {150, 30});
+    Text& text = object.addComponent<Text>();
+    text.text = "WWWWWWWWWWWWWWWW";
+    text.font = "Fonts/Bold";
+    text.fontSize = 20;
+    text.color = Color(1, 1, 1, 1);
+    text.shrinkToFit = fit;
+    world.frames(2);
+    const PixelRect box = text.screenRect();
+    GraphicsDevice& device = world.renderer->device();
+    int inside = 0;
+    int outside = 0;
+    for (int y = 0; y < 240; ++y) {
+      for (int x = 0; x < 400; ++x) {
+        const glm::u8vec4 p = device.readPixel(x, y);
+        if (p.r < 235 || p.g < 235 || p.b < 235) continue;
+        const float px = static_cast<float>(x);
+        const float py = static_cast<float>(y);
+        const bool in = px >= box.x - 1 && px <= box.x + box.width + 1 && py >= box.y - 1 && py <= box.y + box.height + 1;
+        (in ? inside : outside) += 1;
+      }
+    }
+    EXPECT_GT(inside, 50);
+    if (fit) EXPECT_EQ(outside, 0);
+    else EXPECT_GT(outside, 50) << "the case the option is for";
+  }
+  Text text;
+  text.shrinkToFit = true;
+  EXPECT_FLOAT_EQ(text.fittedPixels(20, 300, 150), 10.0f);
+  EXPECT_FLOAT_EQ(text.fittedPixels(20, 100, 150), 20.0f) << "a text that fits keeps its size";
+  EXPECT_FLOAT_EQ(text.fittedPixels(20, 900, 150), 20.0f * Text::MIN_FIT_SCALE);
+}
+
 // A row of buttons in every face colour the game uses, over the menu's sky blue and over a
 // dark card, with the key focus on each in turn: the amber ring just outside the focused
 // button's face, which no unfocused button shows. Saved as

@@ -18,6 +18,7 @@
 #include "game/core/saved_data.h"
 #include "game/frontend/shop.h"
 #include "tests/game/frontend/menu_fixture.h"
+#include "tests/game/support/hole_scene.h"
 
 namespace game::test {
 namespace {
@@ -99,6 +100,30 @@ TEST(OptionsMenu, TheQualityIsShownOnCreationSavedWhenChangedAndAppliedAtTheNext
   menu.runtime.addSystem(std::make_unique<DisplaySettings>());
   menu.run(1);
   EXPECT_EQ(device.qualityLevel(), 0);
+}
+
+// A start straight into the menu scene (--scene 1): the options panel wakes with the scene, so
+// the saved level must be on the device before the scene's objects come to life, or the label
+// names the device's own level while the saved one is drawn.
+TEST(DisplaySettings, TheSavedLevelIsOnTheDeviceBeforeTheFirstSceneWakes) {
+  TempContent files;
+  files.write("scenes/menu.json", R"({ "objects": [
+    { "name": "Canvas", "components": [ { "type": "Canvas" } ], "children": [
+      { "name": "Options", "components": [ { "type": "UIRect" },
+          { "type": "OptionsMenu", "graphicsText": "Canvas/Options/Graphics", "graphicsPrefix": "Graphics: " } ],
+        "children": [ { "name": "Graphics", "components": [ { "type": "UIRect" }, { "type": "Text" } ] } ] } ] } ] })");
+  MenuScene menu(files.dir(), true);
+  ASSERT_NE(menu.renderer, nullptr);
+  menu.renderer->device().setQualityLevel(1);
+  SavedData::setGraphicsQuality(0);
+  menu.runtime.addSystem(std::make_unique<DisplaySettings>());
+  menu.runtime.setBuildList({"scenes/menu.json"});
+  menu.runtime.loadSceneNow(0);
+  menu.run(1);
+  EXPECT_EQ(menu.renderer->device().qualityLevel(), 0);
+  engine::GameObject* label = menu.scene().find("Canvas/Options/Graphics");
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->getComponent<engine::Text>()->text, "Graphics: " + engine::qualityLevels()[0].name);
 }
 
 // Presses or lets go of keys at the start of the next frame, as the window's events come.

@@ -3,6 +3,7 @@
 // the start after the last hole, one request per scene).
 #include <gtest/gtest.h>
 
+#include "engine/log/log.h"
 #include "game/core/saved_data.h"
 #include "game/online/network_manager.h"
 #include "tests/game/support/hole_scene.h"
@@ -88,14 +89,16 @@ TEST(SinglePlayerMatch, AHoleWithoutAPlayableBallTemplateIsAContentError) {
     const char* templateText;  // written as resources/Offline/<selected>.json; null: no file
     const char* message;
   } cases[] = {
-      {"missing", "Ball 9", nullptr, "the ball template \"Offline/Ball 9\" is missing"},
+      {"first ball missing", "Ball 1", nullptr, "the ball template \"Offline/Ball 1\" is missing"},
       {"truncated", "Ball 8", R"({ "name": "Ball 8", "compon)", "not valid JSON"},
       {"no ball script", "Ball 8", R"({ "name": "Ball 8" })", "has no BallScript"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     MatchHole match(2);
-    if (c.templateText) match.files.write(std::string("resources/Offline/") + c.selected + ".json", c.templateText);
+    const std::string file = std::string("resources/Offline/") + c.selected + ".json";
+    if (c.templateText) match.files.write(file, c.templateText);
+    else std::filesystem::remove(match.files.dir() / file);
     SavedData::setSelectedPlayer(c.selected);
     try {
       match.hole.run(1);
@@ -104,6 +107,18 @@ TEST(SinglePlayerMatch, AHoleWithoutAPlayableBallTemplateIsAContentError) {
       EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
     }
   }
+}
+
+TEST(SinglePlayerMatch, ASavedBallTheGameDoesNotHaveIsPlayedAsTheFirstBall) {
+  MatchHole match(2);
+  SavedData::setSelectedPlayer("Ball 9");
+  engine::LogCapture log;
+  match.hole.run(1);
+  engine::GameObject* copy = match.hole.scene().find("Ball 1(Clone)");
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(match.manager->placedBall(), copy->getComponent<BallScript>());
+  EXPECT_TRUE(log.contains("SelectedPlayer \"Ball 9\" is no ball of this game: playing with Ball 1"));
+  EXPECT_EQ(SavedData::selectedPlayer(), "Ball 9") << "the save is left as it is";
 }
 
 TEST(SinglePlayerMatch, TheNextHoleRequestLoadsTheNextSceneAndRaisesTheSelectedLevelOnce) {
