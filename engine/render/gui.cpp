@@ -19,6 +19,31 @@ namespace engine {
 namespace {
 
 constexpr const char* FONT_DIR = "/usr/share/fonts/truetype/dejavu/";
+// Kana and CJK punctuation come from a fallback font merged into every size; DejaVu itself
+// draws Latin, Greek, Cyrillic, Hebrew and Arabic.
+constexpr const char* FALLBACK_FONT = "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf";
+
+// The scripts of players' names the atlas carries (pairs of first and last, zero-terminated).
+// CJK ideographs and Hangul syllables are tens of thousands of glyphs per size, too many to
+// bake at every start; kana are a few hundred.
+constexpr ImWchar DEJAVU_RANGES[] = {
+    0x0020, 0x024F,  // Basic Latin, Latin-1, Latin Extended-A and -B
+    0x0300, 0x036F,  // combining diacritical marks
+    0x0370, 0x03FF,  // Greek
+    0x0400, 0x04FF,  // Cyrillic
+    0x0590, 0x05FF,  // Hebrew
+    0x0600, 0x06FF,  // Arabic
+    0x2000, 0x206F,  // general punctuation
+    0x20A0, 0x20CF,  // currency signs
+    0xFB1D, 0xFB4F,  // Hebrew presentation forms
+    0xFE70, 0xFEFF,  // Arabic presentation forms (the joined shapes)
+    0,
+};
+constexpr ImWchar FALLBACK_RANGES[] = {
+    0x3000, 0x30FF,  // CJK punctuation, hiragana, katakana
+    0xFF00, 0xFFEF,  // half- and full-width forms
+    0,
+};
 constexpr const char* SCREEN_WINDOW = "##Screen";
 
 // Our key indices into io.KeysDown (ImGui 1.86 maps its named keys through io.KeyMap).
@@ -62,10 +87,17 @@ ImFont* addFonts(ImFontAtlas& atlas, FontList& fonts) {
     ImFontConfig config;
     config.OversampleH = 2;
     config.OversampleV = 1;
-    ImFont* font = atlas.AddFontFromFileTTF(shipped.file.c_str(), shipped.pixels, &config);
+    ImFont* font = atlas.AddFontFromFileTTF(shipped.file.c_str(), shipped.pixels, &config, DEJAVU_RANGES);
     if (font == nullptr) {
       Log::error("cannot load font " + shipped.file);
       continue;
+    }
+    if (std::filesystem::exists(FALLBACK_FONT, ec)) {
+      ImFontConfig merged;
+      merged.MergeMode = true;
+      merged.OversampleH = 1;
+      merged.OversampleV = 1;
+      atlas.AddFontFromFileTTF(FALLBACK_FONT, shipped.pixels, &merged, FALLBACK_RANGES);
     }
     fonts.emplace_back(shipped.name, font);
     if (shipped.name == "Fonts/Regular") regular = font;

@@ -9,6 +9,7 @@
 
 #include "engine/components/render_system.h"
 #include "engine/core/runtime.h"
+#include "engine/ui/display_order.h"
 
 namespace engine {
 
@@ -177,10 +178,14 @@ void UiPainter::text(const std::string& text, ImFont* font, float pixels, const 
     if (column == 2) x = r.x + r.width - width;
     x = static_cast<float>(static_cast<int>(x + 0.5f));  // whole pixels keep glyphs sharp
     const float lineY = static_cast<float>(static_cast<int>(y + 0.5f));
+    // Right-to-left names and words are drawn in the order they are read.
+    const std::string shown = displayOrder(std::string_view(line.begin, static_cast<std::size_t>(line.end - line.begin)));
+    const char* first = shown.data();
+    const char* last = shown.data() + shown.size();
     if (shadow)
       m_list.AddText(font, pixels, ImVec2(x + shadowOffset, lineY + shadowOffset),
-                     toU32(Color(0.0f, 0.0f, 0.0f, 0.55f * colour.a)), line.begin, line.end);
-    m_list.AddText(font, pixels, ImVec2(x, lineY), toU32(colour), line.begin, line.end);
+                     toU32(Color(0.0f, 0.0f, 0.0f, 0.55f * colour.a)), first, last);
+    m_list.AddText(font, pixels, ImVec2(x, lineY), toU32(colour), first, last);
     y += lineHeight;
   }
 }

@@ -7,6 +7,7 @@
 #include "engine/components/render_components.h"
 #include "engine/components/render_system.h"
 #include "engine/render/gui.h"
+#include "engine/ui/display_order.h"
 #include "engine/core/game_object.h"
 #include "engine/core/registry.h"
 #include "engine/core/runtime.h"
@@ -122,7 +123,7 @@ void NetworkPlayer::onGUI() {
   if (!owner || !camera || !renderer || !gameObject().activeInHierarchy()) return;
   const glm::vec3 at = camera->worldToScreenPoint(transform().position() + glm::vec3(0.0f, 0.28f, 0.0f));
   if (at.z <= 0.0f) return;  // behind the camera
-  const std::string tag = isMine() ? owner->nickname + " (you)" : owner->nickname;
+  const std::string tag = engine::displayOrder(isMine() ? owner->nickname + " (you)" : owner->nickname);
   engine::Gui& gui = renderer->gui();
   const glm::vec2 size = gui.measureText(tag, "Fonts/Bold_smaller");
   const glm::vec2 topLeft(at.x - size.x / 2.0f, at.y - size.y);
