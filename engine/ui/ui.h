@@ -9,6 +9,7 @@
 #pragma once
 
 #include "engine/ui/animator.h"
+#include "engine/ui/display_order.h"
 #include "engine/ui/layout.h"
 #include "engine/ui/legacy.h"
 #include "engine/ui/ui_calls.h"

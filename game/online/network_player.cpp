@@ -7,7 +7,7 @@
 #include "engine/components/render_components.h"
 #include "engine/components/render_system.h"
 #include "engine/render/gui.h"
-#include "engine/ui/display_order.h"
+#include "engine/ui/ui.h"
 #include "engine/core/game_object.h"
 #include "engine/core/registry.h"
 #include "engine/core/runtime.h"
@@ -15,6 +15,7 @@
 #include "game/ball/ball_script.h"
 #include "game/ball/course_triggers.h"
 #include "game/ball/game_script.h"
+#include "game/core/game_config.h"
 #include "game/core/hubs.h"
 #include "game/online/ball_state.h"
 #include "game/online/hole_results.h"
@@ -121,6 +122,10 @@ void NetworkPlayer::onGUI() {
   engine::Camera* camera = engine::Camera::main();
   engine::RenderSystem* renderer = engine::currentRenderer();
   if (!owner || !camera || !renderer || !gameObject().activeInHierarchy()) return;
+  // Only over the course in play: not over the score board or the pause menu.
+  const NetworkManager* match = manager();
+  const GameScript* hole = match ? match->gameScript.get() : nullptr;
+  if (GameConfig::getPaused() || (hole && hole->m_state == State::SHOWSCORE)) return;
   const glm::vec3 at = camera->worldToScreenPoint(transform().position() + glm::vec3(0.0f, 0.28f, 0.0f));
   if (at.z <= 0.0f) return;  // behind the camera
   const std::string tag = engine::displayOrder(isMine() ? owner->nickname + " (you)" : owner->nickname);
