@@ -20,10 +20,6 @@
 namespace putt::test {
 namespace {
 
-const std::filesystem::path CONTENT = PUTT_CONTENT_DIR;
-// The hole starts by itself 2 s after its scene; a replay starts with its "Start" click at
-// 0.5 s. Shifting the replay keeps every stroke at the same moment of the hole.
-constexpr double AUTO_START_SHIFT = 1.5;
 // Both clients keep one pace (--pace: game seconds per second of the clock). Three-hole
 // matches, one over a delaying link, keep close to play; the whole course runs faster. A
 // client must keep the pace through its scene loads too: one that loads a hole slower than
@@ -37,35 +33,6 @@ const char* const WHOLE_COURSE_PACE = "6";
 const char* const WHOLE_COURSE_PACE = "12";
 #endif
 
-// One hole's section of Ann's input: the replay, then short putts until the stroke limit.
-// `morePutts` go on after those; only for a last hole whose scene stays (a hole's section must
-// be over before the next hole can load).
-std::string annHole(int hole, int morePutts = 0) {
-  char name[32];
-  std::snprintf(name, sizeof name, "input/hole_%02d.txt", hole);
-  std::ifstream in(CONTENT / name);
-  std::ostringstream out;
-  out << "after_scene " << hole + 1 << "\n";
-  double last = 0.0;
-  for (std::string line; std::getline(in, line);) {
-    line = line.substr(0, line.find('#'));
-    std::istringstream words(line);
-    double time = 0.0;
-    std::string event;
-    if (!(words >> time >> event) || event == "click") continue;
-    std::string rest;
-    std::getline(words, rest);
-    last = time + AUTO_START_SHIFT;
-    out << last << " " << event << rest << "\n";
-  }
-  // Short putts, each over before the next; all done before the hole can end (its finish,
-  // plus the 10 s waiting count and the 10 s countdown).
-  for (int i = 0; i < 9 + morePutts; ++i) {
-    const double at = last + 6.0 + i * 1.6;
-    out << at << " pointer_down left\n" << at + 0.05 << " pointer_up left\n";
-  }
-  return out.str();
-}
 
 struct Match {
   explicit Match(const std::string& stem) : dir(freshDir(stem)), server(dir) {
@@ -114,23 +81,6 @@ struct Match {
   std::unique_ptr<Child> bob;
 };
 
-// Ann leaves through the pause menu in the scene after the last hole played, and quits from
-// the main menu; Bob is sent home by her leave and quits from the main menu too. After the
-// last hole she stays in its scene until the winner panel is up and leaves from it.
-std::string annScript(int holes, bool stayAfterLast) {
-  std::string script = "0.50 click \"Play online\"\n";
-  for (int hole = 1; hole <= holes; ++hole) script += annHole(hole, stayAfterLast && hole == holes ? 12 : 0);
-  if (stayAfterLast) {
-    // Same section as the last hole's strokes: its scene stays loaded under the winner panel,
-    // which is up 20 s after her finish (balls in the water cost her time, not strokes).
-    script += "150.0 click \"Main Menu\"\n";
-  } else {
-    script += "after_scene " + std::to_string(holes + 2) + "\n";
-    script += "3.00 click \"Pause\"\n3.50 click \"Main Menu\"\n";
-  }
-  return script + "after_scene 1\n1.00 click \"Exit\"\n";
-}
-const char* BOB_SCRIPT = "0.50 click \"Play online\"\nafter_scene 1\n1.00 click \"Exit\"\n";
 // Bob plays no stroke; after the last hole he stays on the winner panel after Ann has left it
 // (her leave is a line there, not a way home), then leaves it himself.
 const char* BOB_WHOLE_COURSE_SCRIPT =

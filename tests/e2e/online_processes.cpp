@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <queue>
 #include <random>
@@ -100,9 +101,11 @@ bool waitForLine(const std::filesystem::path& file, const std::string& text, dou
   return false;
 }
 
-RoomServerProcess::RoomServerProcess(const std::filesystem::path& dir) {
+RoomServerProcess::RoomServerProcess(const std::filesystem::path& dir, const std::vector<std::string>& options) {
   const auto log = dir / "rooms.txt";
-  m_child = std::make_unique<Child>(roomsBinary(), std::vector<std::string>{"--listen", "127.0.0.1:0"}, log);
+  std::vector<std::string> arguments{"--listen", "127.0.0.1:0"};
+  arguments.insert(arguments.end(), options.begin(), options.end());
+  m_child = std::make_unique<Child>(roomsBinary(), arguments, log);
   const std::string marker = "listening on 127.0.0.1:";
   if (!waitForLine(log, marker, 10.0)) return;
   const std::string text = readText(log);
@@ -228,5 +231,59 @@ std::filesystem::path freshDir(const std::string& stem) {
 }
 
 std::string roomsBinary() { return std::string(PUTT_BINARY_DIR) + "/apps/putt-rooms/putt-rooms"; }
+
+namespace {
+
+const std::filesystem::path CONTENT = PUTT_CONTENT_DIR;
+// The hole starts by itself 2 s after its scene; a replay starts with its "Start" click at
+// 0.5 s. Shifting the replay keeps every stroke at the same moment of the hole.
+constexpr double AUTO_START_SHIFT = 1.5;
+
+// One hole's section of Ann's input: the replay, then short putts until the stroke limit.
+// `morePutts` go on after those; only for a last hole whose scene stays (a hole's section must
+// be over before the next hole can load).
+std::string annHole(int hole, int morePutts = 0) {
+  char name[32];
+  std::snprintf(name, sizeof name, "input/hole_%02d.txt", hole);
+  std::ifstream in(CONTENT / name);
+  std::ostringstream out;
+  out << "after_scene " << hole + 1 << "\n";
+  double last = 0.0;
+  for (std::string line; std::getline(in, line);) {
+    line = line.substr(0, line.find('#'));
+    std::istringstream words(line);
+    double time = 0.0;
+    std::string event;
+    if (!(words >> time >> event) || event == "click") continue;
+    std::string rest;
+    std::getline(words, rest);
+    last = time + AUTO_START_SHIFT;
+    out << last << " " << event << rest << "\n";
+  }
+  // Short putts, each over before the next; all done before the hole can end (its finish,
+  // plus the 10 s waiting count and the 10 s countdown).
+  for (int i = 0; i < 9 + morePutts; ++i) {
+    const double at = last + 6.0 + i * 1.6;
+    out << at << " pointer_down left\n" << at + 0.05 << " pointer_up left\n";
+  }
+  return out.str();
+}
+
+}  // namespace
+
+std::string annScript(int holes, bool stayAfterLast) {
+  std::string script = "0.50 click \"Play online\"\n";
+  for (int hole = 1; hole <= holes; ++hole) script += annHole(hole, stayAfterLast && hole == holes ? 12 : 0);
+  if (stayAfterLast) {
+    // Same section as the last hole's strokes: its scene stays loaded under the winner panel,
+    // which is up 20 s after her finish (balls in the water cost her time, not strokes).
+    script += "150.0 click \"Main Menu\"\n";
+  } else {
+    script += "after_scene " + std::to_string(holes + 2) + "\n";
+    script += "3.00 click \"Pause\"\n3.50 click \"Main Menu\"\n";
+  }
+  return script + "after_scene 1\n1.00 click \"Exit\"\n";
+}
+const char* const BOB_SCRIPT = "0.50 click \"Play online\"\nafter_scene 1\n1.00 click \"Exit\"\n";
 
 }  // namespace putt::test

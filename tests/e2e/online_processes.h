@@ -45,7 +45,8 @@ bool waitForLine(const std::filesystem::path& file, const std::string& text, dou
 // A `putt-rooms` on a free loopback port.
 class RoomServerProcess {
  public:
-  explicit RoomServerProcess(const std::filesystem::path& dir);
+  // `options` go to putt-rooms after its address ("--stream-port", "-1": states over ENet).
+  explicit RoomServerProcess(const std::filesystem::path& dir, const std::vector<std::string>& options = {});
   bool ready() const { return m_port != 0; }
   std::string address() const { return "127.0.0.1:" + std::to_string(m_port); }
   std::uint16_t port() const { return m_port; }
@@ -88,6 +89,15 @@ std::map<std::string, std::string> savedData(const std::filesystem::path& dataDi
 void seedPlayer(const std::filesystem::path& dataDir, const std::string& name, const std::string& avatar);
 
 std::filesystem::path freshDir(const std::string& stem);
+
+// Input for the two players of a scripted online match. Ann (the first in the lobby, the room's
+// master client) putts each hole with its replay, then with short putts up to the stroke limit
+// in case the replay misses from the match tee; Bob never putts, so his holes end when the
+// waiting count runs out. Ann leaves through the pause menu in the scene after the last hole
+// played and quits from the main menu (with `stayAfterLast`, she stays in the last hole's scene
+// until the winner panel is up and leaves from it); Bob is sent home by her leave and quits.
+std::string annScript(int holes, bool stayAfterLast);
+extern const char* const BOB_SCRIPT;
 std::string roomsBinary();
 
 }  // namespace putt::test
