@@ -128,6 +128,17 @@ void MainMenu::onCommand(const std::string& str) {
     Constants::fadeInFadeOut(mainMenu.get(), levelsPanel.get());
   } else if (str == "NoInternet") {
     Constants::fadeInFadeOut(noInternet.get(), lobbyState.get());
+  } else if (str == "PrivateMatch") {
+    PlayPrivate();
+  } else if (str == "JoinCode") {
+    if (engine::InputField* field = codeField.get()) field->setText(std::string());
+    Constants::fadeInFadeOut(codePanel.get(), mainMenu.get());
+  } else if (str == "CodeBack") {
+    Constants::fadeInFadeOut(mainMenu.get(), codePanel.get());
+  } else if (str == "PlayOnline") {
+    m_privateCode.clear();
+    m_codeToJoin.clear();
+    JoinNetwork();
   } else if (str == "NoInternetBack") {
     Constants::fadeInFadeOut(mainMenu.get(), noInternet.get());
   } else if (str == "Exit") {
@@ -198,6 +209,9 @@ PUTT_COMPONENT(MainMenu) {
   type.field("shopPanel", &MainMenu::shopPanel);
   type.field("nickNametext", &MainMenu::nickNametext);
   type.field("nickNameHint", &MainMenu::nickNameHint);
+  type.field("codePanel", &MainMenu::codePanel);
+  type.field("codeField", &MainMenu::codeField);
+  type.method("JoinWithCode", &MainMenu::JoinWithCode);
   type.field("useExitButton", &MainMenu::useExitButton);
   type.field("exitButton", &MainMenu::exitButton);
   type.field("avatars", &MainMenu::avatars);

@@ -87,6 +87,9 @@ class MainMenu : public engine::Component, public net::ClientListener {
   engine::Ref<engine::GameObject> nickNamePanel;
   engine::Ref<engine::GameObject> levelsPanel;
   engine::Ref<engine::GameObject> noInternet;
+  // Playing a friend: the panel where a code is typed, and its field.
+  engine::Ref<engine::GameObject> codePanel;
+  engine::Ref<engine::InputField> codeField;
   engine::Ref<engine::GameObject> shopPanel;
   engine::Ref<engine::InputField> nickNametext;
   // The profile's line over the nickname field: it says why a name was refused.
@@ -140,6 +143,7 @@ class MainMenu : public engine::Component, public net::ClientListener {
   void onDisconnected(net::DisconnectCause cause) override;
   void onJoinedLobby() override;
   void onJoinRandomFailed(std::int16_t code, const std::string& message) override;
+  void onJoinRoomFailed(std::int16_t code, const std::string& message) override;
   void onCreateRoomFailed(std::int16_t code, const std::string& message) override;
   void onJoinedRoom() override;
   void onPlayerLeft(const net::Player& player) override;
@@ -153,6 +157,17 @@ class MainMenu : public engine::Component, public net::ClientListener {
   static std::string nicknameRefusal(const std::string& name);
   static constexpr const char* NICKNAME_HINT = "Nickname (3 characters or more)";
   static std::string trimmed(const std::string& text);
+
+  // A match with a chosen friend: "Create a private match" makes a hidden room named by a short
+  // code to read out (CODE_LETTERS letters that cannot be mistaken for each other); "Join with
+  // a code" joins the room of that code. Random matching stays what "Play online" does.
+  void PlayPrivate();
+  void JoinWithCode();
+  static std::string freshCode(std::uint64_t seed);
+  // The code as typed, made ready to join: trimmed, upper case; empty when it cannot be one.
+  static std::string normalisedCode(const std::string& typed);
+  static constexpr std::size_t CODE_LETTERS = 5;
+  static constexpr const char* CODE_ALPHABET = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
 
  private:
   void showNickname();
@@ -168,6 +183,8 @@ class MainMenu : public engine::Component, public net::ClientListener {
 
   bool m_listening = false;
   std::string m_serverAddress;
+  std::string m_privateCode;  // the code of the private match this player makes
+  std::string m_codeToJoin;   // the code of the friend's match this player joins
   static constexpr double START_REQUEST_INTERVAL = 0.05;  // seconds between start requests
   double m_lastStartRequest = -1.0;
   bool m_matchLoading = false;

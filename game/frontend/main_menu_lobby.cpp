@@ -1,6 +1,8 @@
 // The main menu's lobby: joining a room for two, the player rows, the start countdown; see
 // main_menu.h.
 #include <cmath>
+#include <random>
+#include <string_view>
 
 #include "engine/core/game_object.h"
 #include "engine/core/runtime.h"
@@ -62,6 +64,44 @@ void MainMenu::setLobbyStatus(const std::string& text) {
   if (engine::Text* label = lobbyStatus.get()) label->text = text;
 }
 
+std::string MainMenu::freshCode(std::uint64_t seed) {
+  std::mt19937_64 random(seed);
+  const std::string_view letters(CODE_ALPHABET);
+  std::uniform_int_distribution<std::size_t> pick(0, letters.size() - 1);
+  std::string code;
+  for (std::size_t i = 0; i < CODE_LETTERS; ++i) code += letters[pick(random)];
+  return code;
+}
+
+std::string MainMenu::normalisedCode(const std::string& typed) {
+  std::string code;
+  for (const char c : typed) {
+    if (c == ' ' || c == '-') continue;
+    const char upper = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    if (std::string_view(CODE_ALPHABET).find(upper) == std::string_view::npos) return {};
+    code += upper;
+  }
+  return code.size() == CODE_LETTERS ? code : std::string();
+}
+
+void MainMenu::PlayPrivate() {
+  m_codeToJoin.clear();
+  m_privateCode = freshCode(std::random_device{}());
+  JoinNetwork();
+}
+
+void MainMenu::JoinWithCode() {
+  const std::string code = normalisedCode(codeField ? codeField->text : std::string());
+  if (code.empty()) {
+    if (engine::InputField* field = codeField.get()) field->setText("Invalid");
+    return;
+  }
+  m_privateCode.clear();
+  m_codeToJoin = code;
+  Qelt::Constants::fadeInFadeOut(mainMenu.get(), codePanel.get());
+  JoinNetwork();
+}
+
 void MainMenu::JoinNetwork() {
   SavedData::setMode(keys::MODE_MULTI_PLAYER);
   Qelt::Constants::fadeInFadeOut(lobbyState.get(), mainMenu.get());
@@ -113,7 +153,22 @@ void MainMenu::onJoinedLobby() {
   net::Client* service = client();
   // A fresh lobby: the nickname loses any "-2" a clash gave it last time.
   service->setNickname(SavedData::playerName());
-  service->joinRandomRoom();
+  if (!m_privateCode.empty()) {
+    // Hidden: no one finds it but by its code.
+    service->createRoom(m_privateCode, net::RoomOptions{2, true, false});
+  } else if (!m_codeToJoin.empty()) {
+    setLobbyStatus("Joining the match " + m_codeToJoin + " ...");
+    service->joinRoom(m_codeToJoin);
+  } else {
+    service->joinRandomRoom();
+  }
+}
+
+void MainMenu::onJoinRoomFailed(std::int16_t /*code*/, const std::string& /*message*/) {
+  if (m_codeToJoin.empty()) return;
+  if (engine::GameObject* loading = loadingImg.get()) loading->setActive(false);
+  setLobbyStatus("No match with the code " + m_codeToJoin + " is waiting.\nCheck the code with your friend.");
+  engine::Log::info("No private match " + m_codeToJoin);
 }
 
 void MainMenu::onJoinRandomFailed(std::int16_t /*code*/, const std::string& /*message*/) { CreateGame(); }
@@ -126,6 +181,11 @@ void MainMenu::CreateGame() {
 
 void MainMenu::onCreateRoomFailed(std::int16_t code, const std::string& message) {
   net::Client* service = client();
+  if (code == ROOM_NAME_TAKEN && !m_privateCode.empty()) {
+    m_privateCode = freshCode(std::random_device{}());  // that code is in use: another
+    service->createRoom(m_privateCode, net::RoomOptions{2, true, false});
+    return;
+  }
   if (code != ROOM_NAME_TAKEN) {
     engine::Log::info("Creating a room failed: " + message);
     return;
@@ -139,7 +199,12 @@ void MainMenu::onJoinedRoom() {
   if (engine::GameObject* rows = Players.get()) rows->setActive(true);
   inRoom = true;
   if (engine::GameObject* loading = loadingImg.get()) loading->setActive(false);
-  setLobbyStatus("Waiting for a second player ...");
+  if (!m_privateCode.empty()) {
+    setLobbyStatus("Your code: " + m_privateCode + "\nRead it out to your friend: \"Join with a code\".");
+    engine::Log::info("Private match " + m_privateCode);
+  } else {
+    setLobbyStatus("Waiting for a second player ...");
+  }
   const net::RoomInfo* room = service->room();
   SetCustomProperties(service->localPlayerId(), SavedData::selectedPlayer(),
                       static_cast<int>(room->players.size()) - 1, playerImage);

@@ -181,8 +181,13 @@ def main_panel(c):
     buttons = [
         button("Play", "Play", (0.5, 0), (300, 64), [call(menu, "MainMenu", "onCommand", "Start")],
                position=(0, 184), face=GREEN, font_size=28, pivot=(0.5, 0)),
-        button("Online", "Play online", (0.5, 0), (300, 50), [call(menu, "MainMenu", "JoinNetwork")],
-               position=(0, 258), face=BLUE, font_size=20, pivot=(0.5, 0)),
+        button("Online", "Play online", (0.5, 0), (196, 50), [call(menu, "MainMenu", "onCommand", "PlayOnline")],
+               position=(-204, 258), face=BLUE, font_size=18, pivot=(0.5, 0)),
+        button("Private", "Create a private match", (0.5, 0), (196, 50),
+               [call(menu, "MainMenu", "onCommand", "PrivateMatch")], position=(0, 258), face=BLUE, font_size=14,
+               pivot=(0.5, 0)),
+        button("Code", "Join with a code", (0.5, 0), (196, 50), [call(menu, "MainMenu", "onCommand", "JoinCode")],
+               position=(204, 258), face=BLUE, font_size=16, pivot=(0.5, 0)),
     ]
     small = [("Ball Shop", "Shop", ORANGE), ("Options", "Options", GREY), ("Credits", "Credits", GREY),
              ("Exit", "Exit", RED)]
@@ -197,7 +202,8 @@ def main_panel(c):
               shadow=True),
         profile,
     ] + buttons
-    nav = [main + "/" + n for n in ("Play", "Online", "Shop Button", "Options", "Credits", "Exit")]
+    # The friend's-match buttons come after the others, so the keys' paths through the menu stay.
+    nav = [main + "/" + n for n in ("Play", "Online", "Shop Button", "Options", "Credits", "Exit", "Private", "Code")]
     nav.append(main + "/Profile/Profile Button")
     return panel("Main Panel", children, [navigation(nav), clicks()], True)
 
@@ -427,6 +433,23 @@ def lobby_panel(c):
                  [navigation([path + "/Back"], path + "/Back"), clicks()], False)
 
 
+def code_panel(c):
+    path = c + "/Code Panel"
+    body = card("Card", (520, 220), [
+        label("Heading", "Join a friend's match", (0.5, 0), (480, 40), (0, 12), 26, INK, True, pivot=(0.5, 0)),
+        label("Hint", "Type the code your friend reads out", (0.5, 0), (460, 26), (0, 56), 16, SOFT_INK, True,
+              pivot=(0.5, 0)),
+        obj("CodeField", [rect((0.5, 0), (260, 52), (0.5, 0)),
+                          {"type": "InputField", "placeholder": "ABCDE", "characterLimit": 5, "fontSize": 28}],
+            position=(0, 88)),
+        button("Join", "Join", (0.5, 1), (200, 48), [call(c, "MainMenu", "JoinWithCode")], position=(0, -14),
+               face=GREEN, font_size=22, pivot=(0.5, 1)),
+    ])
+    return panel("Code Panel", [title("Play a friend", 20), body, back_button(c, "CodeBack", path)],
+                 [navigation([path + "/Card/CodeField", path + "/Card/Join", path + "/Back"], path + "/Back"),
+                  clicks()], False)
+
+
 def no_internet_panel(c):
     path = c + "/No Internet Panel"
     body = card("Card", (520, 200), [
@@ -448,7 +471,7 @@ def points_card():
 def main_menu_scene():
     c = "Canvas"
     panels = [main_panel(c), nickname_panel(c), levels_panel(c), options_panel(c), credits_panel(c),
-              shop_panel(c), lobby_panel(c), no_internet_panel(c)]
+              shop_panel(c), lobby_panel(c), no_internet_panel(c), code_panel(c)]
     menu = {"type": "MainMenu",
             "mainMenu": c + "/Main Panel", "lobbyState": c + "/Lobby Panel", "optionsMenu": c + "/Options Panel",
             "creditsMenu": c + "/Credits Panel", "loadingImg": c + "/Lobby Panel/Card/Loading",
@@ -456,6 +479,7 @@ def main_menu_scene():
             "noInternet": c + "/No Internet Panel", "shopPanel": c + "/Shop Panel",
             "nickNametext": c + "/Nickname Panel/Card/NickName", "useExitButton": True,
             "nickNameHint": c + "/Nickname Panel/Card/Name Label",
+            "codePanel": c + "/Code Panel", "codeField": c + "/Code Panel/Card/CodeField",
             "exitButton": c + "/Main Panel/Exit",
             "avatars": ["Textures/Avatar%d" % i for i in range(AVATARS)],
             "PlayerScore": c + "/Points/Score", "ClearPlayerPrefs": False,

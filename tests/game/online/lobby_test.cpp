@@ -173,5 +173,62 @@ TEST(Lobby, AServerThatCannotBeReachedIsSaidInTheLobby) {
   EXPECT_FALSE(lobby.menu->inRoom);
 }
 
+// Playing a friend: Ann's private match is hidden from random matching and named by a short
+// code; Bob joins it with the code as he typed it; a wrong code says so.
+TEST(Lobby, APrivateMatchIsFoundByItsCodeOnly) {
+  RoomServer server;
+  ASSERT_TRUE(server.started);
+  Lobby lobby(server.address);
+  lobby.menu->PlayPrivate();
+  ASSERT_TRUE(lobby.runUntil([&] { return lobby.menu->inRoom; }));
+  const std::string code = lobby.client().room()->name;
+  EXPECT_EQ(code.size(), MainMenu::CODE_LETTERS);
+  EXPECT_FALSE(lobby.client().room()->isVisible);
+  EXPECT_NE(lobby.status->text.find("Your code: " + code), std::string::npos) << lobby.status->text;
+
+  net::Client stranger;
+  ASSERT_TRUE(connectAndWait(stranger, lobby, server.address, "Cy"));
+  stranger.joinRandomRoom();
+  bool strangerFailed = false;
+  struct Failed : net::ClientListener {
+    bool* failed;
+    explicit Failed(bool* f) : failed(f) {}
+    void onJoinRandomFailed(std::int16_t, const std::string&) override { *failed = true; }
+  } listener(&strangerFailed);
+  stranger.addListener(&listener);
+  ASSERT_TRUE(lobby.runUntil([&] { return strangerFailed; }, {&stranger})) << "random matching does not find it";
+  stranger.removeListener(&listener);
+
+  net::Client bob;
+  ASSERT_TRUE(connectAndWait(bob, lobby, server.address, "Bob"));
+  std::string typed = code;
+  for (char& c : typed)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  EXPECT_EQ(MainMenu::normalisedCode(" " + typed + " "), code) << "as typed: small letters, spaces";
+  bob.joinRoom(MainMenu::normalisedCode(typed));
+  ASSERT_TRUE(lobby.runUntil([&] { return lobby.menu->countDown; }, {&bob})) << "the two meet and count down";
+
+  const struct {
+    const char* typed;
+    const char* code;
+  } codes[] = {{"abcde", "ABCDE"}, {"AB CDE", "ABCDE"}, {"ABCD", ""}, {"ABCDEF", ""}, {"AB0DE", ""}, {"ABIDE", ""}};
+  for (const auto& c : codes) EXPECT_EQ(MainMenu::normalisedCode(c.typed), c.code) << c.typed;
+  for (std::uint64_t seed : {1u, 2u, 3u}) EXPECT_EQ(MainMenu::normalisedCode(MainMenu::freshCode(seed)), MainMenu::freshCode(seed));
+}
+
+TEST(Lobby, AWrongCodeSaysNoMatchIsWaiting) {
+  RoomServer server;
+  ASSERT_TRUE(server.started);
+  Lobby lobby(server.address);
+  engine::GameObject& fieldObject = lobby.hole.scene().createObject("Code");
+  auto& field = attach<engine::InputField>(fieldObject);
+  lobby.menu->codeField = engine::Ref<engine::InputField>(field);
+  field.setText("zzzzz");
+  lobby.menu->JoinWithCode();
+  ASSERT_TRUE(lobby.runUntil([&] { return lobby.status->text.rfind("No match with the code ZZZZZ", 0) == 0; }))
+      << lobby.status->text;
+  EXPECT_FALSE(lobby.client().inRoom());
+}
+
 }  // namespace
 }  // namespace game::test
