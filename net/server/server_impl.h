@@ -215,6 +215,7 @@ struct Server::Impl {
   void onRpc(Session& player, protocol::Rpc& m);
   void onLoadScene(Session& player, const protocol::LoadScene& m);
   void enterRoom(Session& player, Room& room);
+  protocol::RoomJoined roomJoined(const Room& room, const Session& player) const;  // the room as `player` joins it
   void leaveRoom(Session& player);
   void fail(Session& player, protocol::Op op, std::int16_t code, std::string message);
   void broadcast(Room& room, const protocol::ServerMessage& message, const Session* except);

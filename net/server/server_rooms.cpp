@@ -206,14 +206,7 @@ void Server::Impl::makeRoom(Session& player, const DirectoryRoom& wanted) {
   enterRoom(player, ref);
 }
 
-void Server::Impl::enterRoom(Session& player, Room& room) {
-  player.room = &room;
-  player.id = room.nextPlayerId++;
-  player.properties.clear();
-  if (room.players.empty()) room.masterId = player.id;
-  room.players.push_back(&player);
-  viewsChanged(room);
-
+protocol::RoomJoined Server::Impl::roomJoined(const Room& room, const Session& player) const {
   protocol::RoomJoined joined;
   joined.name = room.name;
   joined.maxPlayers = room.maxPlayers;
@@ -223,7 +216,18 @@ void Server::Impl::enterRoom(Session& player, Room& room) {
   joined.masterId = room.masterId;
   joined.sceneIndex = room.sceneIndex;
   for (const Session* p : room.players) joined.players.push_back({p->id, p->nickname, p->properties});
-  send(player, joined);
+  return joined;
+}
+
+void Server::Impl::enterRoom(Session& player, Room& room) {
+  player.room = &room;
+  player.id = room.nextPlayerId++;
+  player.properties.clear();
+  if (room.players.empty()) room.masterId = player.id;
+  room.players.push_back(&player);
+  viewsChanged(room);
+
+  send(player, roomJoined(room, player));
   // Networked copies and buffered calls, in the order they were sent.
   for (const CacheEntry& entry : room.cache) sendBytes(player, entry.bytes);
   giveSeatToken(player);

@@ -132,16 +132,7 @@ void Server::Impl::resumeSeat(Session& player, Session& seat) {
     std::erase_if(heldSeats, [&](const std::unique_ptr<Session>& held) { return held.get() == &seat; });
   }
 
-  protocol::RoomJoined joined;
-  joined.name = room.name;
-  joined.maxPlayers = room.maxPlayers;
-  joined.isOpen = room.isOpen;
-  joined.isVisible = room.isVisible;
-  joined.yourId = player.id;
-  joined.masterId = room.masterId;
-  joined.sceneIndex = room.sceneIndex;
-  for (const Session* p : room.players) joined.players.push_back({p->id, p->nickname, p->properties});
-  send(player, joined);
+  send(player, roomJoined(room, player));
   // The room as it is: its networked copies. Old calls are not played again to a player who
   // ran them before its link dropped.
   for (const CacheEntry& entry : room.cache)

@@ -16,7 +16,7 @@
 #include "engine/ui/ui.h"
 #include "game/online/room_service.h"
 #include "net/client/client.h"
-#include "net/server/server.h"
+#include "tests/game/online/room_server.h"
 #include "tests/game/support/hole_scene.h"
 
 namespace game::test {
@@ -26,12 +26,6 @@ namespace {
 // player (Bob), in one room of a real server.
 struct TwoPlayerRoom {
   TwoPlayerRoom() : hole(content()) {
-    config.host = "127.0.0.1";
-    config.port = 0;
-    config.logEvents = false;
-    server = std::make_unique<net::Server>(config);
-    std::string error;
-    started = server->start(error);
     hole.runtime.setBuildList(std::vector<std::string>(25, "scenes/empty.json"));
     rooms = &hole.runtime.addSystem(std::make_unique<RoomService>(""));
   }
@@ -50,10 +44,10 @@ struct TwoPlayerRoom {
     return false;
   }
   bool meet() {
-    const std::string address = "127.0.0.1:" + std::to_string(server->port());
     mine().setNickname("Ann");
     other.setNickname("Bob");
-    if (!started || !mine().connect(address, "v1.0") || !other.connect(address, "v1.0")) return false;
+    if (!server.started || !mine().connect(server.address, "v1.0") || !other.connect(server.address, "v1.0"))
+      return false;
     if (!until([&] { return mine().isConnected() && other.isConnected(); })) return false;
     mine().createRoom("Board", net::RoomOptions{2, true, true});
     if (!until([&] { return mine().inRoom(); })) return false;
@@ -62,9 +56,7 @@ struct TwoPlayerRoom {
   }
   net::Client& mine() { return rooms->client(); }
 
-  net::ServerConfig config;
-  std::unique_ptr<net::Server> server;
-  bool started = false;
+  RoomServer server;
   TempContent files;
   HoleScene hole;
   RoomService* rooms = nullptr;
