@@ -8,8 +8,10 @@
 #include "engine/app/application.h"
 #include "engine/app/content_location.h"
 #include "engine/core/runtime.h"
+#include "game/assets/sounds.h"
 #include "game/frontend/display_settings.h"
 #include "game/frontend/key_settings.h"
+#include "game/game_info.h"
 #include "game/online/room_service.h"
 #include "engine/log/log.h"
 #include "cli_checks.h"
@@ -105,6 +107,8 @@ int main(int argc, char** argv) {
     }
     options.screenshots.push_back(request);
   }
+  // The first scene's music loop (the menu's, or the course's when starting on a hole).
+  options.warmClips = {options.scene >= game::SCENE_FIRST_HOLE ? game::COURSE_MUSIC_CLIP : game::MENU_MUSIC_CLIP};
   const std::string server = options.server;
   const bool sizeGiven = *widthOption || *heightOption;
   options.prepareRuntime = [server, sizeGiven](engine::Runtime& runtime) {

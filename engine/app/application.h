@@ -42,6 +42,9 @@ struct AppOptions {
   bool mixAudioWithoutDevice = false;
   int windowWidth = 1280;
   int windowHeight = 720;
+  // Clips to build beside the first frames of a window or picture run instead of before them
+  // (the first scene's music loop, a start a player waits for); headless runs build none early.
+  std::vector<std::string> warmClips;
   // Called once the engine's systems are in place, before any scene loads: the game adds its
   // own systems and services here (the room service, say).
   std::function<void(Runtime&)> prepareRuntime;

@@ -70,11 +70,8 @@ std::unique_ptr<GameSession> GameSession::create(const AppOptions& options, std:
   AudioSettings audioSettings;
   audioSettings.headless = options.headless || options.offscreen;  // offscreen runs are for pictures
   audioSettings.mixWithoutDevice = options.mixAudioWithoutDevice;
-  // A window or a picture is a start a player waits for: the music loop of the first scene
-  // (the menu's, or the course's when starting on a hole) is built beside the first frames
-  // instead of before them.
   std::vector<std::string> warm;
-  if (!options.headless) warm = {options.scene >= 2 ? "synth:music_course" : "synth:music_menu"};
+  if (!options.headless) warm = options.warmClips;
   runtime.addSystem(std::make_unique<AudioService>(audioSettings, options.contentDir, std::move(warm)));
   session->m_renderer = &runtime.addSystem(std::make_unique<RenderSystem>(std::move(device)));
   session->m_input = &input;

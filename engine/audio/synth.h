@@ -1,10 +1,13 @@
-// The game's sounds, synthesised at load time by name.
+// Sounds synthesised at load time by name, from the recipes the application installs.
 //
-// Every clip is built from a fixed recipe with fixed noise seeds, so the same name and rate
-// always give the same samples. Effects are mono; music loops are stereo and seamless: the
-// tails of the last bar ring on into the first when the clip loops.
+// A recipe builds one clip from code with the instruments of synth_dsp.h, at any output rate.
+// Recipes use fixed noise seeds, so the same name and rate always give the same samples, and
+// they are pure, so a clip may be built on a worker thread. The application declares its table
+// of recipes (effects mono; music loops stereo and seamless) and installs it before the first
+// clip is asked for; content names a clip as "synth:<name>" (engine/components/audio_components.h).
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,18 +17,26 @@
 namespace engine {
 
 struct SynthClipInfo {
-  std::string name;         // e.g. "stroke", "music_menu"
+  std::string name;         // how content names the clip
   std::string description;  // what it sounds like, for tools and logs
   bool music = false;       // a loop for the music player
 };
 
-// Every clip the synthesiser builds: effects first, then the music loops.
-//   stroke, wall_hit, splash, cup_drop, win, failed_hole, hole_in_one,
-//   strokes_2, strokes_3, strokes_4, strokes_5, click, music_menu, music_course
-// A hole holed in one stroke has the hole_in_one fanfare; strokes_N is the call for N strokes.
-const std::vector<SynthClipInfo>& synthClips();
+struct SynthRecipe {
+  SynthClipInfo info;
+  AudioClipPtr (*build)(int sampleRate);  // a clip named info.name
+};
 
-// Builds the named clip at `sampleRate` (Hz, 8000..192000); null for an unknown name.
+// Installs `recipes` (which must outlive their use: a table of the application's) in place of
+// the table before, which it returns. A table with an unnamed or unbuildable recipe, or a name
+// twice, is a programmer error and is not installed.
+std::span<const SynthRecipe> installSynthRecipes(std::span<const SynthRecipe> recipes);
+
+// Every clip of the installed table, in its order.
+std::vector<SynthClipInfo> synthClips();
+
+// Builds the named clip at `sampleRate` (Hz, clamped to 8000..192000); null for a name the
+// installed table does not have.
 AudioClipPtr synthesizeClip(std::string_view name, int sampleRate = 48000);
 
 }  // namespace engine

@@ -1,5 +1,5 @@
 // Synthesiser building blocks: buffer, noise, filters and instruments.
-#include "engine/audio/detail/synth_dsp.h"
+#include "engine/audio/synth_dsp.h"
 
 #include <algorithm>
 #include <array>

@@ -1,14 +1,14 @@
 // The scene's side of the audio layer: AudioSource components and the audio system in the
 // frame (device or headless mix, the clip library, music).
 //
-// Clips are named in content by reference: "synth:stroke" for a clip the game synthesises,
-// "Sounds/name" for a file under content/resources (falling back to the synthesised clip of
-// that name). A reference that resolves to nothing is logged once and plays nothing.
+// Clips are named in content by reference: "synth:<name>" for a clip of the installed recipes
+// (engine/audio/synth.h), "Sounds/name" for a file under content/resources (falling back to
+// the synthesised clip of that name). A reference that resolves to nothing is logged once and plays nothing.
 //
 // Synthesised clips are a pure function of their name and the output rate, so they are built
 // once per process and shared by every audio service in it: a tool or test that plays many
-// holes one after another (the replay finder, the course benchmark) synthesises the win chime
-// or reads the music loop once, not at every hole. Files are read per service, as before.
+// scenes one after another synthesises an effect or reads a music loop once, not at every
+// scene. Files are read per service, as before.
 #pragma once
 
 #include <future>
@@ -54,7 +54,7 @@ class AudioSource : public Component {
 
 class AudioService final : public System {
  public:
-  // `warmInBackground`: synthesised clips ("synth:music_course", ...) to build on a worker
+  // `warmInBackground`: synthesised clips ("synth:<name>", ...) to build on a worker
   // thread from the start, so that long music loops do not hold up the first frame.
   AudioService(const AudioSettings& settings, std::filesystem::path contentDir,
                std::vector<std::string> warmInBackground = {});

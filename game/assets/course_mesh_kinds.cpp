@@ -131,8 +131,9 @@ std::shared_ptr<const engine::AddedMesh> readFlag(const json& mesh, FieldContext
   return std::make_shared<FlagShape>(spec);
 }
 
-[[maybe_unused]] const bool added =
-    engine::addMeshKind("plate", readPlate) && engine::addMeshKind("cup", readCup) && engine::addMeshKind("flag", readFlag);
+[[maybe_unused]] const bool added = engine::addMeshKind(std::string(meshes::COURSE_MESH_KINDS[0]), readPlate) &&
+                                    engine::addMeshKind(std::string(meshes::COURSE_MESH_KINDS[1]), readCup) &&
+                                    engine::addMeshKind(std::string(meshes::COURSE_MESH_KINDS[2]), readFlag);
 
 }  // namespace
 }  // namespace game

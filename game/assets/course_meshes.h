@@ -4,11 +4,17 @@
 // normals. Scene files name them as mesh kinds "plate", "cup" and "flag" (course_mesh_kinds.cpp).
 #pragma once
 
+#include <array>
+#include <string_view>
+
 #include <glm/glm.hpp>
 
 #include "engine/render/mesh.h"
 
 namespace game::meshes {
+
+// The mesh kinds scene files name these shapes by.
+inline constexpr std::array<std::string_view, 3> COURSE_MESH_KINDS = {"plate", "cup", "flag"};
 
 struct PlateSpec {
   glm::vec2 size{4.0f, 10.0f};      // extent in X and Z

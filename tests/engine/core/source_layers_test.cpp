@@ -7,7 +7,18 @@
 // (engine/physics/detail/ is for engine/physics/ alone), and the game reaches the UI layer
 // through its one header, engine/ui/ui.h. The check walks the source tree and names every include
 // that crosses one of those lines, with its file and line.
+//
+// The engine also names nothing of the game: no string in its sources is one of the game's
+// layer, tag, mesh kind or clip names (taken from the game's own tables), so a hazard, a mesh
+// or a sound is added in the game and never by editing the engine.
 #include <gtest/gtest.h>
+
+#include <set>
+#include <string_view>
+
+#include "game/assets/course_meshes.h"
+#include "game/assets/sounds.h"
+#include "game/game_layers.h"
 
 #include <cstddef>
 #include <cstdlib>
@@ -111,6 +122,43 @@ std::vector<std::string> layerCrossings(const fs::path& root) {
   return found;
 }
 
+// Every name the game gives its layers, tags and meshes, and its clips as content names them
+// ("synth:<name>": a clip's bare name, such as "click", is also an ordinary word of the
+// engine's), less the engine's own layer and tag names.
+std::set<std::string> gameNames() {
+  std::set<std::string> names;
+  for (int layer = 0; layer < engine::MAX_LAYERS; ++layer)
+    if (engine::ENGINE_LAYERS.layerName(layer).empty()) names.emplace(game::GAME_LAYERS.layerName(layer));
+  names.erase("");
+  for (std::string_view tag : game::GAME_TAGS) names.emplace(tag);
+  for (std::string_view kind : game::meshes::COURSE_MESH_KINDS) names.emplace(kind);
+  for (const engine::SynthRecipe& recipe : game::soundRecipes()) names.insert("synth:" + recipe.info.name);
+  return names;
+}
+
+// Each string literal of the engine's sources that is one of `names`, with its file and line.
+std::vector<std::string> gameNamesInEngine(const fs::path& root, const std::set<std::string>& names) {
+  static const std::regex LITERAL(R"re("((?:[^"\\]|\\.)*)")re");
+  std::vector<std::string> found;
+  if (!fs::is_directory(root / "engine")) return found;
+  for (const auto& entry : fs::recursive_directory_iterator(root / "engine")) {
+    if (!entry.is_regular_file() || !isSource(entry.path())) continue;
+    const std::string file = fs::relative(entry.path(), root).generic_string();
+    std::ifstream in(entry.path());
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+      ++number;
+      const std::string code = line.substr(0, line.find("//"));
+      for (auto it = std::sregex_iterator(code.begin(), code.end(), LITERAL); it != std::sregex_iterator(); ++it) {
+        const std::string text = (*it)[1].str();
+        if (names.contains(text)) found.push_back(file + ":" + std::to_string(number) + ": names the game's \"" + text + "\"");
+      }
+    }
+  }
+  return found;
+}
+
 std::string joined(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += line + "\n";
@@ -120,6 +168,16 @@ std::string joined(const std::vector<std::string>& lines) {
 TEST(SourceLayers, NoIncludeInTheSourceTreeCrossesALayer) {
   ASSERT_TRUE(fs::is_directory(fs::path(PUTT_SOURCE_DIR) / "engine"));
   const auto found = layerCrossings(PUTT_SOURCE_DIR);
+  EXPECT_TRUE(found.empty()) << joined(found);
+}
+
+TEST(SourceLayers, TheEngineNamesNoLayerTagMeshOrClipOfTheGame) {
+  const std::set<std::string> names = gameNames();
+  for (const char* name : {"Water", "PaperMache", "Respawn", "Hole", "plate", "cup", "synth:stroke", "synth:music_course"})
+    EXPECT_TRUE(names.contains(name)) << name;
+  for (const char* name : {"Default", "Ignore Raycast", "Untagged", "MainCamera", "box"})
+    EXPECT_FALSE(names.contains(name)) << name << " is the engine's own";
+  const auto found = gameNamesInEngine(PUTT_SOURCE_DIR, names);
   EXPECT_TRUE(found.empty()) << joined(found);
 }
 
@@ -180,8 +238,8 @@ TEST_F(SourceLayersFixture, EachKindOfCrossingIsNamedWithItsFileAndLine) {
       {"game/info.cpp", "#include \"game/core/keys.h\"\n", "game/info.cpp:1: includes game/core/keys.h (the game's root"},
       {"engine/components/physics_system.cpp", "#include \"engine/physics/detail/world_impl.h\"\n",
        "engine/components/physics_system.cpp:1: includes engine/physics/detail/world_impl.h (engine/physics/detail/ is internal"},
-      {"game/ball/sound.cpp", "#include \"engine/audio/detail/synth_dsp.h\"\n",
-       "game/ball/sound.cpp:1: includes engine/audio/detail/synth_dsp.h (engine/audio/detail/ is internal"},
+      {"game/ball/sound.cpp", "#include \"engine/audio/detail/channel_mixer.h\"\n",
+       "game/ball/sound.cpp:1: includes engine/audio/detail/channel_mixer.h (engine/audio/detail/ is internal"},
       {"game/frontend/menu.h", "#include \"engine/ui/widgets.h\"\n",
        "game/frontend/menu.h:1: includes engine/ui/widgets.h (the game includes the UI layer through engine/ui/ui.h"},
       {"game/extras/toy.cpp", "#include \"game/core/keys.h\"\n", "game/extras is not in the game's folder order"},
@@ -193,6 +251,19 @@ TEST_F(SourceLayersFixture, EachKindOfCrossingIsNamedWithItsFileAndLine) {
     EXPECT_NE(found[0].find(c.reported), std::string::npos) << found[0];
     fs::remove(root / c.file);
   }
+}
+
+TEST_F(SourceLayersFixture, AGameNameInAnEngineStringIsNamedWithItsFileAndLine) {
+  const std::set<std::string> names = {"Water", "cup", "synth:click"};
+  write("engine/core/ok.cpp", "// the ball falls into Water and the cup\nint x = layerIndex(\"Default\");  // \"Water\"\n");
+  write("game/ball/ball.cpp", "int w = layerIndex(\"Water\");\n");
+  ASSERT_TRUE(gameNamesInEngine(root, names).empty()) << joined(gameNamesInEngine(root, names));
+  write("engine/physics/water.cpp", "int a;\nconst char* n = \"x\", *m = \"Water\";\n");
+  write("engine/audio/clips.h", "play(\"synth:click\");\n");
+  const auto found = gameNamesInEngine(root, names);
+  ASSERT_EQ(found.size(), 2u) << joined(found);
+  EXPECT_EQ(found[0] + "|" + found[1], "engine/audio/clips.h:1: names the game's \"synth:click\"|"
+                                      "engine/physics/water.cpp:2: names the game's \"Water\"");
 }
 
 }  // namespace

@@ -7,8 +7,10 @@
 
 #include "engine/audio/audio.h"
 #include "engine/audio/synth.h"
+#include "game/assets/sounds.h"
 
 int main(int argc, char** argv) {
+  engine::installSynthRecipes(game::soundRecipes());
   if (argc < 2 || std::string(argv[1]) == "--help") {
     std::fprintf(stderr, "usage: putt-sounds OUTDIR [--rate HZ]\n");
     return argc < 2 ? 2 : 0;

@@ -1,14 +1,17 @@
 // Music loops: chords, bass, arpeggios, a tune and drums written on a beat grid into a
 // wrapping buffer, so that the loop's end rings on into its start.
-#include "engine/audio/detail/synth_music.h"
+#include "game/assets/music_recipes.h"
 
 #include <array>
 #include <vector>
 
-#include "engine/audio/detail/synth_dsp.h"
+#include "engine/audio/synth_dsp.h"
 
-namespace engine::synth {
+namespace game {
 namespace {
+
+using engine::AudioClipPtr;
+using namespace engine::synth;
 
 constexpr int REST = -1;
 
@@ -92,4 +95,4 @@ AudioClipPtr courseMusic(int rate) {
   return b.toClip("music_course");
 }
 
-}  // namespace engine::synth
+}  // namespace game

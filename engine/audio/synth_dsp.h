@@ -1,5 +1,5 @@
-// Building blocks of the sound synthesiser (internal to engine/audio): a render buffer,
-// deterministic noise, and the instruments the recipes in synth.cpp and synth_music.cpp play.
+// The sound synthesiser's instruments: a render buffer, deterministic noise, and the notes,
+// noises and drums an application's recipes (synth.h) play into it.
 // Times are seconds, frequencies Hz, amplitudes linear; pan is -1 (left) .. 1 (right).
 #pragma once
 

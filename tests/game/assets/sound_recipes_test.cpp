@@ -1,5 +1,5 @@
-// The synthesiser: every clip exists, is audible, in range and of a plausible length; the
-// calls per stroke count have one chime per stroke; music loops are stereo and seamless.
+// The game's sound recipes: every clip exists, is audible, in range and of a plausible length;
+// the calls per stroke count have one chime per stroke; music loops are stereo and seamless.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -68,9 +68,9 @@ TEST_P(SynthClip, IsAudibleInRangeAndOfAPlausibleLength) {
   float early = 0.0f;
   for (std::size_t f = 0; f < std::min<std::size_t>(clip->frameCount(), 480); ++f) early = std::max(early, std::fabs(clip->sample(f, 0)));
   EXPECT_GT(early, 0.01f) << "silent first 10 ms";
-  const auto info = std::find_if(engine::synthClips().begin(), engine::synthClips().end(),
-                                 [&](const auto& i) { return i.name == e.name; });
-  ASSERT_NE(info, engine::synthClips().end());
+  const std::vector<engine::SynthClipInfo> clips = engine::synthClips();
+  const auto info = std::find_if(clips.begin(), clips.end(), [&](const auto& i) { return i.name == e.name; });
+  ASSERT_NE(info, clips.end());
   EXPECT_EQ(info->music, e.music);
   EXPECT_FALSE(info->description.empty());
 }

@@ -8,8 +8,10 @@
 #include "engine/audio/prebuilt_clips.h"
 #include "engine/audio/tool/vorbis_encoder.h"
 #include "engine/audio/synth.h"
+#include "game/assets/sounds.h"
 
 int main(int argc, char** argv) {
+  engine::installSynthRecipes(game::soundRecipes());
   if (argc != 2) {
     std::fprintf(stderr, "usage: putt-prebuild-clips OUTDIR\n");
     return 2;
