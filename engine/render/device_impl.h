@@ -64,6 +64,39 @@ class ScenePass {
   void setupMeshVao(GpuMesh& mesh);  // binds the shared instance buffer's attributes
 
  private:
+  // What every step of a frame's scene reads: the camera's and the sun's view of it.
+  struct FrameView {
+    float aspect = 1.0f;
+    glm::mat4 viewProj{1.0f};
+    glm::vec3 toLight{0.0f, 1.0f, 0.0f};
+    glm::vec3 lightColour{0.0f};
+    const QualityLevel* level = nullptr;
+  };
+  // Instances [first, first + count) of the gathered ones, drawn with one mesh and texture.
+  struct Run {
+    MeshHandle mesh;
+    TextureHandle texture;
+    std::size_t first;
+    std::size_t count;
+  };
+  // The steps of draw(), in order.
+  FrameView frameView(const GraphicsDevice::Impl& device, glm::ivec2 size) const;
+  void beginScene(const FrameSettings& settings);
+  void gatherInstances(const GraphicsDevice::Impl& device);
+  template <class DepthOf>
+  void sortOpaqueBatches(const GraphicsDevice::Impl& device, DepthOf depthOf);
+  static DrawItem blobShadowItem(const GraphicsDevice::Impl& device, const BlobShadow& shadow);
+  void uploadInstances();
+  bool drawSunShadow(GraphicsDevice::Impl& device, const FrameView& view);
+  void setFrameUniforms(const GraphicsDevice::Impl& device, const FrameView& view);
+  void drawOpaque(GraphicsDevice::Impl& device, const FrameView& view, bool shadowed, FrameStats& stats);
+  void drawSky(const GraphicsDevice::Impl& device, const FrameView& view);
+  void drawBlended(GraphicsDevice::Impl& device, const FrameView& view, bool shadowed, FrameStats& stats);
+  void drawTrails(const GraphicsDevice::Impl& device, const FrameView& view, FrameStats& stats);
+  void endScene();
+  void drawRun(GraphicsDevice::Impl& device, const FrameView& view, bool shadowed, const Run& run, FrameStats& stats);
+  bool anyHighlight(const Run& run) const;  // an instance of the run has a highlight
+  bool allLit(const Run& run) const;
   void pointInstances(std::size_t first);
   // The surface variant with `features` (shaders::SurfaceFeatures), built the first time a
   // frame needs it and given this frame's uniforms the first time it is used in a frame;
@@ -109,6 +142,8 @@ class ScenePass {
   std::vector<std::size_t> m_order;
   std::vector<float> m_depth;  // distance of each opaque item from the camera
   std::vector<Batch> m_batches;
+  std::size_t m_shadowStart = 0, m_transparentStart = 0;  // into m_instances
+  std::vector<std::size_t> m_backToFront;                 // into the frame's transparent items
 };
 
 // The camera's post-processing passes.

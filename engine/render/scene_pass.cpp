@@ -245,15 +245,32 @@ void ScenePass::pointInstances(std::size_t first) {
 }
 
 void ScenePass::draw(GraphicsDevice::Impl& d, glm::ivec2 size, FrameStats& stats) {
-  const FrameSettings& settings = d.settings;
-  const CameraView& camera = d.camera;
-  const float aspect = static_cast<float>(size.x) / static_cast<float>(size.y);
-  const glm::mat4 viewProj = camera.projectionMatrix(aspect) * camera.viewMatrix();
-  const DirectionalLight& sun = d.lighting.sun;
-  const glm::vec3 toLight = -glm::normalize(glm::length(sun.direction) > 0.0f ? sun.direction : glm::vec3(0, -1, 0));
-  const glm::vec3 lightColour = sun.enabled ? sun.color * std::max(sun.intensity, 0.0f) : glm::vec3(0.0f);
-  const QualityLevel& level = qualityLevels()[static_cast<std::size_t>(d.quality)];
+  const FrameView view = frameView(d, size);
+  beginScene(d.settings);
+  gatherInstances(d);
+  uploadInstances();
+  const bool shadowed = drawSunShadow(d, view);
+  setFrameUniforms(d, view);
+  drawOpaque(d, view, shadowed, stats);
+  if (d.settings.drawSky) drawSky(d, view);
+  drawBlended(d, view, shadowed, stats);
+  drawTrails(d, view, stats);
+  endScene();
+}
 
+ScenePass::FrameView ScenePass::frameView(const GraphicsDevice::Impl& d, glm::ivec2 size) const {
+  const CameraView& camera = d.camera;
+  const DirectionalLight& sun = d.lighting.sun;
+  FrameView view;
+  view.aspect = static_cast<float>(size.x) / static_cast<float>(size.y);
+  view.viewProj = camera.projectionMatrix(view.aspect) * camera.viewMatrix();
+  view.toLight = -glm::normalize(glm::length(sun.direction) > 0.0f ? sun.direction : glm::vec3(0, -1, 0));
+  view.lightColour = sun.enabled ? sun.color * std::max(sun.intensity, 0.0f) : glm::vec3(0.0f);
+  view.level = &qualityLevels()[static_cast<std::size_t>(d.quality)];
+  return view;
+}
+
+void ScenePass::beginScene(const FrameSettings& settings) {
   glDisable(GL_SCISSOR_TEST);
   glDepthMask(GL_TRUE);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -270,13 +287,31 @@ void ScenePass::draw(GraphicsDevice::Impl& d, glm::ivec2 size, FrameStats& stats
   // clockwise on screen.
   glFrontFace(GL_CW);
   glDisable(GL_BLEND);
+}
 
-  // Gather every instance of the frame in draw order: opaque batched by (mesh, texture) and
-  // drawn front to back (within a batch nearest first, batches by their nearest instance), so
-  // the depth test throws away hidden pixels before they are shaded; then shadows, then
-  // transparent back to front. One upload for the whole frame.
+// Every instance of the frame in draw order: opaque batched by (mesh, texture) and drawn front
+// to back (within a batch nearest first, batches by their nearest instance), so the depth test
+// throws away hidden pixels before they are shaded; then shadows, then transparent back to
+// front.
+void ScenePass::gatherInstances(const GraphicsDevice::Impl& d) {
   m_instances.clear();
-  auto depthOf = [&](const DrawItem& item) { return glm::length(glm::vec3(item.world[3]) - camera.position); };
+  const glm::vec3 eye = d.camera.position;
+  auto depthOf = [&](const DrawItem& item) { return glm::length(glm::vec3(item.world[3]) - eye); };
+  sortOpaqueBatches(d, depthOf);
+  for (const Batch& batch : m_batches)
+    for (std::size_t k = 0; k < batch.count; ++k) m_instances.push_back(makeInstance(d.opaque[m_order[batch.first + k]]));
+  m_shadowStart = m_instances.size();
+  for (const BlobShadow& s : d.shadows) m_instances.push_back(makeInstance(blobShadowItem(d, s)));
+  m_transparentStart = m_instances.size();
+  m_backToFront.resize(d.transparent.size());
+  for (std::size_t i = 0; i < m_backToFront.size(); ++i) m_backToFront[i] = i;
+  std::sort(m_backToFront.begin(), m_backToFront.end(),
+            [&](std::size_t a, std::size_t b) { return depthOf(d.transparent[a]) > depthOf(d.transparent[b]); });
+  for (std::size_t i : m_backToFront) m_instances.push_back(makeInstance(d.transparent[i]));
+}
+
+template <class DepthOf>
+void ScenePass::sortOpaqueBatches(const GraphicsDevice::Impl& d, DepthOf depthOf) {
   m_depth.resize(d.opaque.size());
   for (std::size_t i = 0; i < m_depth.size(); ++i) m_depth[i] = depthOf(d.opaque[i]);
   m_order.resize(d.opaque.size());
@@ -303,156 +338,123 @@ void ScenePass::draw(GraphicsDevice::Impl& d, glm::ivec2 size, FrameStats& stats
   std::stable_sort(m_batches.begin(), m_batches.end(), [&](const Batch& a, const Batch& b) {
     return m_depth[m_order[a.first]] < m_depth[m_order[b.first]];
   });
-  for (const Batch& batch : m_batches)
-    for (std::size_t k = 0; k < batch.count; ++k) m_instances.push_back(makeInstance(d.opaque[m_order[batch.first + k]]));
-  const std::size_t shadowStart = m_instances.size();
-  for (const BlobShadow& s : d.shadows) {
-    DrawItem item;
-    item.mesh = d.shadowQuad;
-    item.material.color = {0.0f, 0.02f, 0.0f, std::clamp(s.opacity, 0.0f, 1.0f)};
-    item.material.lit = false;
-    const glm::vec3 n = glm::length(s.normal) > 0.0f ? glm::normalize(s.normal) : glm::vec3(0, 1, 0);
-    item.world = glm::translate(glm::mat4(1.0f), s.position + n * 0.004f) * alignUp(n) *
-                 glm::scale(glm::mat4(1.0f), glm::vec3(s.radius * 2.0f, 1.0f, s.radius * 2.0f));
-    m_instances.push_back(makeInstance(item));
-  }
-  const std::size_t transparentStart = m_instances.size();
-  std::vector<std::size_t> backToFront(d.transparent.size());
-  for (std::size_t i = 0; i < backToFront.size(); ++i) backToFront[i] = i;
-  std::sort(backToFront.begin(), backToFront.end(),
-            [&](std::size_t a, std::size_t b) { return depthOf(d.transparent[a]) > depthOf(d.transparent[b]); });
-  for (std::size_t i : backToFront) m_instances.push_back(makeInstance(d.transparent[i]));
+}
 
-  if (!m_instances.empty()) {
-    glBindBuffer(GL_ARRAY_BUFFER, m_instanceBuffer);
-    const std::size_t bytes = m_instances.size() * sizeof(Instance);
-    if (m_instances.size() > m_instanceCapacity) {
-      m_instanceCapacity = std::max(m_instances.size(), m_instanceCapacity * 2);
-      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_instanceCapacity * sizeof(Instance)), nullptr, GL_STREAM_DRAW);
-    } else {
-      // Orphan the old storage so the upload does not wait for last frame's draws.
-      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_instanceCapacity * sizeof(Instance)), nullptr, GL_STREAM_DRAW);
-    }
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), m_instances.data());
-  }
+DrawItem ScenePass::blobShadowItem(const GraphicsDevice::Impl& d, const BlobShadow& shadow) {
+  DrawItem item;
+  item.mesh = d.shadowQuad;
+  item.material.color = {0.0f, 0.02f, 0.0f, std::clamp(shadow.opacity, 0.0f, 1.0f)};
+  item.material.lit = false;
+  const glm::vec3 n = glm::length(shadow.normal) > 0.0f ? glm::normalize(shadow.normal) : glm::vec3(0, 1, 0);
+  item.world = glm::translate(glm::mat4(1.0f), shadow.position + n * 0.004f) * alignUp(n) *
+               glm::scale(glm::mat4(1.0f), glm::vec3(shadow.radius * 2.0f, 1.0f, shadow.radius * 2.0f));
+  return item;
+}
 
-  // Sun shadows fall on the lawn (lit, textured opaque surfaces), at the levels that have them.
+// One upload for the whole frame.
+void ScenePass::uploadInstances() {
+  if (m_instances.empty()) return;
+  glBindBuffer(GL_ARRAY_BUFFER, m_instanceBuffer);
+  const std::size_t bytes = m_instances.size() * sizeof(Instance);
+  if (m_instances.size() > m_instanceCapacity) m_instanceCapacity = std::max(m_instances.size(), m_instanceCapacity * 2);
+  // New storage, or the old orphaned so that the upload does not wait for last frame's draws.
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_instanceCapacity * sizeof(Instance)), nullptr, GL_STREAM_DRAW);
+  glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), m_instances.data());
+}
+
+// Sun shadows fall on the lawn (lit, textured opaque surfaces), at the levels that have them.
+bool ScenePass::drawSunShadow(GraphicsDevice::Impl& d, const FrameView& view) {
   const bool anyLawn = std::any_of(d.opaque.begin(), d.opaque.end(), [&](const DrawItem& item) {
     return item.material.lit && d.textureName(item.material.texture) != 0;
   });
-  const bool shadowed = level.shadowMapSize > 0 && sun.enabled && anyLawn &&
-                        drawShadowMap(d, -toLight, level.shadowMapSize);
+  return view.level->shadowMapSize > 0 && d.lighting.sun.enabled && anyLawn &&
+         drawShadowMap(d, -view.toLight, view.level->shadowMapSize);
+}
+
+void ScenePass::setFrameUniforms(const GraphicsDevice::Impl& d, const FrameView& view) {
+  const FrameSettings& settings = d.settings;
   ++m_frameNumber;
-  m_frameUniforms = {viewProj,
-                     toLight,
-                     lightColour,
+  m_frameUniforms = {view.viewProj,
+                     view.toLight,
+                     view.lightColour,
                      d.lighting.ambient,
-                     camera.position,
-                     camera.forward(),
+                     d.camera.position,
+                     d.camera.forward(),
                      settings.drawSky ? settings.sky.horizon : glm::vec3(settings.clearColor),
                      glm::vec2(settings.fogStart, settings.fogEnd),
                      m_frameUniforms.shadowMatrix};
   glActiveTexture(GL_TEXTURE0);
+}
 
-  // Whether any instance of [first, first + count) of the gathered instances has a highlight.
-  auto anyHighlight = [&](std::size_t first, std::size_t count) {
-    if (!level.specular) return false;
-    for (std::size_t k = first; k < first + count; ++k)
-      if (m_instances[k].params.x > 0.5f && m_instances[k].params.y > 0.0f) return true;
-    return false;
-  };
-  auto allLit = [&](std::size_t first, std::size_t count) {
-    for (std::size_t k = first; k < first + count; ++k)
-      if (m_instances[k].params.x <= 0.5f) return false;
-    return true;
-  };
-  auto drawRun = [&](MeshHandle meshHandle, TextureHandle texture, std::size_t first, std::size_t count) {
-    const GpuMesh* mesh = d.meshes.get(unpackSlotHandle(meshHandle.id));
-    if (mesh == nullptr || mesh->vao == 0 || count == 0) return;
-    const GLuint name = d.textureName(texture);
-    // Plain colours skip the texture fetch; textured lit surfaces are lawns (the course's
-    // only textured pieces) and get their mowing stripes. Below "High" a batch whose instances
-    // are all lit takes the texture's average colour instead of fetching it: lawns cover most
-    // of the screen, and the fetch is the dearest part of their pixels on a software rasteriser.
-    const bool lawn = name != 0 && texture != d.shadowTexture;
-    const bool fetch = name != 0 && (!lawn || level.litTextures || !allLit(first, count));
-    unsigned features = 0;
-    if (fetch) features |= shaders::SurfaceFeatures::TEXTURED;
-    if (lawn) features |= shaders::SurfaceFeatures::STRIPES;
-    if (shadowed && lawn) features |= shaders::SurfaceFeatures::SHADOWED;
-    if (anyHighlight(first, count)) features |= shaders::SurfaceFeatures::SPECULAR;
-    ShaderProgram* program = useSurface(features);
-    if (program == nullptr) return;
-    if (fetch) glBindTexture(GL_TEXTURE_2D, name);
-    else if (lawn) program->set("u_textureMean", d.textures.get(unpackSlotHandle(texture.id))->mean);
-    glBindVertexArray(mesh->vao);
-    pointInstances(first);
-    glDrawElementsInstanced(GL_TRIANGLES, mesh->indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(count));
-    stats.drawCalls += 1;
-    stats.instances += static_cast<int>(count);
-    stats.triangles += static_cast<int>(count) * mesh->indexCount / 3;
-  };
-
-  // Opaque batches, in the order their instances were gathered.
+// Opaque batches, in the order their instances were gathered.
+void ScenePass::drawOpaque(GraphicsDevice::Impl& d, const FrameView& view, bool shadowed, FrameStats& stats) {
   std::size_t drawn = 0;
   for (const Batch& batch : m_batches) {
     const DrawItem& head = d.opaque[m_order[batch.first]];
-    drawRun(head.mesh, head.material.texture, drawn, batch.count);
+    drawRun(d, view, shadowed, {head.mesh, head.material.texture, drawn, batch.count}, stats);
     drawn += batch.count;
   }
+}
 
-  // Sky, only where nothing opaque was drawn (depth still at the far plane).
-  if (settings.drawSky) {
-    // The camera's basis scaled to the frustum's half extents at distance 1.
-    const float tanY = std::tan(glm::radians(glm::clamp(camera.fieldOfView, 1.0f, 179.0f)) * 0.5f);
-    const glm::quat r = glm::normalize(camera.rotation);
-    m_sky.use();
-    m_sky.set("u_right", r * glm::vec3(1, 0, 0) * (tanY * aspect));
-    m_sky.set("u_up", r * glm::vec3(0, 1, 0) * tanY);
-    m_sky.set("u_forward", r * glm::vec3(0, 0, 1));
-    m_sky.set("u_zenith", settings.sky.zenith);
-    m_sky.set("u_horizon", settings.sky.horizon);
-    m_sky.set("u_ground", settings.sky.ground);
-    m_sky.set("u_toLight", toLight);
-    m_sky.set("u_lightColor", lightColour);
-    m_sky.set("u_sunGlow", settings.sky.sunGlow);
-    glDepthMask(GL_FALSE);
-    glDisable(GL_CULL_FACE);
-    glBindVertexArray(m_emptyVao);
-    glDrawArrays(GL_TRIANGLES, 0, SKY_VERTICES);
-    glEnable(GL_CULL_FACE);
-  }
+// The sky, only where nothing opaque was drawn (depth still at the far plane).
+void ScenePass::drawSky(const GraphicsDevice::Impl& d, const FrameView& view) {
+  const CameraView& camera = d.camera;
+  const SkyStyle& sky = d.settings.sky;
+  // The camera's basis scaled to the frustum's half extents at distance 1.
+  const float tanY = std::tan(glm::radians(glm::clamp(camera.fieldOfView, 1.0f, 179.0f)) * 0.5f);
+  const glm::quat r = glm::normalize(camera.rotation);
+  m_sky.use();
+  m_sky.set("u_right", r * glm::vec3(1, 0, 0) * (tanY * view.aspect));
+  m_sky.set("u_up", r * glm::vec3(0, 1, 0) * tanY);
+  m_sky.set("u_forward", r * glm::vec3(0, 0, 1));
+  m_sky.set("u_zenith", sky.zenith);
+  m_sky.set("u_horizon", sky.horizon);
+  m_sky.set("u_ground", sky.ground);
+  m_sky.set("u_toLight", view.toLight);
+  m_sky.set("u_lightColor", view.lightColour);
+  m_sky.set("u_sunGlow", sky.sunGlow);
+  glDepthMask(GL_FALSE);
+  glDisable(GL_CULL_FACE);
+  glBindVertexArray(m_emptyVao);
+  glDrawArrays(GL_TRIANGLES, 0, SKY_VERTICES);
+  glEnable(GL_CULL_FACE);
+}
 
-  // Blended layers: no depth writes, depth test on.
+// Blended layers, no depth writes, depth test on: the blob shadows, then transparent surfaces
+// back to front.
+void ScenePass::drawBlended(GraphicsDevice::Impl& d, const FrameView& view, bool shadowed, FrameStats& stats) {
   glDepthMask(GL_FALSE);
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   if (!d.shadows.empty()) {
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(-1.0f, -2.0f);
-    drawRun(d.shadowQuad, d.shadowTexture, shadowStart, d.shadows.size());
+    drawRun(d, view, shadowed, {d.shadowQuad, d.shadowTexture, m_shadowStart, d.shadows.size()}, stats);
     glDisable(GL_POLYGON_OFFSET_FILL);
   }
-  for (std::size_t k = 0; k < backToFront.size(); ++k) {
-    const DrawItem& item = d.transparent[backToFront[k]];
-    drawRun(item.mesh, item.material.texture, transparentStart + k, 1);
+  for (std::size_t k = 0; k < m_backToFront.size(); ++k) {
+    const DrawItem& item = d.transparent[m_backToFront[k]];
+    drawRun(d, view, shadowed, {item.mesh, item.material.texture, m_transparentStart + k, 1}, stats);
   }
+}
 
-  if (!d.trailVertices.empty()) {
-    glDisable(GL_CULL_FACE);
-    m_trail.use();
-    m_trail.set("u_viewProj", viewProj);
-    glBindVertexArray(m_trailVao);
-    glBindBuffer(GL_ARRAY_BUFFER, m_trailBuffer);
-    if (d.trailVertices.size() > m_trailCapacity) m_trailCapacity = std::max(d.trailVertices.size(), m_trailCapacity * 2);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_trailCapacity * sizeof(TrailVertex)), nullptr, GL_STREAM_DRAW);
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(d.trailVertices.size() * sizeof(TrailVertex)),
-                    d.trailVertices.data());
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(d.trailVertices.size()));
-    stats.drawCalls += 1;
-    glEnable(GL_CULL_FACE);
-  }
+void ScenePass::drawTrails(const GraphicsDevice::Impl& d, const FrameView& view, FrameStats& stats) {
+  if (d.trailVertices.empty()) return;
+  glDisable(GL_CULL_FACE);
+  m_trail.use();
+  m_trail.set("u_viewProj", view.viewProj);
+  glBindVertexArray(m_trailVao);
+  glBindBuffer(GL_ARRAY_BUFFER, m_trailBuffer);
+  if (d.trailVertices.size() > m_trailCapacity) m_trailCapacity = std::max(d.trailVertices.size(), m_trailCapacity * 2);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_trailCapacity * sizeof(TrailVertex)), nullptr, GL_STREAM_DRAW);
+  glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(d.trailVertices.size() * sizeof(TrailVertex)),
+                  d.trailVertices.data());
+  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(d.trailVertices.size()));
+  stats.drawCalls += 1;
+  glEnable(GL_CULL_FACE);
+}
 
+void ScenePass::endScene() {
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
   glDisable(GL_DEPTH_TEST);
@@ -460,6 +462,47 @@ void ScenePass::draw(GraphicsDevice::Impl& d, glm::ivec2 size, FrameStats& stats
   glFrontFace(GL_CCW);
   glBindVertexArray(0);
   glUseProgram(0);
+}
+
+// Draws instances [run.first, run.first + run.count) of the gathered instances with one mesh
+// and texture, in the surface variant they need.
+void ScenePass::drawRun(GraphicsDevice::Impl& d, const FrameView& view, bool shadowed, const Run& run, FrameStats& stats) {
+  const GpuMesh* mesh = d.meshes.get(unpackSlotHandle(run.mesh.id));
+  if (mesh == nullptr || mesh->vao == 0 || run.count == 0) return;
+  const GLuint name = d.textureName(run.texture);
+  // Plain colours skip the texture fetch; textured lit surfaces are lawns (the course's only
+  // textured pieces) and get their mowing stripes. Below "High" a batch whose instances are all
+  // lit takes the texture's average colour instead of fetching it: lawns cover most of the
+  // screen, and the fetch is the dearest part of their pixels on a software rasteriser.
+  const bool lawn = name != 0 && run.texture != d.shadowTexture;
+  const bool fetch = name != 0 && (!lawn || view.level->litTextures || !allLit(run));
+  unsigned features = 0;
+  if (fetch) features |= shaders::SurfaceFeatures::TEXTURED;
+  if (lawn) features |= shaders::SurfaceFeatures::STRIPES;
+  if (shadowed && lawn) features |= shaders::SurfaceFeatures::SHADOWED;
+  if (view.level->specular && anyHighlight(run)) features |= shaders::SurfaceFeatures::SPECULAR;
+  ShaderProgram* program = useSurface(features);
+  if (program == nullptr) return;
+  if (fetch) glBindTexture(GL_TEXTURE_2D, name);
+  else if (lawn) program->set("u_textureMean", d.textures.get(unpackSlotHandle(run.texture.id))->mean);
+  glBindVertexArray(mesh->vao);
+  pointInstances(run.first);
+  glDrawElementsInstanced(GL_TRIANGLES, mesh->indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(run.count));
+  stats.drawCalls += 1;
+  stats.instances += static_cast<int>(run.count);
+  stats.triangles += static_cast<int>(run.count) * mesh->indexCount / 3;
+}
+
+bool ScenePass::anyHighlight(const Run& run) const {
+  for (std::size_t k = run.first; k < run.first + run.count; ++k)
+    if (m_instances[k].params.x > 0.5f && m_instances[k].params.y > 0.0f) return true;
+  return false;
+}
+
+bool ScenePass::allLit(const Run& run) const {
+  for (std::size_t k = run.first; k < run.first + run.count; ++k)
+    if (m_instances[k].params.x <= 0.5f) return false;
+  return true;
 }
 
 }  // namespace engine::detail
