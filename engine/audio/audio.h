@@ -28,6 +28,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/handle.h"
 #include "engine/core/slot_pool.h"
 
 namespace engine {
@@ -141,13 +142,10 @@ struct AudioSettings {
   bool mixWithoutDevice = true;
 };
 
-// Handle of a sound source. The default value is the null handle.
-struct SourceId {
-  std::uint32_t index = 0;
-  std::uint32_t generation = 0;  // 0: null
-  explicit operator bool() const { return generation != 0; }
-  friend bool operator==(SourceId, SourceId) = default;
-};
+// Handle of a sound source, with the engine's rules for handles (engine/core/handle.h): a call
+// given an unset handle does nothing, one given the handle of a destroyed source is a
+// programmer error, then does nothing.
+using SourceId = Handle<struct SourceTag>;
 
 class MixerDevice;
 
@@ -237,8 +235,9 @@ class AudioSystem {
   struct Voice;
   struct MusicTrack;
 
-  Source* find(SourceId id);
-  const Source* find(SourceId id) const;
+  // The source `id` names, reporting a stale handle as given to the call at `where`.
+  Source* find(SourceId id, const std::source_location& where = std::source_location::current());
+  const Source* find(SourceId id, const std::source_location& where = std::source_location::current()) const;
   const Voice* mainVoice(std::uint32_t sourceIndex) const;
   void startVoice(Voice voice);
   void stopVoicesWhere(std::uint32_t sourceIndex, bool mainOnly);

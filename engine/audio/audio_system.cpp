@@ -83,24 +83,23 @@ void AudioSystem::setMuted(bool muted) {
 
 // ---- sources ----
 
-SourceId AudioSystem::createSource() {
-  const SlotHandle handle = m_sources.add(Source{});
-  return {handle.index, handle.generation};
+SourceId AudioSystem::createSource() { return SourceId::of(m_sources.add(Source{})); }
+
+AudioSystem::Source* AudioSystem::find(SourceId id, const std::source_location& where) {
+  return resolveHandle(m_sources, id, "sound source", where);
 }
 
-AudioSystem::Source* AudioSystem::find(SourceId id) { return m_sources.get({id.index, id.generation}); }
-
-const AudioSystem::Source* AudioSystem::find(SourceId id) const {
-  return const_cast<AudioSystem*>(this)->find(id);
+const AudioSystem::Source* AudioSystem::find(SourceId id, const std::source_location& where) const {
+  return resolveHandle(m_sources, id, "sound source", where);
 }
 
 void AudioSystem::destroySource(SourceId id) {
   if (find(id) == nullptr) return;
   stopVoicesWhere(id.index, false);
-  m_sources.remove({id.index, id.generation});
+  m_sources.remove(id.slot());
 }
 
-bool AudioSystem::isValid(SourceId id) const { return find(id) != nullptr; }
+bool AudioSystem::isValid(SourceId id) const { return m_sources.get(id.slot()) != nullptr; }
 
 void AudioSystem::setClip(SourceId id, AudioClipPtr clip) {
   Source* s = find(id);
@@ -236,7 +235,7 @@ void AudioSystem::stop(SourceId id) {
   if (find(id) != nullptr) stopVoicesWhere(id.index, false);
 }
 
-bool AudioSystem::isPlaying(SourceId id) const { return playCount(id) > 0; }
+bool AudioSystem::isPlaying(SourceId id) const { return find(id) != nullptr && playCount(id) > 0; }
 
 int AudioSystem::playCount(SourceId id) const {
   if (find(id) == nullptr) return 0;

@@ -67,7 +67,7 @@ TextureHandle RenderSystem::textureFor(const std::string& resourcePath,
   } else {
     std::string error;
     texture = m_device->loadTexture((contentDir / "resources" / (resourcePath + ".png")).string(), error);
-    if (!texture) Log::error(error);
+    if (!texture.isSet()) Log::error(error);
   }
   m_textures.emplace(resourcePath, texture);  // a failure is remembered and logged once
   return texture;

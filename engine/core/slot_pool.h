@@ -115,26 +115,4 @@ class SlotPool {
   std::size_t m_live = 0;
 };
 
-// Handles in one 32-bit word, for APIs that hand them out as plain numbers (the render device's
-// mesh and texture handles): the slot + 1 in the low PACKED_INDEX_BITS bits, so 0 is never an
-// id, and the generation above them. A pool whose handles travel so has
-// PACKED_GENERATION_BITS-bit generations.
-inline constexpr unsigned PACKED_INDEX_BITS = 20;
-inline constexpr unsigned PACKED_GENERATION_BITS = 32 - PACKED_INDEX_BITS;
-inline constexpr std::uint32_t PACKED_INDEX_MASK = (std::uint32_t{1} << PACKED_INDEX_BITS) - 1;
-
-// 0 for an unset handle, for a slot past the last one an id can name (2^20 - 2) and for a
-// generation wider than PACKED_GENERATION_BITS, so such a value is never reached through an id.
-constexpr std::uint32_t packSlotHandle(SlotHandle handle) {
-  if (!handle.isSet() || handle.index >= PACKED_INDEX_MASK || (handle.generation >> PACKED_GENERATION_BITS) != 0) return 0;
-  return (handle.index + 1) | (handle.generation << PACKED_INDEX_BITS);
-}
-
-// An unset handle for 0 and for an id with no slot part.
-constexpr SlotHandle unpackSlotHandle(std::uint32_t id) {
-  const std::uint32_t slotPart = id & PACKED_INDEX_MASK;
-  if (slotPart == 0) return {};
-  return {slotPart - 1, id >> PACKED_INDEX_BITS};
-}
-
 }  // namespace engine

@@ -2,6 +2,8 @@
 #include "engine/log/api_misuse.h"
 
 #include <cstdlib>
+#include <mutex>
+#include <set>
 #include <utility>
 
 #include "engine/log/log.h"
@@ -12,6 +14,14 @@ namespace {
 ApiMisuseHandler& installed() {
   static ApiMisuseHandler handler;
   return handler;
+}
+
+// Whether `message` is new to this process's log (a misuse repeated each frame is logged once).
+bool firstTime(const std::string& message) {
+  static std::mutex mutex;
+  static std::set<std::string> logged;
+  std::lock_guard lock(mutex);
+  return logged.insert(message).second;
 }
 
 }  // namespace
@@ -25,12 +35,16 @@ bool apiMisuseStops() {
 }
 
 void apiMisuse(const std::string& message) {
-  Log::error(message);
   if (const ApiMisuseHandler& handler = installed()) {
+    Log::error(message);
     handler(message);
     return;
   }
-  if (apiMisuseStops()) std::abort();
+  if (apiMisuseStops()) {
+    Log::error(message);
+    std::abort();
+  }
+  if (firstTime(message)) Log::error(message);
 }
 
 ApiMisuseScope::ApiMisuseScope(ApiMisuseHandler handler) : m_previous(std::move(installed())) {

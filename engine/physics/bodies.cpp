@@ -157,9 +157,7 @@ std::uint64_t PhysicsWorld::owner(BodyId id) const {
 }
 
 void PhysicsWorld::setLayer(BodyId id, int layer) {
-  if (BodyRecord* record = m_impl->body(id)) {
-    if (layer >= 0 && layer < MAX_LAYERS) record->layer = layer;
-  }
+  if (BodyRecord* record = m_impl->body(id)) record->layer = checkedLayer(layer);
 }
 
 int PhysicsWorld::layer(BodyId id) const {

@@ -186,7 +186,7 @@ void PhysicsWorld::removeCollider(ColliderId id) {
     std::erase(owner.colliders, slot);
     w.rebuildBody(bodySlot);  // drops the shape from the compound before it is freed
   }
-  w.colliders.remove(slotHandle(id));
+  w.colliders.remove(id.slot());
 }
 
 void PhysicsWorld::setEnabled(ColliderId id, bool enabled) {

@@ -53,6 +53,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "engine/core/handle.h"
 #include "engine/core/layers.h"
 
 namespace engine {
@@ -61,23 +62,11 @@ namespace engine {
 // [SECTION] Handles and poses
 // ---------------------------------------------------------------------------------------------
 
-// A handle to a body. A default handle is invalid; a handle to a destroyed body is stale and
-// every operation on it is a no-op (getters return defaults). The generation is never 0 for a
-// live body, and grows each time a slot is reused, so stale handles never reach a new body.
-struct BodyId {
-  std::uint32_t index = 0;
-  std::uint32_t generation = 0;
-  bool isSet() const { return generation != 0; }
-  auto operator<=>(const BodyId&) const = default;
-};
-
-// A handle to a collider; same rules as BodyId.
-struct ColliderId {
-  std::uint32_t index = 0;
-  std::uint32_t generation = 0;
-  bool isSet() const { return generation != 0; }
-  auto operator<=>(const ColliderId&) const = default;
-};
+// Handles to bodies and colliders, with the engine's rules for handles (engine/core/handle.h):
+// an operation given an unset handle is a no-op (getters return defaults); one given the
+// handle of a destroyed body or collider is a programmer error, then the same no-op.
+using BodyId = Handle<struct BodyTag>;
+using ColliderId = Handle<struct ColliderTag>;
 
 // A position and rotation. Rotations are normalised on the way in; a zero quaternion (as
 // `Pose{{x, y, z}, {}}` makes) counts as no rotation.

@@ -41,7 +41,7 @@ bool refuseNonFinite(bool finite, const char* what) {
 
 int checkedLayer(int layer) {
   if (layer < 0 || layer >= MAX_LAYERS) {
-    Log::error("physics: layer " + std::to_string(layer) + " is outside 0..31; using 0");
+    apiMisuse("physics: layer " + std::to_string(layer) + " is outside 0..31; using 0");
     return 0;
   }
   return layer;
@@ -110,32 +110,24 @@ glm::vec3 PhysicsWorld::gravity() const { return m_impl->gravity; }
 // Lookups
 // ---------------------------------------------------------------------------------------------
 
-BodyRecord* PhysicsWorld::Impl::findBody(BodyId id) { return bodies.get(slotHandle(id)); }
+BodyRecord* PhysicsWorld::Impl::findBody(BodyId id) { return bodies.get(id.slot()); }
 
-BodyRecord* PhysicsWorld::Impl::body(BodyId id) {
-  BodyRecord* record = findBody(id);
-  if (!record && id.isSet())
-    apiMisuse("physics: a body handle was used after its body was destroyed; forget the handle when "
-              "the body goes, or ask isValid() first");
-  return record;
+BodyRecord* PhysicsWorld::Impl::body(BodyId id, const std::source_location& where) {
+  return resolveHandle(bodies, id, "body", where);
 }
 
-const BodyRecord* PhysicsWorld::Impl::body(BodyId id) const {
-  return const_cast<Impl*>(this)->body(id);
+const BodyRecord* PhysicsWorld::Impl::body(BodyId id, const std::source_location& where) const {
+  return const_cast<Impl*>(this)->body(id, where);
 }
 
-ColliderRecord* PhysicsWorld::Impl::findCollider(ColliderId id) { return colliders.get(slotHandle(id)); }
+ColliderRecord* PhysicsWorld::Impl::findCollider(ColliderId id) { return colliders.get(id.slot()); }
 
-ColliderRecord* PhysicsWorld::Impl::collider(ColliderId id) {
-  ColliderRecord* record = findCollider(id);
-  if (!record && id.isSet())
-    apiMisuse("physics: a collider handle was used after its collider was destroyed; forget the "
-              "handle when the collider goes, or ask isValid() first");
-  return record;
+ColliderRecord* PhysicsWorld::Impl::collider(ColliderId id, const std::source_location& where) {
+  return resolveHandle(colliders, id, "collider", where);
 }
 
-const ColliderRecord* PhysicsWorld::Impl::collider(ColliderId id) const {
-  return const_cast<Impl*>(this)->collider(id);
+const ColliderRecord* PhysicsWorld::Impl::collider(ColliderId id, const std::source_location& where) const {
+  return const_cast<Impl*>(this)->collider(id, where);
 }
 
 BodyId PhysicsWorld::Impl::bodyId(int slot) const {
@@ -161,8 +153,8 @@ bool PhysicsWorld::Impl::colliderActive(int slot) const {
 
 void PhysicsWorld::setLayersCollide(int layerA, int layerB, bool collide) {
   if (layerA < 0 || layerA >= MAX_LAYERS || layerB < 0 || layerB >= MAX_LAYERS) {
-    Log::error("physics: layers " + std::to_string(layerA) + " and " + std::to_string(layerB) +
-               " are not both within 0..31");
+    apiMisuse("physics: setLayersCollide: layers " + std::to_string(layerA) + " and " + std::to_string(layerB) +
+              " are not both within 0..31; ignored");
     return;
   }
   auto set = [this, collide](int row, int column) {
@@ -183,7 +175,11 @@ void PhysicsWorld::setLayersCollide(int layerA, int layerB, bool collide) {
 }
 
 bool PhysicsWorld::layersCollide(int layerA, int layerB) const {
-  if (layerA < 0 || layerA >= MAX_LAYERS || layerB < 0 || layerB >= MAX_LAYERS) return false;
+  if (layerA < 0 || layerA >= MAX_LAYERS || layerB < 0 || layerB >= MAX_LAYERS) {
+    apiMisuse("physics: layersCollide: layers " + std::to_string(layerA) + " and " + std::to_string(layerB) +
+              " are not both within 0..31");
+    return false;
+  }
   return m_impl->touches(layerA, layerB);
 }
 
@@ -401,7 +397,7 @@ void PhysicsWorld::destroyBody(BodyId id) {
   // The rigid body goes before the compound shape it was built on.
   record->rigidBody.reset();
   record->compound.reset();
-  w.bodies.remove(slotHandle(id));
+  w.bodies.remove(id.slot());
 }
 
 void PhysicsWorld::setEnabled(BodyId id, bool enabled) {

@@ -188,9 +188,8 @@ struct GraphicsDevice::Impl {
   std::unique_ptr<detail::GlWindow> window;
   glm::ivec2 frameSize{1};  // offscreen and headless: the size the frame is rendered at
 
-  // Handed out as one-word ids (MeshHandle, TextureHandle): see packSlotHandle.
-  SlotPool<detail::GpuMesh, PACKED_GENERATION_BITS> meshes;
-  SlotPool<detail::GpuTexture, PACKED_GENERATION_BITS> textures;
+  SlotPool<detail::GpuMesh> meshes;
+  SlotPool<detail::GpuTexture> textures;
   TextureHandle whiteTexture, shadowTexture;
   MeshHandle shadowQuad;
 

@@ -10,6 +10,15 @@ namespace engine {
 using detail::GpuMesh;
 using detail::GpuTexture;
 
+namespace {
+
+// A call that belongs between beginFrame and endFrame, made outside them.
+void reportOutsideFrame(const std::source_location& where) {
+  apiMisuse(std::string(callName(where)) + ": called outside beginFrame/endFrame; ignored");
+}
+
+}  // namespace
+
 // [lifecycle] -----------------------------------------------------------------------------
 
 std::unique_ptr<GraphicsDevice> GraphicsDevice::create(const DeviceConfig& config, std::string& error) {
@@ -135,11 +144,12 @@ MeshHandle GraphicsDevice::createMesh(const MeshData& mesh) {
     d.scenePass.setupMeshVao(gpu);
     glBindVertexArray(0);
   }
-  return MeshHandle{packSlotHandle(d.meshes.add(gpu))};
+  return MeshHandle::of(d.meshes.add(gpu));
 }
 
 void GraphicsDevice::destroyMesh(MeshHandle mesh) {
-  auto gpu = m_impl->meshes.remove(unpackSlotHandle(mesh.id));
+  if (resolveHandle(m_impl->meshes, mesh, "mesh", std::source_location::current()) == nullptr) return;
+  auto gpu = m_impl->meshes.remove(mesh.slot());
   if (gpu && m_impl->gl() && gpu->vao != 0) {
     glDeleteVertexArrays(1, &gpu->vao);
     glDeleteBuffers(1, &gpu->vertexBuffer);
@@ -180,7 +190,7 @@ TextureHandle GraphicsDevice::createTexture(const Image& image, const TextureOpt
     }
     glBindTexture(GL_TEXTURE_2D, 0);
   }
-  return TextureHandle{packSlotHandle(d.textures.add(gpu))};
+  return TextureHandle::of(d.textures.add(gpu));
 }
 
 TextureHandle GraphicsDevice::loadTexture(const std::string& path, std::string& error, const TextureOptions& options) {
@@ -190,17 +200,22 @@ TextureHandle GraphicsDevice::loadTexture(const std::string& path, std::string& 
 }
 
 void GraphicsDevice::destroyTexture(TextureHandle texture) {
-  auto gpu = m_impl->textures.remove(unpackSlotHandle(texture.id));
+  if (resolveHandle(m_impl->textures, texture, "texture", std::source_location::current()) == nullptr) return;
+  auto gpu = m_impl->textures.remove(texture.slot());
   if (gpu && m_impl->gl() && gpu->name != 0) glDeleteTextures(1, &gpu->name);
 }
 
 glm::ivec2 GraphicsDevice::textureSize(TextureHandle texture) const {
-  const GpuTexture* gpu = m_impl->textures.get(unpackSlotHandle(texture.id));
+  const GpuTexture* gpu = resolveHandle(m_impl->textures, texture, "texture", std::source_location::current());
   return gpu != nullptr ? gpu->size : glm::ivec2(0);
 }
 
+bool GraphicsDevice::isValid(MeshHandle mesh) const { return m_impl->meshes.get(mesh.slot()) != nullptr; }
+
+bool GraphicsDevice::isValid(TextureHandle texture) const { return m_impl->textures.get(texture.slot()) != nullptr; }
+
 GLuint GraphicsDevice::Impl::textureName(TextureHandle handle) const {
-  const GpuTexture* gpu = textures.get(unpackSlotHandle(handle.id));
+  const GpuTexture* gpu = textures.get(handle.slot());
   return gpu != nullptr ? gpu->name : 0;
 }
 
@@ -209,7 +224,7 @@ GLuint GraphicsDevice::Impl::textureName(TextureHandle handle) const {
 void GraphicsDevice::beginFrame(const FrameSettings& settings) {
   Impl& d = *m_impl;
   if (d.inFrame) {
-    Log::error("GraphicsDevice::beginFrame called twice without endFrame; the open frame is dropped");
+    apiMisuse("GraphicsDevice::beginFrame: called twice without endFrame; the open frame is dropped");
     d.guiImpl.endFrame();
   }
   d.inFrame = true;
@@ -230,21 +245,26 @@ void GraphicsDevice::setLighting(const Lighting& lighting) { m_impl->lighting = 
 
 void GraphicsDevice::submit(const DrawItem& item) {
   Impl& d = *m_impl;
-  if (!d.inFrame || d.meshes.get(unpackSlotHandle(item.mesh.id)) == nullptr) return;
+  const std::source_location here = std::source_location::current();
+  if (resolveHandle(d.meshes, item.mesh, "mesh", here) == nullptr) return;
+  if (item.material.texture.isSet() && resolveHandle(d.textures, item.material.texture, "texture", here) == nullptr) return;
+  if (!d.inFrame) return reportOutsideFrame(here);
   (item.material.transparent ? d.transparent : d.opaque).push_back(item);
 }
 
 void GraphicsDevice::submitShadow(const BlobShadow& shadow) {
-  if (m_impl->inFrame && shadow.radius > 0.0f && shadow.opacity > 0.0f) m_impl->shadows.push_back(shadow);
+  if (!m_impl->inFrame) return reportOutsideFrame(std::source_location::current());
+  if (shadow.radius > 0.0f && shadow.opacity > 0.0f) m_impl->shadows.push_back(shadow);
 }
 
 void GraphicsDevice::submitTrail(const Trail& trail) {
-  if (m_impl->inFrame) m_impl->buildTrail(trail);
+  if (!m_impl->inFrame) return reportOutsideFrame(std::source_location::current());
+  m_impl->buildTrail(trail);
 }
 
 void GraphicsDevice::addPostEffect(const PostEffect& effect) {
   Impl& d = *m_impl;
-  if (!d.inFrame) return;
+  if (!d.inFrame) return reportOutsideFrame(std::source_location::current());
   if (!d.postPass.knows(effect.shader()) && d.gl()) {
     if (d.reportedShaders.insert(effect.shader()).second) {
       Log::error("unknown post-processing shader \"" + effect.shader() + "\"; the pass is skipped");
@@ -259,7 +279,7 @@ const FrameStats& GraphicsDevice::lastFrameStats() const { return m_impl->stats;
 void GraphicsDevice::endFrame() {
   Impl& d = *m_impl;
   if (!d.inFrame) {
-    Log::error("GraphicsDevice::endFrame called without beginFrame");
+    apiMisuse("GraphicsDevice::endFrame: called without beginFrame; ignored");
     return;
   }
   d.inFrame = false;

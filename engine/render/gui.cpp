@@ -329,10 +329,11 @@ ImDrawList* Gui::drawList() const {
 
 void Gui::drawTexture(TextureHandle texture, const PixelRect& rect, glm::vec4 tint, glm::vec2 uv0, glm::vec2 uv1) {
   ImDrawList* list = drawList();
-  if (list == nullptr || m_impl->device->textures.get(unpackSlotHandle(texture.id)) == nullptr) return;
+  if (list == nullptr || resolveHandle(m_impl->device->textures, texture, "texture", std::source_location::current()) == nullptr)
+    return;
   const GLuint name = m_impl->device->textureName(texture);
   // Headless: the texture has no GL name; record the handle so the draw data still shows it.
-  const std::uintptr_t id = name != 0 ? name : texture.id;
+  const std::uintptr_t id = name != 0 ? name : (std::uintptr_t{texture.generation} << 32 | texture.index);
   list->AddImage(reinterpret_cast<ImTextureID>(id), ImVec2(rect.x, rect.y), ImVec2(rect.x + rect.width, rect.y + rect.height),
                  ImVec2(uv0.x, uv0.y), ImVec2(uv1.x, uv1.y), toColour(tint));
 }

@@ -37,6 +37,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "engine/core/handle.h"
 #include "engine/math/rotation.h"
 #include "engine/render/image.h"
 #include "engine/render/mesh.h"
@@ -124,19 +125,11 @@ struct FrameSettings {
 
 // [materials and draw items] -------------------------------------------------------------
 
-// Handles name GPU resources owned by the device. A handle of a destroyed resource (or a
-// default-constructed one) is simply invalid: submitting it draws nothing.
-struct MeshHandle {
-  std::uint32_t id = 0;
-  explicit operator bool() const { return id != 0; }
-  friend bool operator==(MeshHandle, MeshHandle) = default;
-};
-
-struct TextureHandle {
-  std::uint32_t id = 0;
-  explicit operator bool() const { return id != 0; }
-  friend bool operator==(TextureHandle, TextureHandle) = default;
-};
+// Handles name GPU resources owned by the device, with the engine's rules for handles
+// (engine/core/handle.h): an unset handle draws nothing, and the handle of a destroyed mesh or
+// texture is a programmer error, then draws nothing.
+using MeshHandle = Handle<struct MeshTag>;
+using TextureHandle = Handle<struct TextureTag>;
 
 struct TextureOptions {
   bool repeat = true;   // wrap (tiling) rather than clamp at the edges
@@ -268,7 +261,7 @@ class GraphicsDevice {
   void setTitle(const std::string& title);
 
   // Resources. Creation works in headless mode too (nothing is uploaded) so that the same
-  // code runs; destroying an invalid handle does nothing. A mesh whose indices are not whole
+  // code runs; destroying an unset handle does nothing. A mesh whose indices are not whole
   // triangles or point past its vertices is rejected: an error line and an invalid handle.
   MeshHandle createMesh(const MeshData& mesh);
   void destroyMesh(MeshHandle mesh);
@@ -276,7 +269,10 @@ class GraphicsDevice {
   // Loads a PNG (or any format stb_image reads). Invalid handle and `error` set on failure.
   TextureHandle loadTexture(const std::string& path, std::string& error, const TextureOptions& options = {});
   void destroyTexture(TextureHandle texture);
-  glm::ivec2 textureSize(TextureHandle texture) const;  // (0, 0) for an invalid handle
+  glm::ivec2 textureSize(TextureHandle texture) const;  // (0, 0) for an unset or stale handle
+  // Whether a handle names a live mesh or texture of this device (no report when not).
+  bool isValid(MeshHandle mesh) const;
+  bool isValid(TextureHandle texture) const;
 
   // The frame (see the top of this file).
   void beginFrame(const FrameSettings& settings = {});

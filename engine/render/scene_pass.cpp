@@ -184,7 +184,7 @@ bool ScenePass::drawShadowMap(GraphicsDevice::Impl& d, glm::vec3 lightTravel, in
   m_shadowDepth.set("u_lightViewProj", lightViewProj);
   std::size_t drawn = 0;
   for (const Batch& batch : m_batches) {
-    const GpuMesh* mesh = d.meshes.get(unpackSlotHandle(d.opaque[m_order[batch.first]].mesh.id));
+    const GpuMesh* mesh = d.meshes.get(d.opaque[m_order[batch.first]].mesh.slot());
     if (mesh != nullptr && mesh->vao != 0) {
       glBindVertexArray(mesh->vao);
       pointInstances(drawn);
@@ -319,8 +319,8 @@ void ScenePass::sortOpaqueBatches(const GraphicsDevice::Impl& d, DepthOf depthOf
   std::sort(m_order.begin(), m_order.end(), [&](std::size_t a, std::size_t b) {
     const DrawItem& x = d.opaque[a];
     const DrawItem& y = d.opaque[b];
-    if (x.mesh.id != y.mesh.id) return x.mesh.id < y.mesh.id;
-    if (x.material.texture.id != y.material.texture.id) return x.material.texture.id < y.material.texture.id;
+    if (x.mesh != y.mesh) return x.mesh < y.mesh;
+    if (x.material.texture != y.material.texture) return x.material.texture < y.material.texture;
     return m_depth[a] < m_depth[b];
   });
   // The batches, each as (first, count) in m_order, nearest batch first.
@@ -467,7 +467,7 @@ void ScenePass::endScene() {
 // Draws instances [run.first, run.first + run.count) of the gathered instances with one mesh
 // and texture, in the surface variant they need.
 void ScenePass::drawRun(GraphicsDevice::Impl& d, const FrameView& view, bool shadowed, const Run& run, FrameStats& stats) {
-  const GpuMesh* mesh = d.meshes.get(unpackSlotHandle(run.mesh.id));
+  const GpuMesh* mesh = d.meshes.get(run.mesh.slot());
   if (mesh == nullptr || mesh->vao == 0 || run.count == 0) return;
   const GLuint name = d.textureName(run.texture);
   // Plain colours skip the texture fetch; textured lit surfaces are lawns (the course's only
@@ -484,7 +484,7 @@ void ScenePass::drawRun(GraphicsDevice::Impl& d, const FrameView& view, bool sha
   ShaderProgram* program = useSurface(features);
   if (program == nullptr) return;
   if (fetch) glBindTexture(GL_TEXTURE_2D, name);
-  else if (lawn) program->set("u_textureMean", d.textures.get(unpackSlotHandle(run.texture.id))->mean);
+  else if (lawn) program->set("u_textureMean", d.textures.get(run.texture.slot())->mean);
   glBindVertexArray(mesh->vao);
   pointInstances(run.first);
   glDrawElementsInstanced(GL_TRIANGLES, mesh->indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(run.count));

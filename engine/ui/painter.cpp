@@ -82,7 +82,7 @@ bool UiPainter::texture(const std::string& resourcePath, const PixelRect& r, Col
   Runtime* runtime = Runtime::current();
   if (runtime == nullptr || resourcePath.empty()) return false;
   const TextureHandle handle = m_renderer.textureFor(resourcePath, runtime->resources().contentDir());
-  if (!handle) return false;
+  if (!handle.isSet()) return false;
   PixelRect target = r;
   if (keepAspect) {
     const glm::ivec2 size = m_renderer.device().textureSize(handle);

@@ -143,8 +143,6 @@ struct PairState {
 };
 
 // The pool handle behind a caller's handle; a body's or collider's slot is its pool slot.
-inline SlotHandle slotHandle(BodyId id) { return {id.index, id.generation}; }
-inline SlotHandle slotHandle(ColliderId id) { return {id.index, id.generation}; }
 
 inline bool isFinite(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 inline bool isFinite(const Pose& p) {
@@ -208,10 +206,14 @@ struct PhysicsWorld::Impl {
   // programmer error (engine/log/api_misuse.h). The find* forms are quiet (isValid).
   physics_detail::BodyRecord* findBody(BodyId id);
   physics_detail::ColliderRecord* findCollider(ColliderId id);
-  physics_detail::BodyRecord* body(BodyId id);
-  const physics_detail::BodyRecord* body(BodyId id) const;
-  physics_detail::ColliderRecord* collider(ColliderId id);
-  const physics_detail::ColliderRecord* collider(ColliderId id) const;
+  // `where`: the API call given the handle, named in the report of a stale one.
+  physics_detail::BodyRecord* body(BodyId id, const std::source_location& where = std::source_location::current());
+  const physics_detail::BodyRecord* body(BodyId id,
+                                         const std::source_location& where = std::source_location::current()) const;
+  physics_detail::ColliderRecord* collider(ColliderId id,
+                                           const std::source_location& where = std::source_location::current());
+  const physics_detail::ColliderRecord* collider(
+      ColliderId id, const std::source_location& where = std::source_location::current()) const;
   BodyId bodyId(int slot) const;
   ColliderId colliderId(int slot) const;
   bool colliderActive(int slot) const;

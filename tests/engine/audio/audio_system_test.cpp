@@ -4,8 +4,12 @@
 
 #include <cmath>
 #include <numbers>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/audio/audio.h"
+#include "engine/log/api_misuse.h"
 
 namespace {
 
@@ -225,7 +229,9 @@ TEST(AudioSystem, ChangingTheClipStopsTheOwnPlayAndWithoutAClipNothingPlays) {
   EXPECT_FALSE(audio.isPlaying(s));
 }
 
-TEST(AudioSystem, DestroyedSourceHandlesGoStale) {
+TEST(AudioSystem, DestroyedSourceHandlesGoStaleAndUsingOneIsReported) {
+  std::vector<std::string> reported;
+  engine::ApiMisuseScope scope([&](const std::string& message) { reported.push_back(message); });
   AudioSystem audio(headless());
   const SourceId s = audio.createSource();
   audio.setClip(s, levelClip("a", 0.5f, 1.0));
@@ -240,15 +246,25 @@ TEST(AudioSystem, DestroyedSourceHandlesGoStale) {
   EXPECT_EQ(reused.index, s.index);
   EXPECT_NE(reused, s);
   audio.setClip(reused, levelClip("b", 0.25f, 1.0));
-  audio.play(s);            // stale: ignored
-  audio.setVolume(s, 0.1f); // stale: ignored
-  audio.destroySource(s);   // stale: ignored
+  EXPECT_TRUE(reported.empty()) << "isValid asks without a report";
+  audio.play(s);            // stale: reported, ignored
+  audio.setVolume(s, 0.1f); // stale: reported, ignored
+  audio.destroySource(s);   // stale: reported, ignored
   EXPECT_FALSE(audio.isPlaying(reused));
   EXPECT_FLOAT_EQ(audio.volume(reused), 1.0f);
   EXPECT_TRUE(audio.isValid(reused));
   EXPECT_FALSE(audio.isPlaying(s));
   EXPECT_EQ(audio.clip(s), nullptr);
+  ASSERT_EQ(reported.size(), 5u);
+  for (const auto& [at, call] : std::vector<std::pair<std::size_t, std::string>>{{0, "AudioSystem::play"},
+                                                                                  {1, "AudioSystem::setVolume"},
+                                                                                  {2, "AudioSystem::destroySource"},
+                                                                                  {3, "AudioSystem::isPlaying"},
+                                                                                  {4, "AudioSystem::clip"}})
+    EXPECT_NE(reported[at].find(call + ": a sound source handle was used after"), std::string::npos) << reported[at];
+  audio.play(SourceId{});  // unset: quietly nothing
   EXPECT_FALSE(audio.isValid(SourceId{}));
+  EXPECT_EQ(reported.size(), 5u);
 }
 
 TEST(AudioSystem, TheOldestPlayGivesWayBeyondTheVoiceLimit) {

@@ -56,11 +56,13 @@ TEST(ApiMisuseDeathTest, DebugAndSanitizerBuildsStopAtTheMisuseWithItsMessage) {
                "after its body was destroyed");
 }
 
-TEST(ApiMisuse, ReleaseBuildsLogTheMisuseAndGoOn) {
+TEST(ApiMisuse, ReleaseBuildsLogTheMisuseOnceAndGoOn) {
   if (apiMisuseStops()) GTEST_SKIP() << "debug and sanitizer builds stop at a misuse";
   LogCapture log;
-  apiMisuse("engine::Ref: an empty or expired reference was dereferenced");
-  EXPECT_TRUE(log.contains("engine::Ref: an empty or expired reference was dereferenced"));
+  for (int frame = 0; frame < 3; ++frame) apiMisuse("engine::Ref: an empty or expired reference was dereferenced");
+  apiMisuse("physics: layer 40 is outside 0..31; using 0");
+  EXPECT_EQ(log.count("engine::Ref: an empty or expired reference was dereferenced"), 1);
+  EXPECT_EQ(log.count("physics: layer 40 is outside 0..31; using 0"), 1);
 }
 
 }  // namespace

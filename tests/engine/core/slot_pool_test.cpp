@@ -84,44 +84,7 @@ TEST(SlotPool, GenerationsWrapPastTheirLargestToOneNeverZero) {
   EXPECT_EQ(SlotPool<int>::nextGeneration(0), 1u);
   EXPECT_EQ(SlotPool<int>::nextGeneration(0xFFFFFFFEu), 0xFFFFFFFFu);
   EXPECT_EQ(SlotPool<int>::nextGeneration(0xFFFFFFFFu), 1u);
-  EXPECT_EQ((SlotPool<int, PACKED_GENERATION_BITS>::nextGeneration(4095)), 1u);
-}
-
-TEST(SlotPool, PackedIdsCarryTheHandleAndAreNeverZero) {
-  struct Case {
-    SlotHandle handle;
-    bool fits;
-  };
-  const Case cases[] = {
-      {{0, 1}, true},
-      {{5, 4095}, true},
-      {{PACKED_INDEX_MASK - 1, 1}, true},
-      {{PACKED_INDEX_MASK, 1}, false},  // past the slots an id can name
-      {{0, 4096}, false},               // a generation wider than an id holds
-      {{3, 0}, false},                  // unset
-  };
-  for (const Case& c : cases) {
-    const std::uint32_t id = packSlotHandle(c.handle);
-    if (c.fits) {
-      EXPECT_NE(id, 0u) << c.handle.index << "/" << c.handle.generation;
-      EXPECT_EQ(unpackSlotHandle(id), c.handle);
-    } else {
-      EXPECT_EQ(id, 0u) << c.handle.index << "/" << c.handle.generation;
-    }
-  }
-  EXPECT_FALSE(unpackSlotHandle(0).isSet());
-  EXPECT_FALSE(unpackSlotHandle(7u << PACKED_INDEX_BITS).isSet());  // no slot part
-}
-
-TEST(SlotPool, AStalePackedIdIsRefused) {
-  SlotPool<int, PACKED_GENERATION_BITS> pool;
-  const std::uint32_t old = packSlotHandle(pool.add(1));
-  pool.remove(unpackSlotHandle(old));
-  const std::uint32_t fresh = packSlotHandle(pool.add(2));
-  EXPECT_NE(fresh, old);
-  EXPECT_EQ(pool.get(unpackSlotHandle(old)), nullptr);
-  ASSERT_NE(pool.get(unpackSlotHandle(fresh)), nullptr);
-  EXPECT_EQ(*pool.get(unpackSlotHandle(fresh)), 2);
+  EXPECT_EQ((SlotPool<int, 12>::nextGeneration(4095)), 1u);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "engine/log/api_misuse.h"
 #include "engine/log/log.h"
 #include "render_fixture.h"
 
@@ -509,7 +510,9 @@ TEST_F(OffscreenScene, HighQualitySmoothsEdges) {
   EXPECT_GT(edgeMix(2), 20);
 }
 
-TEST_F(OffscreenScene, DestroyedMeshDrawsNothingEvenWhenItsSlotIsReused) {
+TEST_F(OffscreenScene, ADestroyedMeshIsReportedAndDrawsNothingEvenWhenItsSlotIsReused) {
+  std::vector<std::string> reported;
+  ApiMisuseScope scope([&](const std::string& message) { reported.push_back(message); });
   MeshHandle old = device->createMesh(meshes::box());
   device->destroyMesh(old);
   MeshHandle fresh = device->createMesh(meshes::sphere());
@@ -521,7 +524,12 @@ TEST_F(OffscreenScene, DestroyedMeshDrawsNothingEvenWhenItsSlotIsReused) {
   device->endFrame();
   EXPECT_TRUE(colourNear(centre(), toBytes(glm::vec3(CLEAR)), 1));
   EXPECT_EQ(device->lastFrameStats().instances, 0);
-  device->destroyMesh(old);  // twice: nothing happens
+  device->destroyMesh(old);  // twice: reported, nothing else happens
+  ASSERT_EQ(reported.size(), 2u);
+  EXPECT_NE(reported[0].find("GraphicsDevice::submit: a mesh handle was used after its mesh was destroyed"),
+            std::string::npos) << reported[0];
+  EXPECT_NE(reported[1].find("GraphicsDevice::destroyMesh"), std::string::npos) << reported[1];
+  EXPECT_TRUE(device->isValid(fresh));
 }
 
 TEST_F(OffscreenScene, ManyItemsOfOneMeshShareOneDrawCall) {
@@ -548,7 +556,7 @@ TEST_F(OffscreenScene, TexturedMaterialMultipliesTheTexture) {
   device->endFrame();
   EXPECT_TRUE(colourNear(centre(), {255, 128, 0, 255}, 1));
   std::string error;
-  EXPECT_FALSE(device->loadTexture("/nonexistent/grass.png", error));
+  EXPECT_FALSE(device->loadTexture("/nonexistent/grass.png", error).isSet());
   EXPECT_NE(error.find("/nonexistent/grass.png"), std::string::npos);
 }
 

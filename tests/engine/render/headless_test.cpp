@@ -4,6 +4,7 @@
 
 #include <imgui.h>
 
+#include "engine/log/api_misuse.h"
 #include "engine/log/log.h"
 #include "engine/render/gui.h"
 #include "render_fixture.h"
@@ -19,8 +20,8 @@ TEST(Headless, FramesRunWithoutDrawingAndCapturesFail) {
   EXPECT_EQ(device->size(), glm::ivec2(800, 480));
   MeshHandle box = device->createMesh(meshes::box());
   TextureHandle tex = device->createTexture(images::lawn());
-  EXPECT_TRUE(box);
-  EXPECT_TRUE(tex);
+  EXPECT_TRUE(device->isValid(box));
+  EXPECT_TRUE(device->isValid(tex));
   EXPECT_EQ(device->textureSize(tex), glm::ivec2(128, 128));
   for (int i = 0; i < 3; ++i) {
     device->beginFrame();
@@ -52,7 +53,8 @@ TEST(Headless, FramesRunWithoutDrawingAndCapturesFail) {
   EXPECT_EQ(device->size(), glm::ivec2(1920, 1080));
   device->destroyMesh(box);
   device->destroyTexture(tex);
-  EXPECT_EQ(device->textureSize(tex), glm::ivec2(0));
+  EXPECT_FALSE(device->isValid(box));
+  EXPECT_FALSE(device->isValid(tex));
   EXPECT_TRUE(log.lines().empty());
 }
 
@@ -61,13 +63,13 @@ TEST(Headless, MalformedMeshesAreRejectedWithAnError) {
   auto device = test::makeDevice(DisplayMode::Headless);
   MeshData outOfRange = meshes::box();
   outOfRange.indices[5] = 1000;
-  EXPECT_FALSE(device->createMesh(outOfRange));
+  EXPECT_FALSE(device->createMesh(outOfRange).isSet());
   MeshData partial = meshes::box();
   partial.indices.pop_back();
-  EXPECT_FALSE(device->createMesh(partial));
+  EXPECT_FALSE(device->createMesh(partial).isSet());
   EXPECT_EQ(log.count("mesh rejected: index 1000 but only 24 vertices"), 1);
   EXPECT_EQ(log.count("mesh rejected: 35 indices is not whole triangles"), 1);
-  EXPECT_TRUE(device->createMesh(MeshData{}));  // empty is valid: it draws nothing
+  EXPECT_TRUE(device->createMesh(MeshData{}).isSet());  // empty is valid: it draws nothing
 }
 
 TEST(Headless, GuiFrameUsesTheDeviceSize) {
@@ -80,14 +82,19 @@ TEST(Headless, GuiFrameUsesTheDeviceSize) {
   EXPECT_EQ(device->gui().drawList(), nullptr);
 }
 
-TEST(Headless, MisorderedFrameCallsAreReportedNotFatal) {
+TEST(Headless, MisorderedFrameCallsAreReportedAsMisuseAndTheFrameRecovers) {
   LogCapture log;
+  std::vector<std::string> reported;
+  ApiMisuseScope scope([&](const std::string& message) { reported.push_back(message); });
   auto device = test::makeDevice(DisplayMode::Headless);
   device->endFrame();
   device->beginFrame();
   device->beginFrame();
   device->endFrame();
   EXPECT_EQ(log.lines().size(), 2u);
+  ASSERT_EQ(reported.size(), 2u);
+  EXPECT_NE(reported[0].find("GraphicsDevice::endFrame: called without beginFrame"), std::string::npos);
+  EXPECT_NE(reported[1].find("GraphicsDevice::beginFrame: called twice without endFrame"), std::string::npos);
   EXPECT_FALSE(device->inFrame());
 }
 
