@@ -1,2 +1,10 @@
-// The game library's anchor file: the shared facts of game_info.h are all inline.
+// The shared facts of game_info.h that the build list gives.
 #include "game/game_info.h"
+
+#include "engine/core/runtime.h"
+
+namespace game {
+
+int lastHoleScene(const engine::Runtime& runtime) { return runtime.sceneCount() - 1; }
+
+}  // namespace game

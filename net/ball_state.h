@@ -10,8 +10,8 @@
 //   rotation comes back within 0.45 degrees; a non-finite input is sent as no rotation
 //   (and a non-finite position as the origin);
 // - tick: the sender's 16-bit clock at the time of the state (the game sends milliseconds of
-//   its frame clock), which wraps; use
-//   `tickIsNewer` to order two ticks.
+//   its frame clock), which wraps; use `counterIsNewer` (net/wrapping_counter.h) to order two
+//   ticks.
 //
 // The layout is 96 bits, little-endian: x, y, z (17 bits each, two's complement), the largest
 // component's index (2 bits), the three small components (9 bits each, offset binary), tick.
@@ -46,10 +46,5 @@ BallStateBytes encodeBallState(const BallState& state, const glm::vec3& origin);
 // decode to a position inside the box and a unit rotation, so a damaged state cannot put NaNs
 // into the receiver's scene.
 bool decodeBallState(std::span<const std::uint8_t> bytes, const glm::vec3& origin, BallState& out);
-
-// Whether tick `a` was taken after tick `b`, across the 16-bit wrap (a half range apart at most).
-constexpr bool tickIsNewer(std::uint16_t a, std::uint16_t b) {
-  return a != b && static_cast<std::uint16_t>(a - b) < 0x8000u;
-}
 
 }  // namespace net

@@ -184,7 +184,7 @@ void GameScript::UpdateScore() {
   // Saturates at the int range rather than wrapping to a negative total.
   const int total = SavedData::addToTotalScore(SavedData::holePoints(currentNumberOfStrokes));
   std::string text = "Total Score Is :" + std::to_string(total);
-  if (scene().runtime().currentSceneIndex() == SCENE_LAST_HOLE)
+  if (scene().runtime().currentSceneIndex() == lastHoleScene(scene().runtime()))
     text += "\n All Levels Completed \n More levels Comming soon. ";
   widgets::setText(singlePlayerScoreText.get(), text);
 }

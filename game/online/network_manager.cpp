@@ -268,7 +268,7 @@ void NetworkManager::LoadNextLevel() {
   if (m_online) {
     engine::Runtime& runtime = scene().runtime();
     const int current = runtime.currentSceneIndex();
-    if (current >= SCENE_LAST_HOLE) {
+    if (current >= lastHoleScene(runtime)) {
       m_winnerDue = true;
       showWinner();
       return;
@@ -285,7 +285,7 @@ void NetworkManager::LoadNextLevel() {
   m_nextHoleRequested = true;
   engine::Runtime& runtime = scene().runtime();
   const int current = runtime.currentSceneIndex();
-  if (current >= SCENE_LAST_HOLE) {
+  if (current >= lastHoleScene(runtime)) {
     if (GameScript* controller = gameScript.get())
       controller->returnToMain();
     else

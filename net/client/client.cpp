@@ -26,6 +26,7 @@
 #include "net/protocol/datagram.h"
 #include "net/protocol/messages.h"
 #include "net/protocol/wire.h"
+#include "net/wrapping_counter.h"
 
 namespace net {
 
@@ -975,7 +976,7 @@ void Client::Impl::onDatagram(std::span<const std::uint8_t> bytes) {
   // Like ENet's sequenced channel: a state overtaken by a newer one of its view is dropped.
   auto [last, first] = streamPort.lastRelaySeq.try_emplace(viewId, seq);
   if (!first) {
-    if (!proto::seqIsNewer(seq, last->second)) return;
+    if (!net::counterIsNewer(seq, last->second)) return;
     last->second = seq;
   }
   if (!self.m_queueRunning && inbox.size() >= config.maxHeldMessages) return;

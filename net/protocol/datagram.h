@@ -53,9 +53,4 @@ bool readClientDatagram(std::span<const std::uint8_t> in, ClientDatagram& out);
 bool readRelayDatagram(std::span<const std::uint8_t> in, std::uint16_t& seq, std::uint32_t& viewId,
                        std::span<const std::uint8_t>& state);
 
-// Whether sequence number `a` comes after `b` across the 16-bit wrap.
-constexpr bool seqIsNewer(std::uint16_t a, std::uint16_t b) {
-  return a != b && static_cast<std::uint16_t>(a - b) < 0x8000u;
-}
-
 }  // namespace net::protocol

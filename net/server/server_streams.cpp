@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "net/server/server_impl.h"
+#include "net/wrapping_counter.h"
 
 namespace net {
 
@@ -173,7 +174,7 @@ void Server::Impl::onDatagram(std::span<const std::uint8_t> bytes, const sockadd
     return;
   }
   // A state overtaken on the way by a newer one of the same sender is stale.
-  if (player->stream.anyIn && !protocol::seqIsNewer(d.seq, player->stream.lastInSeq)) return;
+  if (player->stream.anyIn && !net::counterIsNewer(d.seq, player->stream.lastInSeq)) return;
   player->stream.anyIn = true;
   player->stream.lastInSeq = d.seq;
   relayStream(*player, d.viewId, d.state, nullptr);

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "net/ball_state.h"
+#include "net/wrapping_counter.h"
 
 namespace {
 
@@ -146,13 +147,16 @@ TEST(BallState, LayoutIsPinned) {
             (net::BallStateBytes{0xFF, 0xFF, 0x01, 0x00, 0x00, 0x00, 0x18, 0x20, 0x40, 0x80, 0x00, 0x00}));
 }
 
-TEST(BallState, TicksOrderAcrossTheWrap) {
+// Ball ticks and datagram sequence numbers, ordered by the one rule, at and around the wrap.
+TEST(WrappingCounters, OrderAcrossTheWrapUpToHalfTheRange) {
   const struct {
     std::uint16_t a, b;
     bool newer;
-  } cases[] = {{1, 0, true}, {0, 1, false}, {5, 5, false}, {0, 0xFFFF, true}, {3, 0xFFF0, true},
-               {0xFFF0, 3, false}, {0x7FFF, 0, true}, {0x8000, 0, false}};
-  for (const auto& c : cases) EXPECT_EQ(net::tickIsNewer(c.a, c.b), c.newer) << c.a << " vs " << c.b;
+  } cases[] = {{1, 0, true},          {0, 1, false},          {5, 5, false},          {100, 99, true},
+               {99, 100, false},      {0, 0xFFFF, true},      {0xFFFF, 0, false},     {3, 0xFFF0, true},
+               {0xFFF0, 3, false},    {0x7FFF, 0, true},      {0x8000, 0, false},     {0, 0x8000, false},
+               {0x8001, 0, false},    {0x7FFE, 0xFFFF, true}, {0x7FFF, 0xFFFF, false}};
+  for (const auto& c : cases) EXPECT_EQ(net::counterIsNewer(c.a, c.b), c.newer) << c.a << " vs " << c.b;
 }
 
 }  // namespace

@@ -72,9 +72,3 @@ TEST(Datagram, ReadersRefuseWhatNoPeerWrites) {
     EXPECT_FALSE(proto::readRelayDatagram(bytes, seq, view, state)) << bytes.size();
 }
 
-TEST(Datagram, SequenceNumbersOrderAcrossTheWrap) {
-  EXPECT_TRUE(proto::seqIsNewer(0, 0xFFFF));
-  EXPECT_TRUE(proto::seqIsNewer(100, 99));
-  EXPECT_FALSE(proto::seqIsNewer(99, 100));
-  EXPECT_FALSE(proto::seqIsNewer(5, 5));
-}

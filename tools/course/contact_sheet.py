@@ -9,10 +9,14 @@ import argparse
 import os
 import struct
 import subprocess
+import sys
 import tempfile
 import zlib
 
-HOLES = 23
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from build_list import hole_count  # noqa: E402
+
+HOLES = hole_count()  # from content/build.json
 
 
 def read_png(path):

@@ -1,5 +1,11 @@
 """The four panels of every hole (intro, play, pause, score) as UI objects of the scene."""
 
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from build_list import hole_count  # noqa: E402
+
 WHITE = [1, 1, 1, 1]
 CARD = [0.05, 0.08, 0.12, 0.62]
 CARD_SOLID = [0.05, 0.08, 0.12, 0.86]  # the cards that carry the round's card: the course stays behind
@@ -170,7 +176,7 @@ def score_card(path, hole, position):
 
 # ---- online match ----------------------------------------------------------------------------
 
-HOLES = 23
+HOLES = hole_count()  # from content/build.json
 CELL = [1, 1, 1, 0.12]
 SOFT = [0.8, 0.86, 0.92, 1]
 

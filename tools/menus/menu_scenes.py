@@ -11,8 +11,11 @@ python3 tools/menus/menu_scenes.py
 """
 import json
 import os
+import sys
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(__file__), "..", ".."))
+sys.path.insert(0, os.path.join(ROOT, "tools"))
+from build_list import hole_count  # noqa: E402
 
 WHITE = [1, 1, 1, 1]
 INK = [0.12, 0.14, 0.18, 1]
@@ -26,7 +29,7 @@ ORANGE = [0.96, 0.55, 0.18, 1]
 GREY = [0.45, 0.5, 0.56, 1]
 RED = [0.86, 0.27, 0.24, 1]
 
-HOLES = 23
+HOLES = hole_count()  # from content/build.json
 PRIVACY_URL = "https://putt.example/privacy"
 WITH_PRIVACY_LINK = True  # the privacy-policy link (poli) on the credits panel
 AVATARS = 6
