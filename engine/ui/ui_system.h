@@ -111,7 +111,6 @@ class UISystem final : public System {
   void pressAt(std::int64_t pointer, glm::vec2 point);
   void releaseAt(std::int64_t pointer, glm::vec2 point);
   void cancel(std::int64_t pointer);
-  void updateHover(Input& input);
 
   Runtime* m_runtime = nullptr;
   std::map<std::int64_t, Press> m_presses;

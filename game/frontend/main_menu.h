@@ -123,8 +123,9 @@ class MainMenu : public engine::Component, public net::ClientListener {
   void OnAvatarChange(int value);
   void EditAvatar();
   void updateScore();
-  // The online lobby's entry. Until online play exists the lobby panel is a placeholder that
-  // says so; its back button sends "LobbyBack".
+  // The online lobby: JoinNetwork connects to the room server (or says on the lobby panel why
+  // it cannot), joins a random room or creates one, and shows the players as they come; the
+  // countdown starts the match once the room is full. The panel's back button sends "LobbyBack".
   void JoinNetwork();
   void CreateGame();
   void SetCustomProperties(std::uint32_t player, const std::string& ball, int position, const std::string& avatar);
