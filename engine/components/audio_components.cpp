@@ -176,11 +176,6 @@ void AudioSource::setVolume(float value) {
   applySettings();
 }
 
-void AudioSource::setMute(bool muted) {
-  mute = muted;
-  applySettings();
-}
-
 void AudioSource::setClip(const std::string& reference) {
   clip = reference;
   if (AudioService* service = currentAudio()) service->audio().setClip(m_source, service->clipFor(m_source, clip));

@@ -39,7 +39,6 @@ class AudioSource : public Component {
   bool isPlaying() const;
   void setVolume(float value);
   void setClip(const std::string& reference);
-  void setMute(bool muted);
   SourceId id() const { return m_source; }
 
   void awake() override;

@@ -112,10 +112,6 @@ void Rigidbody::setAngularDrag(float damping) {
   angularDrag = damping;
   WITH_WORLD(m_body, world.setAngularDamping(m_body, damping));
 }
-void Rigidbody::setMass(float value) {
-  mass = value;
-  if (value > 0.0f) WITH_WORLD(m_body, world.setMass(m_body, value));
-}
 void Rigidbody::setFreezePosition(bool x, bool y, bool z) {
   freezePosition = {x, y, z};
   WITH_WORLD(m_body, world.setFrozenPosition(m_body, axes(freezePosition)));
@@ -146,8 +142,6 @@ void Rigidbody::addForce(glm::vec3 force, ForceMode mode) {
   }
 }
 
-void Rigidbody::addTorque(glm::vec3 torque) { WITH_WORLD(m_body, world.addTorque(m_body, torque)); }
-
 glm::vec3 Rigidbody::position() const {
   PhysicsSystem* system = physics();
   if (!system || !system->world().isValid(m_body)) return transform().position();
@@ -172,10 +166,6 @@ void Rigidbody::setRotation(glm::quat rotation) {
   m_lastWritten = {transform().position(), transform().rotation()};
 }
 
-void Rigidbody::movePosition(glm::vec3 position) {
-  WITH_WORLD(m_body, world.movePose(m_body, Pose{position, world.pose(m_body).rotation}));
-}
-
 void Rigidbody::moveRotation(glm::quat rotation) {
   WITH_WORLD(m_body, world.movePose(m_body, Pose{world.pose(m_body).position, rotation}));
 }
@@ -196,12 +186,6 @@ void Collider::setMaterial(const PhysicMaterial& newMaterial) {
   material = newMaterial;
   if (PhysicsSystem* system = currentPhysics())
     if (system->world().isValid(m_collider)) system->world().setMaterial(m_collider, material);
-}
-
-void Collider::setTrigger(bool trigger) {
-  isTrigger = trigger;
-  if (PhysicsSystem* system = currentPhysics())
-    if (system->world().isValid(m_collider)) system->world().setTrigger(m_collider, trigger);
 }
 
 std::optional<Shape> SphereCollider::shape(glm::vec3 worldScale) const {

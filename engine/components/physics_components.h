@@ -72,20 +72,17 @@ class Rigidbody : public Component {
   void setUseGravity(bool gravity);
   void setDrag(float damping);
   void setAngularDrag(float damping);
-  void setMass(float value);
   void setFreezePosition(bool x, bool y, bool z);
   void setFreezeRotation(bool x, bool y, bool z);
   // Force: over the next step (speed gained = force * step / mass); Acceleration: the same
   // without the mass; Impulse: at once, / mass; VelocityChange: at once.
   void addForce(glm::vec3 force, ForceMode mode = ForceMode::Force);
-  void addTorque(glm::vec3 torque);
   // The stepped pose; setting it teleports the body (and its transform).
   glm::vec3 position() const;
   glm::quat rotation() const;
   void setPosition(glm::vec3 position);
   void setRotation(glm::quat rotation);
   // Moves a kinematic body over the next step.
-  void movePosition(glm::vec3 position);
   void moveRotation(glm::quat rotation);
   void wakeUp() {}
 
@@ -112,7 +109,6 @@ class Collider : public Component {
   const PhysicMaterial& sharedMaterial() const { return material; }
   // Takes effect for the next contacts.
   void setMaterial(const PhysicMaterial& newMaterial);
-  void setTrigger(bool trigger);
   ColliderId id() const { return m_collider; }
 
   void onEnable() override;

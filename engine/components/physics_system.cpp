@@ -113,11 +113,6 @@ Collider* PhysicsSystem::colliderOf(std::uint64_t owner) const {
   return it == m_colliders.end() ? nullptr : it->second.get();
 }
 
-Rigidbody* PhysicsSystem::rigidbodyOf(std::uint64_t owner) const {
-  auto it = m_bodies.find(owner);
-  return it == m_bodies.end() ? nullptr : it->second.get();
-}
-
 // [SECTION] Stepping
 
 void PhysicsSystem::syncBeforeStep() {

@@ -36,7 +36,6 @@ class PhysicsSystem final : public System {
   void addCollider(Collider& collider);
   void removeCollider(Collider& collider);
   Collider* colliderOf(std::uint64_t owner) const;
-  Rigidbody* rigidbodyOf(std::uint64_t owner) const;
 
  private:
   void syncBeforeStep();

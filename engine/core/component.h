@@ -73,8 +73,6 @@ class Component : public Tracked {
   // destroyed. A name the type does not declare is logged and ignored.
   void invoke(std::string_view name, float delaySeconds);
   void invokeRepeating(std::string_view name, float delaySeconds, float repeatSeconds);
-  void invoke(std::function<void()> call, float delaySeconds);
-  void cancelInvoke();
   void cancelInvoke(std::string_view name);
   bool isInvoking(std::string_view name) const;
 

@@ -100,11 +100,6 @@ void Component::setEnabled(bool enabled) {
 void Component::startRoutine(Routine routine) { scene().startRoutine(*this, std::move(routine)); }
 void Component::stopAllRoutines() { scene().stopRoutines(*this); }
 
-void Component::invoke(std::function<void()> call, float delaySeconds) {
-  scene().addDelayedCall(*this, "", std::move(call), delaySeconds, -1.0);
-}
-
-void Component::cancelInvoke() { scene().cancelDelayedCalls(*this, "", true); }
 void Component::cancelInvoke(std::string_view name) {
   scene().cancelDelayedCalls(*this, name, false);
 }

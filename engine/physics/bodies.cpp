@@ -19,19 +19,6 @@ glm::vec3 withoutFrozen(glm::vec3 v, std::uint8_t frozen) {
 
 }  // namespace
 
-void PhysicsWorld::setMass(BodyId id, float mass) {
-  BodyRecord* record = m_impl->body(id);
-  if (!record || !(mass > 0.0f) || record->mass == mass) return;
-  record->mass = mass;
-  const btVector3 velocity = record->rigidBody->getLinearVelocity();
-  const btVector3 spin = record->rigidBody->getAngularVelocity();
-  m_impl->rebuildBody(static_cast<int>(id.index));
-  if (!record->kinematic) {
-    record->rigidBody->setLinearVelocity(velocity);
-    record->rigidBody->setAngularVelocity(spin);
-  }
-}
-
 float PhysicsWorld::mass(BodyId id) const {
   const BodyRecord* record = m_impl->body(id);
   return record ? record->mass : 0.0f;
@@ -67,18 +54,8 @@ void PhysicsWorld::setLinearDamping(BodyId id, float damping) {
   if (BodyRecord* record = m_impl->body(id)) record->linearDamping = std::max(0.0f, damping);
 }
 
-float PhysicsWorld::linearDamping(BodyId id) const {
-  const BodyRecord* record = m_impl->body(id);
-  return record ? record->linearDamping : 0.0f;
-}
-
 void PhysicsWorld::setAngularDamping(BodyId id, float damping) {
   if (BodyRecord* record = m_impl->body(id)) record->angularDamping = std::max(0.0f, damping);
-}
-
-float PhysicsWorld::angularDamping(BodyId id) const {
-  const BodyRecord* record = m_impl->body(id);
-  return record ? record->angularDamping : 0.0f;
 }
 
 void PhysicsWorld::setUseGravity(BodyId id, bool useGravity) {
@@ -86,11 +63,6 @@ void PhysicsWorld::setUseGravity(BodyId id, bool useGravity) {
   if (!record) return;
   record->useGravity = useGravity;
   m_impl->applyGravity(static_cast<int>(id.index));
-}
-
-bool PhysicsWorld::useGravity(BodyId id) const {
-  const BodyRecord* record = m_impl->body(id);
-  return record && record->useGravity;
 }
 
 void PhysicsWorld::setKinematic(BodyId id, bool kinematic) {
@@ -121,11 +93,6 @@ void PhysicsWorld::setFrozenPosition(BodyId id, std::uint8_t axes) {
   m_impl->rebuildBody(static_cast<int>(id.index));
 }
 
-std::uint8_t PhysicsWorld::frozenPosition(BodyId id) const {
-  const BodyRecord* record = m_impl->body(id);
-  return record ? record->frozenPosition : std::uint8_t{AXIS_NONE};
-}
-
 void PhysicsWorld::setFrozenRotation(BodyId id, std::uint8_t axes) {
   BodyRecord* record = m_impl->body(id);
   if (!record) return;
@@ -133,22 +100,8 @@ void PhysicsWorld::setFrozenRotation(BodyId id, std::uint8_t axes) {
   m_impl->rebuildBody(static_cast<int>(id.index));
 }
 
-std::uint8_t PhysicsWorld::frozenRotation(BodyId id) const {
-  const BodyRecord* record = m_impl->body(id);
-  return record ? record->frozenRotation : std::uint8_t{AXIS_NONE};
-}
-
 void PhysicsWorld::setContinuousCollision(BodyId id, bool enabled) {
   if (BodyRecord* record = m_impl->body(id)) record->ccd = enabled;
-}
-
-bool PhysicsWorld::continuousCollision(BodyId id) const {
-  const BodyRecord* record = m_impl->body(id);
-  return record && record->ccd;
-}
-
-void PhysicsWorld::setOwner(BodyId id, std::uint64_t owner) {
-  if (BodyRecord* record = m_impl->body(id)) record->owner = owner;
 }
 
 std::uint64_t PhysicsWorld::owner(BodyId id) const {
@@ -158,11 +111,6 @@ std::uint64_t PhysicsWorld::owner(BodyId id) const {
 
 void PhysicsWorld::setLayer(BodyId id, int layer) {
   if (BodyRecord* record = m_impl->body(id)) record->layer = checkedLayer(layer);
-}
-
-int PhysicsWorld::layer(BodyId id) const {
-  const BodyRecord* record = m_impl->body(id);
-  return record ? record->layer : 0;
 }
 
 void PhysicsWorld::addForce(BodyId id, glm::vec3 force) {

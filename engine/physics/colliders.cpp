@@ -200,11 +200,6 @@ void PhysicsWorld::setEnabled(ColliderId id, bool enabled) {
   refreshCollider(w, slot, wasInBatch);
 }
 
-bool PhysicsWorld::isEnabled(ColliderId id) const {
-  const ColliderRecord* record = m_impl->collider(id);
-  return record && record->enabled;
-}
-
 BodyId PhysicsWorld::bodyOf(ColliderId id) const {
   const ColliderRecord* record = m_impl->collider(id);
   return record ? m_impl->bodyId(record->body) : BodyId{};
@@ -240,11 +235,6 @@ void PhysicsWorld::setTrigger(ColliderId id, bool trigger) {
   refreshCollider(w, slot, wasInBatch);
 }
 
-bool PhysicsWorld::isTrigger(ColliderId id) const {
-  const ColliderRecord* record = m_impl->collider(id);
-  return record && record->trigger;
-}
-
 void PhysicsWorld::setOwner(ColliderId id, std::uint64_t owner) {
   if (ColliderRecord* record = m_impl->collider(id)) record->owner = owner;
 }
@@ -256,11 +246,6 @@ std::uint64_t PhysicsWorld::owner(ColliderId id) const {
 
 void PhysicsWorld::setLayer(ColliderId id, int layer) {
   if (ColliderRecord* record = m_impl->collider(id)) record->layer = checkedLayer(layer);
-}
-
-int PhysicsWorld::layer(ColliderId id) const {
-  const ColliderRecord* record = m_impl->collider(id);
-  return record ? record->layer : 0;
 }
 
 void PhysicsWorld::setColliderPose(ColliderId id, const Pose& pose) {
@@ -281,11 +266,6 @@ void PhysicsWorld::setColliderPose(ColliderId id, const Pose& pose) {
     record->object->setWorldTransform(base * toBt(pose));
     w.world->updateSingleAabb(record->object.get());
   }
-}
-
-Pose PhysicsWorld::colliderPose(ColliderId id) const {
-  const ColliderRecord* record = m_impl->collider(id);
-  return record ? record->pose : Pose{};
 }
 
 }  // namespace engine

@@ -258,31 +258,22 @@ class PhysicsWorld {
   void setEnabled(BodyId body, bool enabled);
   bool isEnabled(BodyId body) const;
 
-  void setMass(BodyId body, float mass);
   float mass(BodyId body) const;
   void setVelocity(BodyId body, glm::vec3 velocity);  // ignored while kinematic
   glm::vec3 velocity(BodyId body) const;              // zero while kinematic
   void setAngularVelocity(BodyId body, glm::vec3 angularVelocity);
   glm::vec3 angularVelocity(BodyId body) const;
   void setLinearDamping(BodyId body, float damping);
-  float linearDamping(BodyId body) const;
   void setAngularDamping(BodyId body, float damping);
-  float angularDamping(BodyId body) const;
   void setUseGravity(BodyId body, bool useGravity);
-  bool useGravity(BodyId body) const;
   // Making a body kinematic drops its velocity; making it dynamic again starts it at rest.
   void setKinematic(BodyId body, bool kinematic);
   bool isKinematic(BodyId body) const;
   void setFrozenPosition(BodyId body, std::uint8_t axes);
-  std::uint8_t frozenPosition(BodyId body) const;
   void setFrozenRotation(BodyId body, std::uint8_t axes);
-  std::uint8_t frozenRotation(BodyId body) const;
   void setContinuousCollision(BodyId body, bool enabled);
-  bool continuousCollision(BodyId body) const;
-  void setOwner(BodyId body, std::uint64_t owner);
   std::uint64_t owner(BodyId body) const;
   void setLayer(BodyId body, int layer);
-  int layer(BodyId body) const;
 
   // Acts over the next step, then is cleared. Ignored on kinematic bodies.
   void addForce(BodyId body, glm::vec3 force);
@@ -317,7 +308,6 @@ class PhysicsWorld {
   void removeCollider(ColliderId collider);
   bool isValid(ColliderId collider) const;
   void setEnabled(ColliderId collider, bool enabled);
-  bool isEnabled(ColliderId collider) const;
   BodyId bodyOf(ColliderId collider) const;
   std::vector<ColliderId> collidersOf(BodyId body) const;
 
@@ -325,17 +315,14 @@ class PhysicsWorld {
   void setMaterial(ColliderId collider, const PhysicMaterial& material);
   PhysicMaterial material(ColliderId collider) const;
   void setTrigger(ColliderId collider, bool trigger);
-  bool isTrigger(ColliderId collider) const;
   void setOwner(ColliderId collider, std::uint64_t owner);
   std::uint64_t owner(ColliderId collider) const;
   void setLayer(ColliderId collider, int layer);
-  int layer(ColliderId collider) const;
   // Body colliders: the pose relative to the body. Static colliders: the world pose; a static
   // box or mesh that is moved leaves the merged mesh (its joints with neighbours are no longer
   // smoothed) and from then on moves cheaply. Moving static colliders push nothing along; for
   // turning obstacles use a kinematic body and movePose.
   void setColliderPose(ColliderId collider, const Pose& pose);
-  Pose colliderPose(ColliderId collider) const;
 
   // ---- stepping and events ----
   // One fixed step of `dt` seconds (dt > 0). The events of the step are kept until the next

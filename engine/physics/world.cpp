@@ -116,18 +116,10 @@ BodyRecord* PhysicsWorld::Impl::body(BodyId id, const std::source_location& wher
   return resolveHandle(bodies, id, "body", where);
 }
 
-const BodyRecord* PhysicsWorld::Impl::body(BodyId id, const std::source_location& where) const {
-  return const_cast<Impl*>(this)->body(id, where);
-}
-
 ColliderRecord* PhysicsWorld::Impl::findCollider(ColliderId id) { return colliders.get(id.slot()); }
 
 ColliderRecord* PhysicsWorld::Impl::collider(ColliderId id, const std::source_location& where) {
   return resolveHandle(colliders, id, "collider", where);
-}
-
-const ColliderRecord* PhysicsWorld::Impl::collider(ColliderId id, const std::source_location& where) const {
-  return const_cast<Impl*>(this)->collider(id, where);
 }
 
 BodyId PhysicsWorld::Impl::bodyId(int slot) const {

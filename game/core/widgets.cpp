@@ -16,11 +16,6 @@ void setText(engine::GameObject* object, const std::string& text) {
   if (engine::Text* label = labelOf(object)) label->text = text;
 }
 
-std::string text(const engine::GameObject* object) {
-  const engine::Text* label = labelOf(object);
-  return label ? label->text : std::string();
-}
-
 void scaleFont(engine::GameObject* object, float factor) {
   if (engine::Text* label = labelOf(object)) label->fontSize *= factor;
 }
@@ -33,11 +28,6 @@ void addClickAction(engine::GameObject* object, std::function<void()> action) {
 void clearClickActions(engine::GameObject* object) {
   if (!object) return;
   if (auto* button = object->getComponent<engine::Button>()) button->onClick.removeAllListeners();
-}
-
-void click(engine::GameObject* object) {
-  if (!object) return;
-  if (auto* button = object->getComponent<engine::Button>()) button->click();
 }
 
 }  // namespace game::widgets

@@ -15,13 +15,11 @@ namespace game::widgets {
 
 // The text of the label on `object` (or the first label among its children).
 void setText(engine::GameObject* object, const std::string& text);
-std::string text(const engine::GameObject* object);
 // Multiplies the font size of the first label on `object` or among its children.
 void scaleFont(engine::GameObject* object, float factor);
 // Click actions that code adds to the button on `object`.
 void addClickAction(engine::GameObject* object, std::function<void()> action);
 void clearClickActions(engine::GameObject* object);
 // Delivers a click to the button on `object`, as a press by the player would.
-void click(engine::GameObject* object);
 
 }  // namespace game::widgets

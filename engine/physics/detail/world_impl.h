@@ -208,12 +208,8 @@ struct PhysicsWorld::Impl {
   physics_detail::ColliderRecord* findCollider(ColliderId id);
   // `where`: the API call given the handle, named in the report of a stale one.
   physics_detail::BodyRecord* body(BodyId id, const std::source_location& where = std::source_location::current());
-  const physics_detail::BodyRecord* body(BodyId id,
-                                         const std::source_location& where = std::source_location::current()) const;
   physics_detail::ColliderRecord* collider(ColliderId id,
                                            const std::source_location& where = std::source_location::current());
-  const physics_detail::ColliderRecord* collider(
-      ColliderId id, const std::source_location& where = std::source_location::current()) const;
   BodyId bodyId(int slot) const;
   ColliderId colliderId(int slot) const;
   bool colliderActive(int slot) const;
