@@ -236,8 +236,8 @@ class AudioSystem {
   struct MusicTrack;
 
   // The source `id` names, reporting a stale handle as given to the call at `where`.
-  Source* find(SourceId id, const std::source_location& where = std::source_location::current());
-  const Source* find(SourceId id, const std::source_location& where = std::source_location::current()) const;
+  Source* find(SourceId id, const char* function = __builtin_FUNCTION());
+  const Source* find(SourceId id, const char* function = __builtin_FUNCTION()) const;
   const Voice* mainVoice(std::uint32_t sourceIndex) const;
   void startVoice(Voice voice);
   void stopVoicesWhere(std::uint32_t sourceIndex, bool mainOnly);

@@ -85,12 +85,12 @@ void AudioSystem::setMuted(bool muted) {
 
 SourceId AudioSystem::createSource() { return SourceId::of(m_sources.add(Source{})); }
 
-AudioSystem::Source* AudioSystem::find(SourceId id, const std::source_location& where) {
-  return resolveHandle(m_sources, id, "sound source", where);
+AudioSystem::Source* AudioSystem::find(SourceId id, const char* function) {
+  return resolveHandle(m_sources, id, "sound source", {"AudioSystem", function});
 }
 
-const AudioSystem::Source* AudioSystem::find(SourceId id, const std::source_location& where) const {
-  return resolveHandle(m_sources, id, "sound source", where);
+const AudioSystem::Source* AudioSystem::find(SourceId id, const char* function) const {
+  return resolveHandle(m_sources, id, "sound source", {"AudioSystem", function});
 }
 
 void AudioSystem::destroySource(SourceId id) {

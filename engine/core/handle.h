@@ -14,7 +14,6 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
 #include <string>
 #include <string_view>
 
@@ -34,34 +33,34 @@ struct Handle {
   auto operator<=>(const Handle&) const = default;
 };
 
-// "engine::PhysicsWorld::setVelocity" from a compiler's full signature of a function.
-inline std::string_view callName(const std::source_location& where) {
-  std::string_view name = where.function_name();
-  if (const auto paren = name.find('('); paren != std::string_view::npos) name = name.substr(0, paren);
-  if (const auto space = name.rfind(' '); space != std::string_view::npos) name = name.substr(space + 1);
-  return name;
-}
+// An API call, as a report names it: "PhysicsWorld::setVelocity". An owner's lookup takes the
+// function's name as a default argument, `const char* function = __builtin_FUNCTION()` (GCC and
+// Clang), which names the API function that made the lookup.
+struct ApiCall {
+  std::string_view owner;  // "PhysicsWorld"
+  std::string_view function;
+  std::string name() const { return std::string(owner) + "::" + std::string(function); }
+};
 
-// Reports a stale handle of `kind` ("body", "mesh") given to the call at `where`.
-inline void reportStaleHandle(std::string_view kind, const std::source_location& where) {
+// Reports a stale handle of `kind` ("body", "mesh") given to `call`.
+inline void reportStaleHandle(std::string_view kind, const ApiCall& call) {
   const std::string what(kind);
-  apiMisuse(std::string(callName(where)) + ": a " + what + " handle was used after its " + what +
+  apiMisuse(call.name() + ": a " + what + " handle was used after its " + what +
             " was destroyed; forget the handle when the " + what + " goes, or ask isValid() first");
 }
 
 // The value `handle` names in `pool`: null for an unset handle, and null with a report
 // (reportStaleHandle) for a stale one.
 template <class T, unsigned BITS, class Tag>
-T* resolveHandle(SlotPool<T, BITS>& pool, Handle<Tag> handle, std::string_view kind, const std::source_location& where) {
+T* resolveHandle(SlotPool<T, BITS>& pool, Handle<Tag> handle, std::string_view kind, const ApiCall& call) {
   T* value = pool.get(handle.slot());
-  if (value == nullptr && handle.isSet()) reportStaleHandle(kind, where);
+  if (value == nullptr && handle.isSet()) reportStaleHandle(kind, call);
   return value;
 }
 
 template <class T, unsigned BITS, class Tag>
-const T* resolveHandle(const SlotPool<T, BITS>& pool, Handle<Tag> handle, std::string_view kind,
-                       const std::source_location& where) {
-  return resolveHandle(const_cast<SlotPool<T, BITS>&>(pool), handle, kind, where);
+const T* resolveHandle(const SlotPool<T, BITS>& pool, Handle<Tag> handle, std::string_view kind, const ApiCall& call) {
+  return resolveHandle(const_cast<SlotPool<T, BITS>&>(pool), handle, kind, call);
 }
 
 }  // namespace engine

@@ -112,14 +112,14 @@ glm::vec3 PhysicsWorld::gravity() const { return m_impl->gravity; }
 
 BodyRecord* PhysicsWorld::Impl::findBody(BodyId id) { return bodies.get(id.slot()); }
 
-BodyRecord* PhysicsWorld::Impl::body(BodyId id, const std::source_location& where) {
-  return resolveHandle(bodies, id, "body", where);
+BodyRecord* PhysicsWorld::Impl::body(BodyId id, const char* function) {
+  return resolveHandle(bodies, id, "body", {"PhysicsWorld", function});
 }
 
 ColliderRecord* PhysicsWorld::Impl::findCollider(ColliderId id) { return colliders.get(id.slot()); }
 
-ColliderRecord* PhysicsWorld::Impl::collider(ColliderId id, const std::source_location& where) {
-  return resolveHandle(colliders, id, "collider", where);
+ColliderRecord* PhysicsWorld::Impl::collider(ColliderId id, const char* function) {
+  return resolveHandle(colliders, id, "collider", {"PhysicsWorld", function});
 }
 
 BodyId PhysicsWorld::Impl::bodyId(int slot) const {

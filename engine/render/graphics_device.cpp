@@ -13,8 +13,8 @@ using detail::GpuTexture;
 namespace {
 
 // A call that belongs between beginFrame and endFrame, made outside them.
-void reportOutsideFrame(const std::source_location& where) {
-  apiMisuse(std::string(callName(where)) + ": called outside beginFrame/endFrame; ignored");
+void reportOutsideFrame(std::string_view function) {
+  apiMisuse(ApiCall{"GraphicsDevice", function}.name() + ": called outside beginFrame/endFrame; ignored");
 }
 
 }  // namespace
@@ -148,7 +148,7 @@ MeshHandle GraphicsDevice::createMesh(const MeshData& mesh) {
 }
 
 void GraphicsDevice::destroyMesh(MeshHandle mesh) {
-  if (resolveHandle(m_impl->meshes, mesh, "mesh", std::source_location::current()) == nullptr) return;
+  if (resolveHandle(m_impl->meshes, mesh, "mesh", {"GraphicsDevice", __func__}) == nullptr) return;
   auto gpu = m_impl->meshes.remove(mesh.slot());
   if (gpu && m_impl->gl() && gpu->vao != 0) {
     glDeleteVertexArrays(1, &gpu->vao);
@@ -200,13 +200,13 @@ TextureHandle GraphicsDevice::loadTexture(const std::string& path, std::string& 
 }
 
 void GraphicsDevice::destroyTexture(TextureHandle texture) {
-  if (resolveHandle(m_impl->textures, texture, "texture", std::source_location::current()) == nullptr) return;
+  if (resolveHandle(m_impl->textures, texture, "texture", {"GraphicsDevice", __func__}) == nullptr) return;
   auto gpu = m_impl->textures.remove(texture.slot());
   if (gpu && m_impl->gl() && gpu->name != 0) glDeleteTextures(1, &gpu->name);
 }
 
 glm::ivec2 GraphicsDevice::textureSize(TextureHandle texture) const {
-  const GpuTexture* gpu = resolveHandle(m_impl->textures, texture, "texture", std::source_location::current());
+  const GpuTexture* gpu = resolveHandle(m_impl->textures, texture, "texture", {"GraphicsDevice", __func__});
   return gpu != nullptr ? gpu->size : glm::ivec2(0);
 }
 
@@ -245,26 +245,26 @@ void GraphicsDevice::setLighting(const Lighting& lighting) { m_impl->lighting = 
 
 void GraphicsDevice::submit(const DrawItem& item) {
   Impl& d = *m_impl;
-  const std::source_location here = std::source_location::current();
+  const ApiCall here{"GraphicsDevice", __func__};
   if (resolveHandle(d.meshes, item.mesh, "mesh", here) == nullptr) return;
   if (item.material.texture.isSet() && resolveHandle(d.textures, item.material.texture, "texture", here) == nullptr) return;
-  if (!d.inFrame) return reportOutsideFrame(here);
+  if (!d.inFrame) return reportOutsideFrame(__func__);
   (item.material.transparent ? d.transparent : d.opaque).push_back(item);
 }
 
 void GraphicsDevice::submitShadow(const BlobShadow& shadow) {
-  if (!m_impl->inFrame) return reportOutsideFrame(std::source_location::current());
+  if (!m_impl->inFrame) return reportOutsideFrame(__func__);
   if (shadow.radius > 0.0f && shadow.opacity > 0.0f) m_impl->shadows.push_back(shadow);
 }
 
 void GraphicsDevice::submitTrail(const Trail& trail) {
-  if (!m_impl->inFrame) return reportOutsideFrame(std::source_location::current());
+  if (!m_impl->inFrame) return reportOutsideFrame(__func__);
   m_impl->buildTrail(trail);
 }
 
 void GraphicsDevice::addPostEffect(const PostEffect& effect) {
   Impl& d = *m_impl;
-  if (!d.inFrame) return reportOutsideFrame(std::source_location::current());
+  if (!d.inFrame) return reportOutsideFrame(__func__);
   if (!d.postPass.knows(effect.shader()) && d.gl()) {
     if (d.reportedShaders.insert(effect.shader()).second) {
       Log::error("unknown post-processing shader \"" + effect.shader() + "\"; the pass is skipped");

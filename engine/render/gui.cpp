@@ -329,7 +329,7 @@ ImDrawList* Gui::drawList() const {
 
 void Gui::drawTexture(TextureHandle texture, const PixelRect& rect, glm::vec4 tint, glm::vec2 uv0, glm::vec2 uv1) {
   ImDrawList* list = drawList();
-  if (list == nullptr || resolveHandle(m_impl->device->textures, texture, "texture", std::source_location::current()) == nullptr)
+  if (list == nullptr || resolveHandle(m_impl->device->textures, texture, "texture", {"Gui", __func__}) == nullptr)
     return;
   const GLuint name = m_impl->device->textureName(texture);
   // Headless: the texture has no GL name; record the handle so the draw data still shows it.

@@ -207,9 +207,8 @@ struct PhysicsWorld::Impl {
   physics_detail::BodyRecord* findBody(BodyId id);
   physics_detail::ColliderRecord* findCollider(ColliderId id);
   // `where`: the API call given the handle, named in the report of a stale one.
-  physics_detail::BodyRecord* body(BodyId id, const std::source_location& where = std::source_location::current());
-  physics_detail::ColliderRecord* collider(ColliderId id,
-                                           const std::source_location& where = std::source_location::current());
+  physics_detail::BodyRecord* body(BodyId id, const char* function = __builtin_FUNCTION());
+  physics_detail::ColliderRecord* collider(ColliderId id, const char* function = __builtin_FUNCTION());
   BodyId bodyId(int slot) const;
   ColliderId colliderId(int slot) const;
   bool colliderActive(int slot) const;
