@@ -66,11 +66,12 @@ void HoleCard::onGameOver(bool victory) {
   RoundCard card = RoundCard::saved();
   card.record(entry);
   card.save();
-  const bool lastHole = sceneIndex == SCENE_LAST_HOLE;
+  const int lastHoleIndex = lastHoleScene(scene().runtime());
+  const bool lastHole = sceneIndex == lastHoleIndex;
   std::string round = roundText(card, lastHole);
   if (lastHole) {
     const std::optional<int> before = RoundCard::bestRound();
-    if (card.keepIfBest(SCENE_FIRST_HOLE, SCENE_LAST_HOLE))
+    if (card.keepIfBest(SCENE_FIRST_HOLE, lastHoleIndex))
       round += before ? "  New best round!" : "  Your first full round!";
     else if (before)
       round += "  Best round: " + againstParPhrase(*before);
