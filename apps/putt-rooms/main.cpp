@@ -12,6 +12,10 @@
 //
 // With --directory it is one of many processes (or workers) sharing a lobby directory; each
 // worker registers as its own address (the --advertise port plus k).
+//
+// --websocket HOST:PORT adds a WebSocket listener for browsers (off by default; worker k on the
+// port plus k), whose pages must come from an --allowed-origin (repeatable; none: pages served
+// from this machine only).
 #include <signal.h>
 #include <string.h>
 
@@ -132,6 +136,13 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(1, 256))
       ->capture_default_str();
   app.add_option("--log", logFile, "also write the log to FILE");
+  app.add_option("--websocket", config.websocket,
+                 "HOST:PORT of a WebSocket listener for browser players, same messages and limits, no TLS "
+                 "(off by default; put a TLS reverse proxy in front for wss://)");
+  app.add_option("--allowed-origin", config.allowedOrigins,
+                 "page origin (https://host[:port]) allowed to connect by WebSocket; repeatable; \"*\" allows every "
+                 "page (default: pages served from this machine only)")
+      ->allow_extra_args(false);
   std::string metrics;
   app.add_option("--metrics", metrics,
                  "HOST:PORT (an IPv4 address or a host name) to serve Prometheus metrics on at /metrics (off by default)");
@@ -145,6 +156,15 @@ int main(int argc, char** argv) {
   if (!parseListen("--listen", listen, config)) return 2;
   // A fixed, predictable stream port next to the listen ports, so that a firewall can let both in.
   if (streamPortOption->count() == 0 && config.port != 0) config.streamPort = config.port + workers;
+  net::ServerConfig webSocketAt;
+  if (!config.websocket.empty()) {
+    if (!parseListen("--websocket", config.websocket, webSocketAt)) return 2;
+    if ((workers > 1 && webSocketAt.port == 0) || webSocketAt.port + workers - 1 > 65535) {
+      std::fprintf(stderr, "putt-rooms: --websocket with --workers %d wants a fixed port with room for %d consecutive ones\n",
+                   workers, workers);
+      return 2;
+    }
+  }
   net::ServerConfig metricsAt;
   if (!metrics.empty() && !parseListen("--metrics", metrics, metricsAt)) return 2;
   if (!logFile.empty()) {
@@ -176,6 +196,8 @@ int main(int argc, char** argv) {
     net::ServerConfig own = config;
     own.port = static_cast<std::uint16_t>(config.port + (config.port != 0 ? k : 0));
     if (config.streamPort > 0) own.streamPort = config.streamPort + k;
+    if (!config.websocket.empty())
+      own.websocket = webSocketAt.host + ":" + std::to_string(webSocketAt.port + (webSocketAt.port != 0 ? k : 0));
     if (!config.advertise.empty() && k > 0) {
       // Worker k is reached on the advertised port plus k, as it listens on the listen port plus k.
       const auto colon = config.advertise.rfind(':');

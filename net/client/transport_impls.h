@@ -7,6 +7,10 @@
 
 namespace net {
 
+// Every protocol message as one binary WebSocket message (transport_websocket.cpp natively,
+// transport_websocket_web.cpp in a browser).
+std::unique_ptr<Transport> makeWebSocketTransport(const TransportOptions& options);
+
 #ifndef __EMSCRIPTEN__
 // ENet connections and the stream port's datagrams on one UDP socket (transport_enet.cpp).
 std::unique_ptr<Transport> makeEnetTransport(const TransportOptions& options);

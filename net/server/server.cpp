@@ -23,6 +23,7 @@
 #include "net/server/datagram_check.h"
 #include "net/server/limits.h"
 #include "net/server/server_impl.h"
+#include "net/server/websocket_listener.h"
 
 namespace net {
 
@@ -100,6 +101,7 @@ void Server::stop() {
 bool Server::running() const { return m_impl->isRunning; }
 bool Server::inUse() const { return m_impl->portTaken; }
 std::uint16_t Server::port() const { return m_impl->boundPort; }
+std::uint16_t Server::webSocketPort() const { return m_impl->websockets ? m_impl->websockets->port : 0; }
 const ServerConfig& Server::config() const { return m_impl->config; }
 
 ServerStats Server::stats() const {
@@ -234,11 +236,13 @@ bool Server::Impl::open(std::string& error) {
     error = std::string("eventfd: ") + std::strerror(errno);
     return false;
   }
+  if (!config.websocket.empty() && !openWebSocket(error)) return false;
   startedAt = Clock::now();
   if (!openDirectory(error)) return false;
   note("putt-rooms: listening on " + config.host + ":" + std::to_string(boundPort) + " (" +
        std::to_string(config.hosts) + " host" + (config.hosts == 1 ? "" : "s") +
-       (streams.fd >= 0 ? ", streams on port " + std::to_string(streams.port) : std::string(", streams over ENet")) + ")");
+       (streams.fd >= 0 ? ", streams on port " + std::to_string(streams.port) : std::string(", streams over ENet")) +
+       (websockets ? ", WebSocket on " + websockets->host + ":" + std::to_string(websockets->port) : std::string()) + ")");
   return true;
 }
 
@@ -247,9 +251,10 @@ bool Server::Impl::open(std::string& error) {
 
 void Server::Impl::run() {
   servicing = this;
-  std::vector<pollfd> fds(slots.size() + 2);
+  std::vector<pollfd> fds(slots.size() + 3);
   for (std::size_t k = 0; k < slots.size(); ++k) fds[k] = {slots[k].host->socket, POLLIN, 0};
   fds[slots.size()] = {wakeFd, POLLIN, 0};
+  fds[slots.size() + 1] = {webSocketPollFd(), POLLIN, 0};
   fds.back() = {streams.fd, POLLIN, 0};  // a negative fd is skipped by poll
 
   while (!stopRequested) {
@@ -274,8 +279,10 @@ void Server::Impl::run() {
       // A quiet host is still serviced every few ms: ENet's pings, resends and timeouts.
       if ((fds[k].revents & POLLIN) != 0 || now - slots[k].lastService >= 5ms) serviceHost(slots[k]);
     }
+    if ((fds[slots.size() + 1].revents & POLLIN) != 0) serviceWebSockets();
     streamsBusy = (fds.back().revents & POLLIN) != 0 && serviceStreamPort() >= 64;
     flushRelays();  // states that came over ENet and went on by datagram
+    flushWebSockets();
     for (auto& slot : slots) {
       if (!slot.dirty) continue;
       enet_host_flush(slot.host);
@@ -287,6 +294,7 @@ void Server::Impl::run() {
       publishDirectoryStats();
       dropSilentConnections();
       expireHeldSeats(now);
+      checkWebSockets();
       for (auto& slot : slots) fitPeerBound(slot, true);
     }
   }
@@ -477,6 +485,7 @@ void Server::Impl::handlePacket(Session& player, ENetPacket* packet, std::uint8_
 void Server::Impl::send(Session& to, const protocol::ServerMessage& message) { sendBytes(to, protocol::encode(message)); }
 
 void Server::Impl::sendBytes(Session& to, const std::vector<std::uint8_t>& bytes) {
+  if (to.websocket != nullptr) return sendWebSocketMessage(to, bytes, true);
   if (to.peer == nullptr) return;  // a kept seat: its player gets the room's state on return
   ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
   if (packet == nullptr) return;
@@ -497,6 +506,7 @@ void Server::Impl::sendBytes(Session& to, const std::vector<std::uint8_t>& bytes
 }
 
 void Server::Impl::forwardStream(Session& to, ENetPacket* packet) {
+  if (to.websocket != nullptr) return sendWebSocketMessage(to, std::span(packet->data, packet->dataLength), false);
   if (to.peer == nullptr) return;
   if (enet_peer_send(to.peer, protocol::CHANNEL_STREAM, packet) != 0) return;
   ++statOut;
@@ -520,10 +530,19 @@ void Server::Impl::forwardStreamCopy(Session& to, std::uint32_t viewId, std::spa
   if (packet->referenceCount == 0) enet_packet_destroy(packet);
 }
 
+void Server::Impl::sendTimeReply(Session& to, const std::vector<std::uint8_t>& bytes) {
+  if (to.websocket != nullptr) return sendWebSocketMessage(to, bytes, false);
+  ENetPacket* reply = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_UNSEQUENCED);
+  if (reply != nullptr && enet_peer_send(to.peer, protocol::CHANNEL_TIME, reply) != 0) enet_packet_destroy(reply);
+  ++statOut;
+  to.slot->dirty = true;
+}
+
 std::string Server::Impl::describe(const Session& player) const {
   std::string text = "player " + std::to_string(player.serial);
   if (!player.nickname.empty()) text += " \"" + player.nickname + "\"";
   if (player.peer != nullptr) text += " at " + peerAddress(player.peer);
+  if (player.websocket != nullptr) text += " at " + describeWebSocket(*player.websocket);
   return text;
 }
 
@@ -532,8 +551,10 @@ void Server::Impl::drop(Session& player, DisconnectCause cause, const std::strin
   ++statDropped;
   ++statDroppedBy[static_cast<std::size_t>(cause)];
   ENetPeer* peer = player.peer;
+  WebSocketConnection* websocket = player.websocket;
   removePlayer(player);
-  enet_peer_disconnect_now(peer, static_cast<std::uint32_t>(cause));
+  if (websocket != nullptr) closeWebSocket(*websocket, cause, reason);
+  else enet_peer_disconnect_now(peer, static_cast<std::uint32_t>(cause));
 }
 
 void Server::Impl::removePlayer(Session& player) {
@@ -543,6 +564,7 @@ void Server::Impl::removePlayer(Session& player) {
     connectionsPerAddress.erase(it);
   if (player.room != nullptr) leaveRoom(player);
   if (player.peer != nullptr) player.peer->data = nullptr;
+  if (player.websocket != nullptr) player.websocket->session = nullptr;
   players.erase(player.serial);
   statPlayers = players.size();
 }
@@ -574,6 +596,7 @@ void Server::Impl::processPendingDrops() {
 
 void Server::Impl::shutdownAll() {
   withdrawFromDirectory();
+  shutdownWebSockets();
   for (auto& [serial, player] : players)
     enet_peer_disconnect(player->peer, static_cast<std::uint32_t>(DisconnectCause::ServerShutdown));
   // Give the disconnects a moment to be acknowledged; peers that do not answer are reset.

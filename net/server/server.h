@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "net/codes.h"
 #include "net/server/relay_latency.h"
@@ -68,6 +69,14 @@ struct ServerConfig {
   // "HOST:PORT" other processes send players to for this process's rooms. Empty: the listen
   // address with the bound port (which must then not be 0.0.0.0).
   std::string advertise;
+  // "HOST:PORT" of a WebSocket listener for browsers (port 0: any free one); empty: none. It
+  // speaks the same messages under the same limits; served without TLS (a reverse proxy adds
+  // it for wss://).
+  std::string websocket;
+  // Page origins ("https://putt.example.org") whose pages may connect by WebSocket; "*" lets
+  // any page in. Empty: pages served from this machine only (localhost, 127.0.0.0/8, [::1]).
+  // Clients that send no Origin (not browsers) are let in either way.
+  std::vector<std::string> allowedOrigins;
 };
 
 struct ServerStats {
@@ -106,6 +115,7 @@ class Server {
   bool running() const;
 
   std::uint16_t port() const;  // the bound port (useful with port 0)
+  std::uint16_t webSocketPort() const;  // the WebSocket listener's bound port; 0 without one
   const ServerConfig& config() const;
   ServerStats stats() const;
   // One line: "rooms 3 players 6 in 360.0/s out 360.0/s dropped 0".

@@ -35,6 +35,15 @@ namespace net {
 struct Room;
 struct Session;
 struct DatagramBatch;
+struct WebSocketConnection;
+struct WebSocketListener;
+struct WebSocketListenerDeleter {
+  void operator()(WebSocketListener* listener) const;
+};
+namespace protocol::ws {
+enum class Opcode : std::uint8_t;
+struct FrameEvent;
+}  // namespace protocol::ws
 
 // The stream port (server_streams.cpp): its socket, the sessions by stream index, and the
 // receive and send batches, allocated once.
@@ -92,6 +101,7 @@ struct StreamLink {
 struct Session {
   std::uint64_t serial = 0;  // unique per connection, for logs
   ENetPeer* peer = nullptr;
+  WebSocketConnection* websocket = nullptr;  // instead of `peer` for a WebSocket player (owned by the listener)
   QueueMeter* meter = nullptr;
   HostSlot* slot = nullptr;
   bool welcomed = false;
@@ -176,6 +186,7 @@ struct Server::Impl {
   void sendBytes(Session& to, const std::vector<std::uint8_t>& bytes);
   void forwardStream(Session& to, ENetPacket* packet);
   void forwardStreamCopy(Session& to, std::uint32_t viewId, std::span<const std::uint8_t> state);
+  void sendTimeReply(Session& to, const std::vector<std::uint8_t>& bytes);  // unsequenced
   void drop(Session& player, DisconnectCause cause, const std::string& reason);
   void removePlayer(Session& player);
   void processPendingDrops();
@@ -198,6 +209,26 @@ struct Server::Impl {
   void queueDatagram(const sockaddr_in& to, std::span<const std::uint8_t> bytes);
   void queueRelay(const sockaddr_in& to, std::span<const std::uint8_t> head, std::span<const std::uint8_t> tail);
   void flushRelays();
+
+  // --- the WebSocket listener (websocket_server.cpp) ---
+  bool openWebSocket(std::string& error);
+  int webSocketPollFd() const;  // -1 without a listener
+  void serviceWebSockets();
+  void acceptWebSockets();
+  bool countConnection(std::uint32_t address);  // false (nothing counted) when the address is at its cap
+  void readWebSocket(WebSocketConnection& connection);
+  void takeWebSocketInput(WebSocketConnection& connection);
+  void onWebSocketFrame(WebSocketConnection& connection, const protocol::ws::FrameEvent& event);
+  void appendWebSocketBytes(WebSocketConnection& connection, std::span<const std::uint8_t> bytes);
+  void appendWebSocketFrame(WebSocketConnection& connection, protocol::ws::Opcode opcode, std::span<const std::uint8_t> payload);
+  void sendWebSocketMessage(Session& to, std::span<const std::uint8_t> message, bool reliable);
+  void writeWebSocket(WebSocketConnection& connection);
+  void flushWebSockets();  // at the end of each round: output written, closed sockets released
+  void refuseWebSocket(WebSocketConnection& connection, int status, const std::string& reason);
+  void closeWebSocket(WebSocketConnection& connection, DisconnectCause cause, const std::string& reason);
+  void webSocketLost(WebSocketConnection& connection);
+  void checkWebSockets();  // once a second: silent players, closings that take too long
+  void shutdownWebSockets();
 
   // --- rooms (server_rooms.cpp) ---
   void onMessage(Session& player, protocol::ClientMessage& message, ENetPacket* packet);
@@ -283,6 +314,7 @@ struct Server::Impl {
   std::unordered_map<std::uint32_t, int> connectionsPerAddress;
   std::size_t cacheBudget = 0;  // roomCacheBudget(config)
   StreamPort streams;
+  std::unique_ptr<WebSocketListener, WebSocketListenerDeleter> websockets;  // null without --websocket
   std::uint64_t viewsEpochs = 0;  // server-wide, so that no two room states share an epoch
   std::mt19937_64 tokenSource{(std::uint64_t{std::random_device{}()} << 32) | std::random_device{}()};
   std::unique_ptr<DirectoryWorker> directory;  // null without --directory

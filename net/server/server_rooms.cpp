@@ -44,12 +44,7 @@ void Server::Impl::onMessage(Session& player, protocol::ClientMessage& message, 
         else if constexpr (std::is_same_v<T, protocol::LoadScene>) onLoadScene(player, m);
         else if constexpr (std::is_same_v<T, protocol::Ping>) {
           // Time replies go unsequenced: a late one is still a valid sample.
-          const auto bytes = protocol::encode(protocol::ServerMessage{protocol::Pong{m.clientTime, serverTime()}});
-          ENetPacket* reply = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_UNSEQUENCED);
-          if (reply != nullptr && enet_peer_send(player.peer, protocol::CHANNEL_TIME, reply) != 0)
-            enet_packet_destroy(reply);
-          ++statOut;
-          player.slot->dirty = true;
+          sendTimeReply(player, protocol::encode(protocol::ServerMessage{protocol::Pong{m.clientTime, serverTime()}}));
         } else if constexpr (std::is_same_v<T, protocol::Stream>) relayStream(player, m.viewId, m.payload, packet);
       },
       message);

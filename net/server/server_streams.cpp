@@ -82,7 +82,7 @@ bool Server::Impl::openStreamPort(const in_addr& listenAddr, std::string& error)
 }
 
 void Server::Impl::giveStreamCredentials(Session& player) {
-  if (streams.fd < 0) return;
+  if (streams.fd < 0 || player.websocket != nullptr) return;  // a WebSocket carries its states itself
   std::uint16_t index = 0;
   if (!streams.freeIndexes.empty()) {
     index = streams.freeIndexes.back();
