@@ -37,8 +37,14 @@ inline bool isHost(const std::string& text) {
   return true;
 }
 
-// "" when `text` is HOST:PORT, else the reason.
-inline std::string checkHostPort(const std::string& text) {
+// "" when `text` is HOST:PORT, or ws://HOST:PORT[/PATH] (a server's WebSocket listener), else
+// the reason.
+inline std::string checkHostPort(const std::string& whole) {
+  std::string text = whole;
+  if (text.rfind("ws://", 0) == 0) {
+    text = text.substr(5);
+    text = text.substr(0, text.find('/'));
+  }
   const auto colon = text.rfind(':');
   if (colon == std::string::npos) return "\"" + text + "\" is not HOST:PORT";
   if (!isHost(text.substr(0, colon))) return "\"" + text.substr(0, colon) + "\" is not a host name or address";

@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
   cli.add_option("--platform", platform, "desktop, android or iphone");
   auto* logOption = cli.add_option("--log", logFile, "Write the engine log to this file");
   cli.add_option("--screenshot-at", screenshots, "SECONDS:FILE, capture the screen then");
-  cli.add_option("--server", options.server, "HOST:PORT of the room server for online play")
+  cli.add_option("--server", options.server, "HOST:PORT (or ws://HOST:PORT, by WebSocket) of the room server for online play")
       ->check(putt_cli::hostPort());
   auto* widthOption = cli.add_option("--width", options.windowWidth, "Window width (default: the size it had last time)")
                           ->check(CLI::PositiveNumber);

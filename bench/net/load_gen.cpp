@@ -7,6 +7,9 @@
 // monotonic clock, sends are spread evenly over the period, and the output is one JSON object
 // with the same fields (histogram of 1 % log buckets from 1 us, per-client rates, counters).
 //
+// --websocket reaches the server's WebSocket listener ("ws://127.0.0.1:PORT") through the client
+// library's WebSocket transport instead of ENet and the stream port.
+//
 // Phases: connect and pair all rooms -> write --ready-file -> wait for SIGUSR1 (or start at
 // once with --autostart) -> send for warmup + measure + 1 s cooldown -> 2 s drain -> print.
 //
@@ -110,6 +113,7 @@ struct Options {
   // generator that never sleeps makes the server's cost per message independent of how many
   // rooms each generator carries (and so comparable across runs with different generators).
   bool spin = false;
+  bool websocket = false;
 };
 
 struct Slot;
@@ -231,6 +235,7 @@ int main(int argc, char** argv) {
     else if (a == "--ready-file") o.readyFile = next();
     else if (a == "--autostart") o.autostart = true;
     else if (a == "--spin") o.spin = true;
+    else if (a == "--websocket") o.websocket = true;
     else if (a == "--concurrency") next();  // accepted for the harness's command line; connects are all in flight at once
     else {
       std::fprintf(stderr, "net_load_gen: unknown option %s\n", a.c_str());
@@ -246,7 +251,7 @@ int main(int argc, char** argv) {
   if (o.ports.empty()) o.ports.push_back(o.port);
   const auto addressOf = [&](std::uint32_t pair, int side) {
     const std::size_t n = o.ports.size();
-    return "127.0.0.1:" + std::to_string(o.ports[(pair + static_cast<std::uint32_t>(side)) % n]);
+    return (o.websocket ? "ws://127.0.0.1:" : "127.0.0.1:") + std::to_string(o.ports[(pair + static_cast<std::uint32_t>(side)) % n]);
   };
   const auto connectStart = Clock::now();
   for (int s = 0; s < nClients; ++s) {

@@ -8,7 +8,7 @@
 #        [--seconds 15] [--steps "25 50 100 ..."] [--payload 44] [--rooms-per-proc 50]
 #        [--refine 3] [--wire-rooms 100|0] [--budget 600] [--out DIR] [--server-args "..."] [--nice N]
 #        [--processes N] [--directory] [--redis-port 6390] [--cores LIST] [--redis-core C]
-#        [--cpu-cap PCT] [--cap-period-us 4000] [--gen-args "..."]
+#        [--cpu-cap PCT] [--cap-period-us 4000] [--gen-args "..."] [--websocket]
 #
 # DIR of --build holds apps/putt-rooms/putt-rooms and bench/net/net_load_gen; --harness is a
 # copy of bench-peers/colyseus (for merge.js). Every process started here is stopped by PID.
@@ -43,6 +43,9 @@
 # count: with N capped processes the generators need only N times what one capped process can
 # take. A step's server CPU in the pass rule is then the busiest process's share of its cap
 # (85 % of the cap passes), and meta.txt adds each group's throttled periods during the step.
+# --websocket measures the WebSocket listener instead (on PORT+600, worker k on PORT+600+k): the
+# generators connect to ws://127.0.0.1:PORT+600 and their states travel as WebSocket messages;
+# the wire pass captures that TCP port (counted by bench/web/ws_wire.py).
 # --gen-args "..." is added to every generator's command line (e.g. "--spin": generators that
 # never sleep, so that the wake-ups of sleeping receivers, which a sender pays on loopback, do
 # not make the servers' CPU depend on how the rooms are spread over generators).
@@ -51,6 +54,7 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 BUILD="" HARNESS="" PORT=5055 SPORT="" WORKERS=1 HOSTS=4 HZ=60 WARMUP=5 SECS=15 PAYLOAD=44 ROOMS_PER_PROC=50 REFINE=3 WIRE_ROOMS=100
 STEPS="25 50 100 200 400 800 1600 3200 6400"
 OUT=/tmp/bench-putt-rooms-$(date +%Y%m%d-%H%M%S)
+WEBSOCKET=0
 BUDGET_S=600 SERVER_ARGS="" NICE=0 PROCS=1 DIRECTORY=0 REDIS_PORT=6390 CORE_LIST="" REDIS_CORE_ARG="" CPU_CAP="" CAP_PERIOD_US=4000 GEN_ARGS=""
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -80,10 +84,17 @@ while [ $# -gt 0 ]; do
     --cpu-cap) CPU_CAP=$2; shift 2 ;;
     --cap-period-us) CAP_PERIOD_US=$2; shift 2 ;;
     --gen-args) GEN_ARGS=$2; shift 2 ;;
+    --websocket) WEBSOCKET=1; shift ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
 done
 [ -n "$SPORT" ] || SPORT=$((PORT + 500))
+WSPORT=$((PORT + 600))
+WS_SERVER_ARGS="" GEN_PORT=$PORT
+if [ "$WEBSOCKET" -eq 1 ]; then
+  [ "$DIRECTORY" -eq 0 ] || { echo "--websocket with one process (or --workers) only" >&2; exit 2; }
+  WS_SERVER_ARGS="--websocket 127.0.0.1:$WSPORT" GEN_PORT=$WSPORT GEN_ARGS="$GEN_ARGS --websocket"
+fi
 [ "$WORKERS" -gt 1 ] && WIRE_ROOMS=0
 [ "$DIRECTORY" -eq 1 ] && WIRE_ROOMS=0 WORKERS=1
 PORT_LIST=$(seq -s, "$PORT" $((PORT + PROCS - 1)))
@@ -215,7 +226,7 @@ start_server() {
   [ "$DIRECTORY" -eq 1 ] && { start_processes "$log"; return $?; }
   # shellcheck disable=SC2086
   ( in_group "${CAP_GROUPS[0]:-}" nice -n "$NICE" taskset -c "$SERVER_CORE_LIST" "$SERVER_BIN" --listen "127.0.0.1:$PORT" --stream-port "$SPORT" --workers "$WORKERS" --hosts "$HOSTS" --max-players 16000 --max-rooms 10000 --max-connections-per-address 0 \
-    $SERVER_ARGS ) > "$log" 2>&1 &
+    $WS_SERVER_ARGS $SERVER_ARGS ) > "$log" 2>&1 &
   SPID=$!; SPIDS=("$SPID"); track "$SPID"
   while [ $i -lt 100 ]; do
     grep -q listening "$log" 2>/dev/null && return 0
@@ -236,7 +247,7 @@ run_load() { # ROOMS DIR [hook] -> CPU_PCT RSS_KB HWM_KB BOT_PROCS
   for ((k = 0; k < procs; k++)); do
     n=$(( rooms / procs + (k < rooms % procs ? 1 : 0) ))
     nice -n "$NICE" taskset -c "${BOT_CORES[$((k % NBOT))]}" "$BOT_BIN" --rooms "$n" --hz "$HZ" --warmup "$WARMUP" --seconds "$SECS" \
-      $( [ "$DIRECTORY" -eq 1 ] && echo "--ports $PORT_LIST" || echo "--port $((PORT + k % WORKERS))" ) --payload "$PAYLOAD" --pair-base "$base" --ready-file "$dir/ready.$k" $GEN_ARGS \
+      $( [ "$DIRECTORY" -eq 1 ] && echo "--ports $PORT_LIST" || echo "--port $((GEN_PORT + k % WORKERS))" ) --payload "$PAYLOAD" --pair-base "$base" --ready-file "$dir/ready.$k" $GEN_ARGS \
       > "$dir/bot.$k.json" 2> "$dir/bot.$k.err" &
     bp+=($!); track "$!"
     base=$((base + n))
@@ -341,7 +352,9 @@ stop_servers
 
 TCPDUMP_PID=""
 wire_hook() {
-  taskset -c "${BOT_CORES[$((NBOT - 1))]}" timeout 10 tcpdump -i lo -nn -s 0 -B 65536 -w "$OUT/wire.pcap" "udp port $PORT or udp port $SPORT" \
+  local filter="udp port $PORT or udp port $SPORT"
+  [ "$WEBSOCKET" -eq 1 ] && filter="tcp port $WSPORT"
+  taskset -c "${BOT_CORES[$((NBOT - 1))]}" timeout 10 tcpdump -i lo -nn -s 0 -B 65536 -w "$OUT/wire.pcap" "$filter" \
     > "$OUT/tcpdump.log" 2>&1 &
   TCPDUMP_PID=$!; track "$TCPDUMP_PID"
   ( sleep 3; kill -INT "$TCPDUMP_PID" 2>/dev/null ) &
@@ -354,8 +367,11 @@ if [ "$WIRE_ROOMS" -gt 0 ] && command -v tcpdump > /dev/null; then
     run_load "$WIRE_ROOMS" "$dir" wire_hook
     stop_servers
     [ -n "$TCPDUMP_PID" ] && stop_pid "$TCPDUMP_PID" 30
-    python3 "$HERE/wire.py" "$OUT/wire.pcap" --port "$PORT" --stream-port "$SPORT" --payload "$PAYLOAD" > "$OUT/wire.json" \
-      && echo "wire ($WIRE_ROOMS rooms): $(cat "$OUT/wire.json")"
+    if [ "$WEBSOCKET" -eq 1 ]; then
+      python3 "$HERE/../web/ws_wire.py" "$OUT/wire.pcap" --port "$WSPORT" --payload "$PAYLOAD" > "$OUT/wire.json"
+    else
+      python3 "$HERE/wire.py" "$OUT/wire.pcap" --port "$PORT" --stream-port "$SPORT" --payload "$PAYLOAD" > "$OUT/wire.json"
+    fi && echo "wire ($WIRE_ROOMS rooms): $(cat "$OUT/wire.json")"
   fi
   SECS=$SECS_SAVED WARMUP=$WARM_SAVED
 fi

@@ -226,10 +226,6 @@ class WebSocketTransport final : public Transport {
       // Still there: next one; gone: the same index holds the next one.
       if (k < m_connections.size() && m_connections[k].id == id) ++k;
     }
-    // Drain the readiness so that a waiting loop does not spin on it.
-    epoll_event events[16];
-    while (epoll_wait(m_epoll, events, 16, 0) == 16) {
-    }
   }
 
   void service(std::vector<Connection>::iterator it, Clock::time_point now, std::chrono::milliseconds timeout) {

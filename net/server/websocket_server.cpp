@@ -122,19 +122,25 @@ int Server::Impl::webSocketPollFd() const { return websockets ? websockets->epol
 
 void Server::Impl::serviceWebSockets() {
   if (!websockets) return;
+  // A full batch of events may leave more ready: read again, a bounded number of times, so
+  // that the ENet hosts and the flush at the end of the round are not starved.
+  constexpr int MAX_BATCHES = 8;
   epoll_event events[MAX_EVENTS];
-  const int count = epoll_wait(websockets->epollFd, events, MAX_EVENTS, 0);
-  for (int k = 0; k < count; ++k) {
-    if (events[k].data.u64 == LISTENER_ID) {
-      acceptWebSockets();
-      continue;
+  for (int batch = 0; batch < MAX_BATCHES; ++batch) {
+    const int count = epoll_wait(websockets->epollFd, events, MAX_EVENTS, 0);
+    for (int k = 0; k < count; ++k) {
+      if (events[k].data.u64 == LISTENER_ID) {
+        acceptWebSockets();
+        continue;
+      }
+      // Connections closed during the round stay until its end, so this finds live objects.
+      WebSocketConnection* connection = websockets->find(events[k].data.u64);
+      if (connection == nullptr) continue;
+      if ((events[k].events & (EPOLLIN | EPOLLHUP | EPOLLERR | EPOLLRDHUP)) != 0) readWebSocket(*connection);
+      if ((events[k].events & EPOLLOUT) != 0) writeWebSocket(*connection);
+      processPendingDrops();
     }
-    // Connections closed during the round stay until its end, so this finds live objects.
-    WebSocketConnection* connection = websockets->find(events[k].data.u64);
-    if (connection == nullptr) continue;
-    if ((events[k].events & (EPOLLIN | EPOLLHUP | EPOLLERR | EPOLLRDHUP)) != 0) readWebSocket(*connection);
-    if ((events[k].events & EPOLLOUT) != 0) writeWebSocket(*connection);
-    processPendingDrops();
+    if (count < MAX_EVENTS) break;
   }
 }
 

@@ -186,6 +186,20 @@ TEST(OnlineMatch, ThreeHolesOverALossyDelayedLinkEndAlikeOnBothClients) {
   EXPECT_GT(relay.dropped(), 0) << "the link did lose datagrams";
 }
 
+// Bob on the game's WebSocket transport (what a browser speaks), Ann on ENet and the stream
+// port: one lobby, one room, one board.
+TEST(OnlineMatch, APlayerOnWebSocketAndOneOnEnetFinishAHoleAlike) {
+  Match match("matchws");
+  ASSERT_TRUE(match.server.ready());
+  match.start(annScript(1, false), BOB_SCRIPT, match.server.webSocketAddress());
+  ASSERT_TRUE(match.ann->wait(300.0)) << "Ann still playing";
+  ASSERT_TRUE(match.bob->wait(60.0)) << "Bob still playing";
+  EXPECT_EQ(match.ann->exitCode(), 0) << readText(match.dir / "ann.out");
+  EXPECT_EQ(match.bob->exitCode(), 0) << readText(match.dir / "bob.out");
+  expectSameHoles(match, 1);
+  EXPECT_EQ(countLines(match.log("bob"), "Player disconnected, Returning home"), 1) << "Ann's leave reached Bob";
+}
+
 // A test process that is killed takes its servers and clients with it.
 // Bob's link is cut for 10 s of the clock in the second hole (at this pace the match moves on
 // by more than a hole meanwhile): Ann sees him away and plays on, Bob's client wins the link

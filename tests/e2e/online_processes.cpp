@@ -103,12 +103,15 @@ bool waitForLine(const std::filesystem::path& file, const std::string& text, dou
 
 RoomServerProcess::RoomServerProcess(const std::filesystem::path& dir, const std::vector<std::string>& options) {
   const auto log = dir / "rooms.txt";
-  std::vector<std::string> arguments{"--listen", "127.0.0.1:0"};
+  std::vector<std::string> arguments{"--listen", "127.0.0.1:0", "--websocket", "127.0.0.1:0"};
   arguments.insert(arguments.end(), options.begin(), options.end());
   m_child = std::make_unique<Child>(roomsBinary(), arguments, log);
   const std::string marker = "listening on 127.0.0.1:";
   if (!waitForLine(log, marker, 10.0)) return;
   const std::string text = readText(log);
+  const std::string webSocketMarker = "WebSocket on 127.0.0.1:";
+  if (const auto at = text.find(webSocketMarker); at != std::string::npos)
+    m_webSocketPort = static_cast<std::uint16_t>(std::stoi(text.substr(at + webSocketMarker.size())));
   m_port = static_cast<std::uint16_t>(std::stoi(text.substr(text.find(marker) + marker.size())));
 }
 

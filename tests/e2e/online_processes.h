@@ -50,10 +50,13 @@ class RoomServerProcess {
   bool ready() const { return m_port != 0; }
   std::string address() const { return "127.0.0.1:" + std::to_string(m_port); }
   std::uint16_t port() const { return m_port; }
+  // Its WebSocket listener, for players on the game's WebSocket transport.
+  std::string webSocketAddress() const { return "ws://127.0.0.1:" + std::to_string(m_webSocketPort); }
 
  private:
   std::unique_ptr<Child> m_child;
   std::uint16_t m_port = 0;
+  std::uint16_t m_webSocketPort = 0;
 };
 
 // Forwards UDP between one client and a server, dropping `loss` of the datagrams each way and

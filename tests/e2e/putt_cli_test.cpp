@@ -79,7 +79,8 @@ TEST(PuttBinary, BadOptionsAreRefusedWithAMessage) {
                           Case{{"--server", "no port"}, "not HOST:PORT"},
                           Case{{"--server", "bad host!:5055"}, "not a host name"},
                           Case{{"--scene", "-3"}, "--scene"},
-                          Case{{"--no-such-option"}, "--no-such-option"}}) {
+                          Case{{"--no-such-option"}, "--no-such-option"},
+                          Case{{"--server", "ws://127.0.0.1/rooms"}, "not HOST:PORT"}}) {
     std::vector<std::string> arguments = {"--headless", "--frames", "1"};
     arguments.insert(arguments.end(), bad.arguments.begin(), bad.arguments.end());
     RunResult run = runProgram(puttBinary(), arguments);
