@@ -92,10 +92,7 @@ class WebSocketTransport final : public Transport {
     auto it = find(connection);
     if (it == m_connections.end()) return;
     if (it->upgraded) {
-      const std::uint16_t code = cause == DisconnectCause::ClientRequest
-                                     ? ws::CLOSE_NORMAL
-                                     : static_cast<std::uint16_t>(ws::CLOSE_CAUSE_BASE + static_cast<std::uint16_t>(cause));
-      queueFrame(*it, ws::Opcode::Close, ws::closePayload(code, ""));
+      queueFrame(*it, ws::Opcode::Close, ws::closePayload(closeCodeFor(cause), ""));
       writeOut(*it);  // best effort: the close frame, if the socket takes it now
     }
     drop(it);
@@ -204,16 +201,6 @@ class WebSocketTransport final : public Transport {
     }
     c.out.erase(c.out.begin(), c.out.begin() + static_cast<std::ptrdiff_t>(sent));
     return true;
-  }
-
-  static DisconnectCause causeOfClose(std::uint16_t code) {
-    if (code >= ws::CLOSE_CAUSE_BASE && code < ws::CLOSE_CAUSE_BASE + DISCONNECT_CAUSE_COUNT + 1)
-      return static_cast<DisconnectCause>(code - ws::CLOSE_CAUSE_BASE);
-    if (code == ws::CLOSE_GOING_AWAY) return DisconnectCause::ServerShutdown;
-    if (code == ws::CLOSE_TOO_BIG) return DisconnectCause::MessageTooLarge;
-    if (code == ws::CLOSE_PROTOCOL_ERROR || code == ws::CLOSE_UNSUPPORTED_DATA || code == ws::CLOSE_INVALID_DATA)
-      return DisconnectCause::MalformedMessage;
-    return DisconnectCause::Timeout;
   }
 
   void readAll() {

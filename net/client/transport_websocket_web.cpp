@@ -71,10 +71,7 @@ class BrowserWebSocketTransport final : public Transport {
   void close(ConnectionId connection, DisconnectCause cause) override {
     auto it = find(connection);
     if (it == m_connections.end()) return;
-    const unsigned short code = cause == DisconnectCause::ClientRequest
-                                    ? ws::CLOSE_NORMAL
-                                    : static_cast<unsigned short>(ws::CLOSE_CAUSE_BASE + static_cast<unsigned short>(cause));
-    emscripten_websocket_close(it->socket, code, "");
+    emscripten_websocket_close(it->socket, closeCodeFor(cause), "");
     emscripten_websocket_delete(it->socket);
     m_connections.erase(it);
     m_events.erase(std::remove_if(m_events.begin(), m_events.end(), [&](const Pending& p) { return p.connection == connection; }),
@@ -151,19 +148,9 @@ class BrowserWebSocketTransport final : public Transport {
         ++k;
         continue;
       }
-      emscripten_websocket_close(c.socket, ws::CLOSE_CAUSE_BASE + static_cast<unsigned short>(DisconnectCause::Timeout), "");
+      emscripten_websocket_close(c.socket, closeCodeFor(DisconnectCause::Timeout), "");
       lost(m_connections.begin() + static_cast<std::ptrdiff_t>(k), DisconnectCause::Timeout);
     }
-  }
-
-  static DisconnectCause causeOfClose(unsigned short code) {
-    if (code >= ws::CLOSE_CAUSE_BASE && code <= ws::CLOSE_CAUSE_BASE + DISCONNECT_CAUSE_COUNT)
-      return static_cast<DisconnectCause>(code - ws::CLOSE_CAUSE_BASE);
-    if (code == ws::CLOSE_GOING_AWAY) return DisconnectCause::ServerShutdown;
-    if (code == ws::CLOSE_TOO_BIG) return DisconnectCause::MessageTooLarge;
-    if (code == ws::CLOSE_PROTOCOL_ERROR || code == ws::CLOSE_UNSUPPORTED_DATA || code == ws::CLOSE_INVALID_DATA)
-      return DisconnectCause::MalformedMessage;
-    return DisconnectCause::Timeout;  // 1006: the link went; a refused upgrade looks the same
   }
 
   static EM_BOOL onOpen(int, const EmscriptenWebSocketOpenEvent* e, void* user) {

@@ -1,9 +1,13 @@
-// "ws://HOST[:PORT][/PATH]" addresses of room servers reached by WebSocket.
+// What the client's WebSocket transports share: "ws://HOST[:PORT][/PATH]" addresses of room
+// servers, and the close codes that carry a disconnect cause either way.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "net/codes.h"
+#include "net/protocol/websocket_frames.h"
 
 namespace net {
 
@@ -36,6 +40,25 @@ inline bool parseWebSocketAddress(const std::string& address, WebSocketAddress& 
   }
   out.hostHeader = authority;
   return true;
+}
+
+// The cause a server's close code gives: its own causes as 4000 + cause (net/PROTOCOL.md), the
+// standard codes as the nearest cause; a link gone without a close (1006) as a timeout.
+inline DisconnectCause causeOfClose(std::uint16_t code) {
+  namespace ws = protocol::ws;
+  if (code >= ws::CLOSE_CAUSE_BASE && code <= ws::CLOSE_CAUSE_BASE + DISCONNECT_CAUSE_COUNT)
+    return static_cast<DisconnectCause>(code - ws::CLOSE_CAUSE_BASE);
+  if (code == ws::CLOSE_GOING_AWAY) return DisconnectCause::ServerShutdown;
+  if (code == ws::CLOSE_TOO_BIG) return DisconnectCause::MessageTooLarge;
+  if (code == ws::CLOSE_PROTOCOL_ERROR || code == ws::CLOSE_UNSUPPORTED_DATA || code == ws::CLOSE_INVALID_DATA)
+    return DisconnectCause::MalformedMessage;
+  return DisconnectCause::Timeout;
+}
+
+// The close code a client sends when it ends a connection for `cause`.
+inline std::uint16_t closeCodeFor(DisconnectCause cause) {
+  if (cause == DisconnectCause::ClientRequest) return protocol::ws::CLOSE_NORMAL;
+  return static_cast<std::uint16_t>(protocol::ws::CLOSE_CAUSE_BASE + static_cast<std::uint16_t>(cause));
 }
 
 }  // namespace net
