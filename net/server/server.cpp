@@ -564,7 +564,7 @@ void Server::Impl::removePlayer(Session& player) {
     connectionsPerAddress.erase(it);
   if (player.room != nullptr) leaveRoom(player);
   if (player.peer != nullptr) player.peer->data = nullptr;
-  if (player.websocket != nullptr) player.websocket->session = nullptr;
+  detachWebSocket(player);
   players.erase(player.serial);
   statPlayers = players.size();
 }

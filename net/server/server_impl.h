@@ -102,6 +102,7 @@ struct Session {
   std::uint64_t serial = 0;  // unique per connection, for logs
   ENetPeer* peer = nullptr;
   WebSocketConnection* websocket = nullptr;  // instead of `peer` for a WebSocket player (owned by the listener)
+  bool linked() const { return peer != nullptr || websocket != nullptr; }  // false for a kept seat
   QueueMeter* meter = nullptr;
   HostSlot* slot = nullptr;
   bool welcomed = false;
@@ -227,8 +228,10 @@ struct Server::Impl {
   void refuseWebSocket(WebSocketConnection& connection, int status, const std::string& reason);
   void closeWebSocket(WebSocketConnection& connection, DisconnectCause cause, const std::string& reason);
   void webSocketLost(WebSocketConnection& connection);
+  void endWebSocketPlayer(Session& player);  // its link went: a kept seat, or it leaves
   void checkWebSockets();  // once a second: silent players, closings that take too long
   void shutdownWebSockets();
+  void detachWebSocket(Session& player);  // the player no longer owns its connection (gone, or a kept seat)
 
   // --- rooms (server_rooms.cpp) ---
   void onMessage(Session& player, protocol::ClientMessage& message, ENetPacket* packet);

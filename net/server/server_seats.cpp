@@ -58,6 +58,7 @@ void Server::Impl::letConnectionGo(Session& player) {
   if (auto it = connectionsPerAddress.find(player.address); it != connectionsPerAddress.end() && --it->second <= 0)
     connectionsPerAddress.erase(it);
   if (player.peer != nullptr) player.peer->data = nullptr;
+  detachWebSocket(player);
   player.peer = nullptr;
   player.slot = nullptr;
   player.meter = nullptr;
@@ -81,7 +82,7 @@ void Server::Impl::holdSeat(Session& player) {
   if (room.masterId != player.id) return;
   std::uint32_t here = 0;
   for (const Session* p : room.players)
-    if (p->peer != nullptr && (here == 0 || p->id < here)) here = p->id;
+    if (p->linked() && (here == 0 || p->id < here)) here = p->id;
   if (here == 0) return;
   room.masterId = here;
   viewsChanged(room);
@@ -117,6 +118,10 @@ void Server::Impl::resumeSeat(Session& player, Session& seat) {
     ENetPeer* old = seat.peer;
     letConnectionGo(seat);
     enet_peer_reset(old);
+  } else if (seat.websocket != nullptr) {
+    WebSocketConnection* old = seat.websocket;
+    letConnectionGo(seat);
+    closeWebSocket(*old, DisconnectCause::ClientRequest, "the seat went to a new connection");
   }
   player.room = &room;
   player.id = seat.id;

@@ -457,10 +457,22 @@ void Server::Impl::closeWebSocket(WebSocketConnection& connection, DisconnectCau
 
 void Server::Impl::webSocketLost(WebSocketConnection& connection) {
   // The other side went without a close frame (or the socket broke): like an ENet peer gone.
-  if (connection.session != nullptr) removePlayer(*connection.session);
+  if (connection.session != nullptr) endWebSocketPlayer(*connection.session);
   connection.state = WebSocketConnection::State::Closing;
   connection.peerClosedWrite = true;
   websockets->toClose.push_back(connection.id);
+}
+
+void Server::Impl::detachWebSocket(Session& player) {
+  if (player.websocket == nullptr) return;
+  player.websocket->session = nullptr;
+  player.websocket = nullptr;
+}
+
+void Server::Impl::endWebSocketPlayer(Session& player) {
+  // A link that went away (no close frame) keeps its seat, as an ENet timeout does.
+  if (keepsSeat(player, 0)) holdSeat(player);
+  else removePlayer(player);
 }
 
 void Server::Impl::checkWebSockets() {
@@ -481,7 +493,7 @@ void Server::Impl::checkWebSockets() {
   for (WebSocketConnection* connection : silent) {
     note("putt-rooms: " + describe(*connection->session) + " timed out");
     ++statDroppedBy[static_cast<std::size_t>(DisconnectCause::Timeout)];
-    removePlayer(*connection->session);
+    endWebSocketPlayer(*connection->session);
     closeWebSocket(*connection, DisconnectCause::Timeout, "no message within the drop timeout");
   }
 }

@@ -111,6 +111,11 @@ class RawSocket {
     }
     return ::testing::AssertionFailure() << "no close frame";
   }
+  // Closes the socket with no close frame.
+  void abandon() {
+    close(m_fd);
+    m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);  // a fresh descriptor for the destructor
+  }
   bool endsStream() {
     std::uint8_t byte = 0;
     for (;;) {
@@ -340,6 +345,31 @@ TEST_F(WebSocketListener, AMessageOverTheSizeLimitInFragmentsIsRefusedAsItGrows)
   for (int i = 0; i < 4; ++i) s.sendFrame(i == 0 ? 0x02 : 0x00, chunk);
   s.sendFrame(0x00, std::vector<std::uint8_t>(200, 7));  // 4200 bytes: over 4096
   EXPECT_TRUE(s.closedWith(ws::CLOSE_TOO_BIG));
+}
+
+TEST_F(WebSocketListener, AWebSocketPlayerWhoseLinkDropsKeepsItsSeat) {
+  RawSocket web(wsPort());
+  ASSERT_EQ(web.upgrade(), 101);
+  web.sendMessage(proto::Hello{proto::PROTOCOL_VERSION, "v1.0", "Web"});
+  web.sendMessage(proto::CreateRoom{"kept", 2, true, true});
+  ws::FrameEvent event;
+  bool joined = false;
+  while (!joined && web.readFrame(event)) {
+    const auto decoded = proto::decodeServerMessage(event.payload);
+    joined = decoded.ok && std::holds_alternative<proto::RoomJoined>(decoded.message);
+  }
+  ASSERT_TRUE(joined);
+  TestClient& desk = inRoom("Desk", "kept");
+  ASSERT_EQ(desk->room()->players.size(), 2u);
+  // The socket goes without a close frame, as when a phone loses its network.
+  web.abandon();
+  ASSERT_TRUE(pumpUntil([&] {
+    const net::Player* p = desk->player(1);
+    return p != nullptr && p->properties.count("away") && net::get<double>(p->properties, "away", 0.0) > 0.0;
+  })) << "the room is told the player is away";
+  pumpFor(0.3);
+  EXPECT_FALSE(desk.recorder.has("playerLeft 1")) << "the seat is kept for the grace period";
+  EXPECT_TRUE(desk->isMasterClient()) << "the room plays on with the player who is here as its master";
 }
 
 // ---- both transports in one room ----
