@@ -12,7 +12,9 @@
 #include "engine/core/registry.h"
 #include "engine/core/runtime.h"
 #include "engine/log/log.h"
+#include "engine/ui/ui.h"
 #include "game/ball/ball_links.h"
+#include "game/ball/course_triggers.h"
 #include "game/ball/game_script.h"
 #include "game/core/game_config.h"
 #include "game/core/hubs.h"
@@ -141,8 +143,15 @@ void BallScript::update() {
   engine::GameObject* aim = m_smoothRotateObject.get();
   if (!aim) return;
   aim->transform().setPosition(getPos());
-  // Turns by the same share of the remaining angle per second at any frame rate (the factor is
-  // 2 x frame time for short frames), so the lagging stroke direction does not depend on it.
+  // While aiming the ball faces its aim at once: the view and the stroke follow the pointer
+  // and the keys without lag. Otherwise it turns by the same share of the remaining angle
+  // per second at any frame rate.
+  if (m_ballMode == BallMode::AIM) {
+    transform().setRotation(aim->transform().rotation());
+    return;
+  }
+  // A rolling ball's pose belongs to the physics.
+  if (const engine::Rigidbody* rigidbody = body(); rigidbody && !rigidbody->isKinematic) return;
   const float factor = 1.0f - std::exp(-2.0f * scene().time().deltaTime());
   transform().setRotation(glm::slerp(transform().rotation(), aim->transform().rotation(), factor));
 }
@@ -154,6 +163,7 @@ void BallScript::lateUpdate() {
     if (playing && timeRunsNormally()) input->setCursorVisible(true);
   }
   if (m_ballMode != BallMode::INIT) updateInputForBall();
+  m_frameStartTime = frameEndOnStepClock();
 }
 
 // [SECTION] Modes
@@ -169,6 +179,16 @@ void BallScript::setMode(BallMode mode) {
 }
 
 void BallScript::updateInputForBall() {
+  // A press belongs to the aim only when it is made there: one held down into the aim (from
+  // a panel, the roll, the fly-in or the pause) starts no swing until it is let go.
+  if (const engine::Input* input = engine::currentInput()) {
+    if (!input->pointerHeld(engine::PointerButton::Primary))
+      m_pressNotOurs = false;
+    else if (!m_fireStart && (m_ballMode != BallMode::AIM || GameConfig::getPaused() || !isNotAiming() || m_won || aimDisabled))
+      m_pressNotOurs = true;
+  }
+  // A swing under the pause is dropped, not fired on resume: the release went to the panel.
+  if (GameConfig::getPaused()) cancelSwing();
   if (GameConfig::getPaused() || m_ballMode == BallMode::WIN) return;
   updateBallMode(scene().time().deltaTime());
 }
@@ -180,8 +200,9 @@ void BallScript::updateBallMode(float dt) {
       handleAim(dt);
       showAimPower();
       break;
-    case BallMode::ACTION: handleAction(dt); break;
-    case BallMode::FALL: handleFall(dt); break;
+    case BallMode::ACTION:  // rolling and falling run on the physics steps (fixedUpdate)
+    case BallMode::FALL:
+      break;
     case BallMode::BIRDS_EYE: handleBirdsEye(dt); break;
     case BallMode::INIT:
     case BallMode::NULL_MODE:
@@ -252,33 +273,98 @@ void BallScript::handleAim(float dt) {
   if (m_keySwing && !keyHeld) {
     m_keySwing = false;
     m_fireStart = false;
-    fireBall(m_currentPower * ballForce);
+    scheduleStroke(frameEndOnStepClock());
     return;
   }
   if (keyHeld) {
+    if (!m_keySwing) startSwing();
     m_keySwing = true;
-    m_fireStart = true;
     changePower(dt);
     return;
   }
 
   // The meter runs for as long as the control was held in this frame, measured to the press
-  // and the release themselves, so one hold gives one power at any frame rate.
+  // and the release themselves, so one hold gives one power at any frame rate. A swing starts
+  // only with a press made in the aim: a press on a panel button (pause) is the panel's.
   const float held = input->pointerHeldSeconds(engine::PointerButton::Primary);
   if (!handheld) {
     if (!input->pointerHeld(engine::PointerButton::Primary)) {
-      if (m_fireStart) {
-        m_fireStart = false;
-        changePower(held);
-        fireBall(m_currentPower * ballForce);
-      }
+      if (m_fireStart) noteRelease();
       return;
     }
-    m_fireStart = true;
+    if (!m_fireStart) {
+      const engine::UISystem* ui = engine::currentUi();
+      if (ui && ui->pointerOverWidget()) m_pressNotOurs = true;
+      if (m_pressNotOurs) return;
+      startSwing();
+    }
   } else if (!m_fireStart) {
     return;
   }
   changePower(handheld ? dt : held);
+}
+
+void BallScript::noteRelease() {
+  const engine::Input* input = engine::currentInput();
+  if (!m_fireStart || !input) return;
+  m_fireStart = false;
+  // The rest of the hold, up to the release, and where in this frame the release came: the
+  // stroke goes in the physics step that holds that moment, whatever the frame rate.
+  const float held = input->pointerHeldSeconds(engine::PointerButton::Primary);
+  changePower(held);
+  const engine::Time& clock = scene().time();
+  const float frame = clock.unscaledDeltaTime();
+  const float share = frame > 0.0f ? std::clamp(held / frame, 0.0f, 1.0f) : 1.0f;
+  scheduleStroke(m_frameStartTime + static_cast<double>(share * frame * clock.timeScale()));
+}
+
+double BallScript::frameEndOnStepClock() const {
+  // The physics steps keep a clock of their own, which a scene load sets apart from the
+  // frames' by up to a step: the last step's time plus the time run past it.
+  return m_lastStepTime + static_cast<double>(scene().time().fixedStepAlpha() * scene().time().fixedDeltaTime());
+}
+
+void BallScript::startSwing() {
+  // Every swing rises from the bottom of the meter.
+  m_fireStart = true;
+  m_currentPower = std::max(m_currentPower, MIN_POWER);
+  m_powerDir = 1.0f;
+}
+
+void BallScript::scheduleStroke(double at) {
+  m_strokeDue = true;
+  m_strokeAt = at;
+}
+
+void BallScript::cancelSwing() {
+  if (!m_fireStart && !m_keySwing && !m_strokeDue) return;
+  m_fireStart = false;
+  m_keySwing = false;
+  m_strokeDue = false;
+  m_currentPower = 0.0f;
+  m_powerDir = 1.0f;
+}
+
+void BallScript::fixedUpdate() {
+  m_lastStepTime = scene().time().time();
+  if (GameConfig::getPaused() || m_ballMode == BallMode::WIN) return;
+  const float step = scene().time().fixedDeltaTime();
+  switch (m_ballMode) {
+    case BallMode::AIM: {
+      const engine::Input* input = engine::currentInput();
+      if (m_fireStart && !m_keySwing && input && !engine::isHandheld(input->platform()) &&
+          !input->pointerHeld(engine::PointerButton::Primary))
+        noteRelease();
+      if (m_strokeDue && scene().time().time() + 1e-6 >= m_strokeAt) {
+        m_strokeDue = false;
+        fireBall(m_currentPower * ballForce);
+      }
+      break;
+    }
+    case BallMode::ACTION: handleAction(step); break;
+    case BallMode::FALL: handleFall(step); break;
+    default: break;
+  }
 }
 
 float BallScript::keyTurnDegrees(const engine::Input& input, float dt) {
@@ -312,14 +398,20 @@ void BallScript::showAimPower() {
 }
 
 void BallScript::changePower(float dt) {
+  // The meter turns back at either end with the rest of the step, so a hold gives the same
+  // power however it is cut into frames.
   m_currentPower += m_powerDir * powerSpeedChange * dt;
-  if (m_currentPower > 1.0f) {
-    m_currentPower = 1.0f;
-    m_powerDir = -1.0f;
-  } else if (m_currentPower < MIN_POWER) {
-    m_currentPower = MIN_POWER;
-    m_powerDir = 1.0f;
+  for (int bounce = 0; bounce < 4 && (m_currentPower > 1.0f || (m_currentPower < MIN_POWER && m_powerDir < 0.0f));
+       ++bounce) {
+    if (m_currentPower > 1.0f) {
+      m_currentPower = 2.0f - m_currentPower;
+      m_powerDir = -1.0f;
+    } else {
+      m_currentPower = 2.0f * MIN_POWER - m_currentPower;
+      m_powerDir = 1.0f;
+    }
   }
+  m_currentPower = std::clamp(m_currentPower, MIN_POWER, 1.0f);
 }
 
 void BallScript::fireBall(float currentForce) {
@@ -345,6 +437,7 @@ void BallScript::fireBall(float currentForce) {
   }
   m_slowDown = false;
   m_rollTime = 0.0f;
+  m_restTime = 0.0f;
   setMode(BallMode::ACTION);
 }
 
@@ -352,25 +445,54 @@ void BallScript::fireBall(float currentForce) {
 
 void BallScript::handleAction(float dt) {
   engine::Rigidbody* rigidbody = body();
-  const float speed = rigidbody ? glm::length(rigidbody->velocity()) : 0.0f;
+  if (VictoryTrigger* cup = cupOpening()) {
+    cup->watch(*this);
+    if (m_won) return;
+  }
+  float speed = rigidbody ? glm::length(rigidbody->velocity()) : 0.0f;
+  // A ball at rest is done with at once, whenever in the roll; a ball on a hill never rests
+  // (it rolls down), so there only the slow test and the time limit stop it.
+  m_restTime = speed < REST_SPEED && !m_onHill ? m_restTime + dt : 0.0f;
+  if (m_restTime >= REST_SECONDS) {
+    stopBall();
+    return;
+  }
   if (m_slowDown && speed < minVelocity) m_stoppedTime += dt;
   if (m_stoppedTime > requiredStoppedTime) {
     stopBall();
     return;
   }
   m_rollTime += dt;
-  if (m_rollTime > m_currentMaxRollTime) {
+  // The roll time of a firm stroke is over early when the ball has already slowed to a crawl.
+  if (m_rollTime > m_currentMaxRollTime || (m_rollTime > minRollTime && speed < CRAWL_SPEED)) {
     if (!m_onHill && rigidbody) {
       rigidbody->setDrag(slowDownDrag);
       rigidbody->setAngularDrag(slowDownAngularDrag);
     }
     m_slowDown = true;
   }
+  // Once slowed, a crawling ball meets the lawn's rolling resistance, a steady braking that
+  // brings it to rest instead of letting it creep on under damping alone. Hills keep their
+  // own roll.
+  if (m_slowDown && !m_onHill && rigidbody && speed > 0.0f && speed < CRAWL_SPEED) {
+    const float kept = std::max(0.0f, speed - CRAWL_BRAKE * dt) / speed;
+    rigidbody->setVelocity(rigidbody->velocity() * kept);
+    rigidbody->setAngularVelocity(rigidbody->angularVelocity() * kept);
+  }
   if (m_rollTime > 2.0f * maxRollTime) stopBall();
+}
+
+VictoryTrigger* BallScript::cupOpening() {
+  if (!m_cupOpening && m_hole) m_cupOpening = engine::Ref<VictoryTrigger>(m_hole->getComponentInChildren<VictoryTrigger>());
+  return m_cupOpening.get();
 }
 
 void BallScript::stopBall() {
   stop();
+  // Held where it came to rest from this physics step on: a frame that runs further steps
+  // before the aim takes over must not let it roll on, or it would rest elsewhere at a
+  // lower frame rate.
+  if (engine::Rigidbody* rigidbody = body(); rigidbody && m_ballMode == BallMode::ACTION) rigidbody->setKinematic(true);
   m_slowDown = false;
   m_currentPower = 0.0f;
   GameScript* controller = m_gameScript.get();
@@ -402,6 +524,7 @@ void BallScript::onCollisionEnter(const engine::Collision& collision) {
   }
   spawnEffect(onWallHitGO);
   playOnce(wallHitAC, impactVolume(collision));
+  ++m_contactSounds;
 }
 
 float BallScript::impactVolume(const engine::Collision& collision) const {
@@ -434,7 +557,9 @@ void BallScript::onCollisionExit(const engine::Collision& collision) {
   if (collision.gameObject->layer() == layers::TRIANGLE && rigidbody &&
       !rigidbody->isKinematic)
     rigidbody->setAngularVelocity(glm::vec3(0.0f));
-  if (collision.gameObject->compareTag("Respawn")) fallout();
+  // Only a rolling ball leaves the course: the put-back lifting a fallen ball off the
+  // out-of-bounds ground ends that contact too, and is no second fall.
+  if (collision.gameObject->compareTag("Respawn") && m_ballMode == BallMode::ACTION) fallout();
 }
 
 void BallScript::changeAngle(glm::vec3 normal) {
@@ -478,18 +603,22 @@ void BallScript::handleFall(float dt) {
 void BallScript::respawn() {
   m_slowDown = false;
   GameScript* controller = m_gameScript.get();
-  if (controller && controller->getNomStrokes() <= 9) controller->onAimMode();
+  // The ball goes back first, so that the aim and the view taken up next start from where it
+  // will be putted, not from where it fell.
   engine::Rigidbody* rigidbody = body();
   if (rigidbody)
     rigidbody->setPosition(m_deafultPos);
   else
     transform().setPosition(m_deafultPos);
+  if (controller && controller->getNomStrokes() <= 9) controller->onAimMode();
   if (engine::GameObject* aim = m_smoothRotateObject.get()) aim->transform().setRotation(m_deafultRot);
   if (!m_won && rigidbody) rigidbody->setKinematic(false);
   if (rigidbody && !rigidbody->isKinematic) {
     rigidbody->setVelocity(glm::vec3(0.0f));
     rigidbody->setAngularVelocity(glm::vec3(0.0f));
   }
+  // Put back to aim, it holds still from this physics step on, as an aimed ball does.
+  if (rigidbody && m_ballMode == BallMode::AIM) rigidbody->setKinematic(true);
   m_currentPower = 0.0f;
   lookAtHole();
   m_fallTime = 0.0f;
@@ -555,10 +684,10 @@ void BallScript::handleIOSGui() {
   const bool held = input->pointerHeld(engine::PointerButton::Primary) &&
                     rect.contains(input->pointerPosition() * renderer->device().pixelsPerPoint());
   if (held) {
-    m_fireStart = true;
+    if (!m_fireStart) startSwing();
   } else if (m_fireStart) {
     m_fireStart = false;
-    fireBall(m_currentPower * ballForce);
+    scheduleStroke(frameEndOnStepClock());
   }
 }
 

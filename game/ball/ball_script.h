@@ -26,6 +26,7 @@ namespace game {
 
 class GameScript;
 class AimCamera;
+class VictoryTrigger;
 
 class BallScript : public engine::Component {
  public:
@@ -99,9 +100,19 @@ class BallScript : public engine::Component {
   // does, and letting go putts.
   static constexpr float KEY_TURN_DEGREES_PER_SECOND = 75.0f;
   bool keySwing() const { return m_keySwing; }
+  // A rolling ball slower than REST_SPEED for REST_SECONDS has stopped (not on a hill); once
+  // slowed down, a ball under CRAWL_SPEED off the hills loses CRAWL_BRAKE units/s every second (the lawn's
+  // rolling resistance), so it comes to rest rather than creeping on.
+  static constexpr float REST_SPEED = 0.03f;
+  static constexpr float REST_SECONDS = 0.2f;
+  static constexpr float CRAWL_SPEED = 1.5f;
+  static constexpr float CRAWL_BRAKE = 1.4f;
+  // Wall and deflector sounds played since the ball was made.
+  int contactSoundsPlayed() const { return m_contactSounds; }
 
   // ---- hooks ----
   void start() override;
+  void fixedUpdate() override;
   void onEnable() override;
   void onDisable() override;
   void update() override;
@@ -121,7 +132,16 @@ class BallScript : public engine::Component {
   void handleFall(float dt);
   void handleBirdsEye(float dt);
   void handleIOSGui();
+  // The held pointer was let go: the last of the hold goes into the power, and the stroke is
+  // due in the physics step that holds the moment of the release.
+  void noteRelease();
+  void scheduleStroke(double scaledTime);
+  void startSwing();
+  double frameEndOnStepClock() const;
+  // Drops a swing in progress (the game was paused under it): no stroke, the meter at 0.
+  void cancelSwing();
   void drawPowerBar();
+  VictoryTrigger* cupOpening();
   void spawnEffect(const engine::TemplateRef& effect);
   void playOnce(const std::string& clip, float volumeScale = 1.0f);
   // The volume of a contact's sound, from how hard the ball met the surface.
@@ -163,6 +183,14 @@ class BallScript : public engine::Component {
   bool m_won = false;
   bool m_slowDown = false;
   bool m_timeUpSubscribed = false;
+  int m_contactSounds = 0;
+  float m_restTime = 0.0f;
+  engine::Ref<VictoryTrigger> m_cupOpening;
+  bool m_pressNotOurs = false;  // the held pointer was pressed outside the aim
+  bool m_strokeDue = false;   // a released swing waits for its physics step
+  double m_strokeAt = 0.0;    // scaled time of that release
+  double m_frameStartTime = 0.0;  // the end of the last frame on the physics steps' clock
+  double m_lastStepTime = 0.0;    // the time of the last physics step
 };
 
 }  // namespace game

@@ -1,6 +1,8 @@
 // The aiming view; see aim_camera.h.
 #include "game/presentation/aim_camera.h"
 
+#include <algorithm>
+
 #include "engine/components/render_components.h"
 #include "engine/core/game_object.h"
 #include "engine/core/registry.h"
@@ -45,6 +47,11 @@ void AimCamera::turnOn() {
     m_cameraRot = camera->rotation();
   }
   m_time = 0.0f;
+  m_flyInTime = rotateTowardsTime;
+  if (m_ballScript && mainCamera()) {
+    const float way = glm::distance(m_cameraPos, cameraPoint());
+    m_flyInTime = std::clamp(way / FLY_IN_SPEED, std::min(MIN_FLY_IN, rotateTowardsTime), rotateTowardsTime);
+  }
   m_on = true;
 }
 
@@ -61,7 +68,7 @@ glm::vec3 AimCamera::targetPoint() const {
 void AimCamera::update() {
   if (!m_on) return;
   const float dt = scene().time().deltaTime();
-  if (m_time < rotateTowardsTime)
+  if (m_time < m_flyInTime)
     rotateTransCam(dt);
   else
     rotateCam(dt);
@@ -72,7 +79,7 @@ void AimCamera::rotateTransCam(float dt) {
   if (!m_ballScript || !camera) return;
   const glm::vec3 c = cameraPoint();
   const glm::vec3 t = targetPoint();
-  const float fraction = m_time / rotateTowardsTime;
+  const float fraction = m_time / m_flyInTime;
   m_time += dt;
   const glm::vec3 position = glm::mix(m_cameraPos, c, fraction);
   const glm::quat look = engine::lookRotation(glm::normalize(t - transform().position()));

@@ -23,7 +23,12 @@ class AimCamera : public engine::Component, public AimView {
   glm::vec3 cameraOffset{4.0f, 4.0f, 0.0f};   // camera place in the ball's rotated frame
   glm::vec3 targetOffset{-2.0f, 2.0f, 0.0f};  // look-at point in the ball's rotated frame
   bool m_on = false;
-  float rotateTowardsTime = 1.0f;  // seconds of fly-in
+  float rotateTowardsTime = 1.0f;  // seconds of fly-in from afar
+  // A fly-in that starts near its end point is shorter: it moves at about FLY_IN_SPEED units a
+  // second (it covers the way in the time the way takes), never under MIN_FLY_IN seconds nor
+  // over rotateTowardsTime, so the next aim after a short roll comes at once.
+  static constexpr float FLY_IN_SPEED = 10.0f;
+  static constexpr float MIN_FLY_IN = 0.3f;
 
   void turnOn();
   void onFindBall(BallScript& script);
@@ -32,7 +37,8 @@ class AimCamera : public engine::Component, public AimView {
   void rotateCam(float dt);
 
   float time() const { return m_time; }
-  bool flyInDone() const override { return m_time >= rotateTowardsTime; }
+  bool flyInDone() const override { return m_time >= m_flyInTime; }
+  float flyInTime() const { return m_flyInTime; }
 
   void onEnable() override;
   void onDisable() override;
@@ -44,6 +50,7 @@ class AimCamera : public engine::Component, public AimView {
   glm::vec3 targetPoint() const;
 
   float m_time = 0.0f;
+  float m_flyInTime = 1.0f;  // this fly-in's length
   glm::vec3 m_cameraPos{0.0f};
   glm::quat m_cameraRot{1.0f, 0.0f, 0.0f, 0.0f};
   engine::Ref<BallScript> m_ballScript;

@@ -3,6 +3,7 @@
     python3 tools/course/holes.py
 """
 
+import math
 import os
 import sys
 
@@ -166,8 +167,11 @@ def hole_9():
     h.green(1.75, 1.0, 2.5, 4.0, cup=(1.75, 0.6)) # z -1..3
     h.border([(-3, -1), (3, -1), (3, 11.5), (-3, 11.5)])
     h.block(0, 4.0, (1.0, 0.35, 9.84), layer="Wall", color="#2f6b2a")
-    h.corner_deflector(-3, 11.5, "tl")
-    h.corner_deflector(3, 11.5, "tr")
+    # The top corners are cut by deflecting boards from wall to wall: a ball played up along
+    # either side wall meets a face across the corner, never a gap narrowing into the corner
+    # that it could wedge in.
+    for x in (-3, 3):
+        h.wall(x, 9.88, math.copysign(1.38, x), 11.5, layer="triangle", color="#e0a030", bounce=0.5)
     h.hill(1.75, 5.5, 2.3, 1.2, 0.12, yaw=180, friction=0.9)
     h.via((-1.75, 10.25), (1.75, 10.25), (1.75, 4.0))
     h.out_of_bounds(0, 5, 30, 30)

@@ -100,21 +100,70 @@ TEST(BallModes, AWonOrPausedBallTakesNoInput) {
   }
 }
 
-TEST(PowerMeter, FromZeroGoingDownTheFirstStepClampsToTheMinimumAndTurnsUpward) {
+TEST(BallModes, ASwingThePauseCameUnderIsDroppedNotFiredOnResume) {
+  // Pressed in the aim, then the game paused (the pause button, or Escape) and the button let
+  // go under the pause panel: resuming, by the panel or by Escape, putts nothing.
+  HoleScene hole;
+  hole.cup({0, 0, 5});
+  hole.aimCamera(0.0f);
+  GameScript& game = hole.game();
+  BallScript& ball = hole.ball({0, 1, 0}, {.gravity = false});
+  hole.run(1);
+  hole.announceBall(ball);
+  BaseGameManager::startGame();
+  ball.m_currentPower = 0.0f;
+  hole.input().pointerButtonDown(engine::PointerButton::Primary);
+  hole.run(10, 1.0f / 60.0f);
+  ASSERT_TRUE(ball.fireHeld());
+  GameConfig::setPaused(true);
+  hole.run(2, 1.0f / 60.0f);
+  hole.input().pointerButtonUp(engine::PointerButton::Primary);
+  hole.run(3, 1.0f / 60.0f);
+  GameConfig::setPaused(false);
+  hole.run(10, 1.0f / 60.0f);
+  EXPECT_EQ(game.getNomStrokes(), 0) << "no stroke was lost";
+  EXPECT_EQ(ball.mode(), BallMode::AIM);
+  EXPECT_FALSE(ball.fireHeld());
+  EXPECT_FLOAT_EQ(ball.currentPower(), 0.0f);
+  // A press still held when the game resumes is the pause's, not a new swing.
+  hole.input().pointerButtonDown(engine::PointerButton::Primary);
+  GameConfig::setPaused(true);
+  hole.run(2, 1.0f / 60.0f);
+  GameConfig::setPaused(false);
+  hole.run(5, 1.0f / 60.0f);
+  EXPECT_FALSE(ball.fireHeld());
+  hole.input().pointerButtonUp(engine::PointerButton::Primary);
+  hole.run(5, 1.0f / 60.0f);
+  EXPECT_EQ(game.getNomStrokes(), 0);
+}
+
+TEST(PowerMeter, TheMeterTurnsBackAtEitherEndWithTheRestOfTheStep) {
   HoleScene hole;
   hole.cup({0, 0, 5});
   BallScript& ball = hole.ball({0, 1, 0}, {.gravity = false});
   hole.run(1);
   ball.m_currentPower = 0.95f;
-  ball.changePower(0.1f);  // over the top: the meter turns downward
-  ASSERT_FLOAT_EQ(ball.currentPower(), 1.0f);
-  ASSERT_EQ(ball.powerDirection(), -1.0f);
-  ball.m_currentPower = 0.0f;  // as after a stop
+  ball.changePower(0.01f);  // 0.1 over the top: back down by 0.05
+  EXPECT_NEAR(ball.currentPower(), 0.95f, 1e-5f);
+  EXPECT_EQ(ball.powerDirection(), -1.0f);
+  ball.m_currentPower = 0.0f;  // as after a stop, still going down
   ball.changePower(1.0f / 60.0f);
-  EXPECT_FLOAT_EQ(ball.currentPower(), 0.001f);
+  EXPECT_NEAR(ball.currentPower(), 0.002f + 10.0f / 60.0f, 1e-5f) << "turned up at the minimum";
   EXPECT_EQ(ball.powerDirection(), 1.0f);
-  ball.changePower(1.0f / 60.0f);
-  EXPECT_NEAR(ball.currentPower(), 0.001f + 10.0f / 60.0f, 1e-5f);
+}
+
+TEST(PowerMeter, OneHoldGivesOnePowerHoweverItIsCutIntoFrames) {
+  for (const int pieces : {1, 3, 7, 40}) {
+    SCOPED_TRACE(std::to_string(pieces) + " pieces");
+    HoleScene hole;
+    hole.cup({0, 0, 5});
+    BallScript& ball = hole.ball({0, 1, 0}, {.gravity = false});
+    hole.run(1);
+    ball.m_currentPower = 0.001f;
+    for (int i = 0; i < pieces; ++i) ball.changePower(0.137f / static_cast<float>(pieces));
+    EXPECT_NEAR(ball.currentPower(), 2.0f - (0.001f + 1.37f), 1e-4f) << "over the top and back";
+    EXPECT_EQ(ball.powerDirection(), -1.0f);
+  }
 }
 
 TEST(PowerMeter, AHeldButtonSwingsTheMeterAcrossTheRangeInSixPassesAtSixtyFps) {
@@ -135,12 +184,12 @@ TEST(PowerMeter, AHeldButtonSwingsTheMeterAcrossTheRangeInSixPassesAtSixtyFps) {
   EXPECT_LT(ball.currentPower(), 1.0f);
   EXPECT_EQ(ball.powerDirection(), 1.0f);
   hole.run(1, dt);
-  EXPECT_FLOAT_EQ(ball.currentPower(), 1.0f) << "the top after six passes";
+  EXPECT_NEAR(ball.currentPower(), 1.0f, 0.002f) << "the top after six passes";
   EXPECT_EQ(ball.powerDirection(), -1.0f);
   hole.run(5, dt);
-  EXPECT_GT(ball.currentPower(), 0.001f);
+  EXPECT_GT(ball.currentPower(), 0.01f);
   hole.run(1, dt);
-  EXPECT_FLOAT_EQ(ball.currentPower(), 0.001f) << "and back in six more";
+  EXPECT_NEAR(ball.currentPower(), 0.001f, 0.003f) << "and back in six more";
   EXPECT_EQ(ball.powerDirection(), 1.0f);
   EXPECT_TRUE(ball.fireHeld());
   EXPECT_EQ(ball.mode(), BallMode::AIM) << "held, not fired";
@@ -269,7 +318,8 @@ TEST(Stroke, GivesForceTimesStepOverMassAndSetsUpTheRoll) {
 }
 
 // The roll rules, with the ball's speed set before every frame (no gravity, no contacts):
-// maxRollTime 1, minRollTime 0.5 and power 0.5 give a roll time of 0.5 s; frames of 0.125 s.
+// maxRollTime 1, minRollTime 0.5 and power 0.5 give a roll time of 0.5 s; frames of 0.12 s,
+// six physics steps each (the roll runs on the physics steps).
 struct RollCase {
   const char* name;
   bool onHill;
@@ -281,12 +331,12 @@ struct RollCase {
 TEST(Rolling, SlowsAfterTheRollTimeAndStopsBySlowTimeOrTwiceTheLongestRoll) {
   const RollCase cases[] = {
       {"never slow: stops after 2 x maxRollTime", false, {}, false, 17},
-      {"two slow spells of 0.125 s add up past 0.15 s", false, {7, 10}, false, 10},
-      {"slow from the start: not before the roll time", false, {}, true, 7},
-      {"on a hill, slow: the stop test still runs", true, {}, true, 7},
+      {"two slow spells of 0.12 s add up past 0.15 s", false, {7, 10}, false, 10},
+      {"slow from the start: not before the roll time", false, {}, true, 6},
+      {"on a hill, slow: the stop test still runs", true, {}, true, 6},
       {"on a hill, never slow: still stops at the limit", true, {}, false, 17},
   };
-  constexpr float DT = 0.125f;
+  constexpr float DT = 0.12f;
   for (const RollCase& c : cases) {
     SCOPED_TRACE(c.name);
     HoleScene hole;

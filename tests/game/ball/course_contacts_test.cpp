@@ -210,6 +210,57 @@ TEST(Water, AFallPutsTheBallBackWhereTheStrokeWasPlayedAtRestWithoutCostingAStro
   EXPECT_EQ(hole.game->m_state, State::PLAY);
 }
 
+TEST(Water, TheBallGoesBackWhereItsLastStrokeWasPlayedNotToTheTeeAndAimsAtTheCup) {
+  WaterHole hole;
+  // The last stroke is played from off the tee, to one side.
+  const glm::vec3 played{1.5f, 0.1f, 1.0f};
+  bodyOf(*hole.ball).setPosition(played);
+  hole.hole.runtime.frame(STEP);
+  hole.ball->lookAtHole();
+  hole.hole.runtime.frame(STEP);
+  hole.strokeIntoWater();
+  ASSERT_TRUE(hole.sawFall);
+  ASSERT_EQ(hole.ball->mode(), BallMode::AIM);
+  EXPECT_NEAR(glm::distance(hole.ball->getPos(), played), 0.0f, 1e-3f) << "where it was played, not the tee";
+  hole.hole.runtime.frame(STEP);
+  const glm::vec3 cup{0, 0, 20};
+  const glm::vec3 toCup = glm::normalize(glm::vec3(cup.x - played.x, 0.0f, cup.z - played.z));
+  const glm::vec3 aim = hole.ball->aimObject()->transform().rotation() * glm::vec3(0, 0, 1);
+  const glm::vec3 facing = hole.ball->transform().rotation() * glm::vec3(0, 0, 1);
+  EXPECT_GT(glm::dot(aim, toCup), 0.9999f) << "the aim is on the cup";
+  EXPECT_GT(glm::dot(facing, toCup), 0.9999f) << "and so is the ball, which the next stroke follows";
+}
+
+TEST(OutOfBounds, PuttingBackABallThatCameToLieOnTheOutOfBoundsGroundIsNoSecondFall) {
+  // The ball rolls into the water over out-of-bounds ground and lies on it while it falls;
+  // the put-back lifts it off that ground.
+  HoleScene hole;
+  hole.box("Ground", {0, -0.1f, -3}, {4, 0.2f, 6}, "Ground");
+  engine::GameObject& outside = hole.box("Outside", {0, -0.1f, 5}, {4, 0.2f, 10}, "Ground");
+  outside.setTag("Respawn");
+  hole.triggerWith<WaterTrigger>("Water", {0, 0.5f, 2}, {4, 1, 1});
+  hole.cup({0, 0, 20});
+  GameScript& game = hole.game();
+  BallScript& ball = hole.ball({0, 0.1f, -1}, {.configure = [](BallScript& b) { b.fallTime = 0.5f; }});
+  hole.run(10);
+  hole.announceBall(ball);
+  BaseGameManager::startGame();
+  engine::LogCapture log;
+  ball.m_currentPower = 0.5f;
+  ball.fireBall(3.0f / STEP);
+  bool fell = false;
+  for (int i = 0; i < 200; ++i) {
+    hole.runtime.frame(STEP);
+    fell = fell || ball.mode() == BallMode::FALL;
+  }
+  ASSERT_TRUE(fell);
+  EXPECT_EQ(log.count("EnterWater"), 1) << "one fall, one splash";
+  EXPECT_EQ(hole.recorder->holeStateCount("WATER_HAZARD"), 1);
+  EXPECT_EQ(ball.mode(), BallMode::AIM);
+  EXPECT_NEAR(glm::distance(ball.getPos(), glm::vec3(0, 0.1f, -1)), 0.0f, 1e-2f);
+  EXPECT_EQ(game.getNomStrokes(), 1);
+}
+
 TEST(Water, AWaterTriggerOlderThanTheBallStillCatchesIt) {
   // The match flow manager places the ball in its own first frame, which may come after the
   // water's: the water must not stay inert for the whole hole.

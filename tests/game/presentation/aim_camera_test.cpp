@@ -7,16 +7,16 @@
 namespace game::test {
 namespace {
 
-constexpr glm::vec3 START{0, 5, -8};
+constexpr glm::vec3 START{0, 5, -12};  // far enough that the fly-in takes its whole time
 constexpr glm::vec3 BALL{0, 0.5f, 0};
 // With the ball facing +z (the cup straight ahead) and the default offsets:
 constexpr glm::vec3 CAMERA_POINT = BALL + glm::vec3(4, 4, 0);
 constexpr glm::vec3 TARGET_POINT = BALL + glm::vec3(-2, 2, 0);
 
 struct AimHole {
-  explicit AimHole(float rotateTowardsTime, bool announce = true) {
+  explicit AimHole(float rotateTowardsTime, bool announce = true, glm::vec3 start = START) {
     hole.cup({0, 0, 10});
-    camera = &hole.aimCamera(rotateTowardsTime, START);
+    camera = &hole.aimCamera(rotateTowardsTime, start);
     ball = &hole.ball(BALL, {.gravity = false});
     hole.run(1);
     if (announce) hole.announceBall(*ball);
@@ -29,6 +29,28 @@ struct AimHole {
 };
 
 float distance(glm::vec3 a, glm::vec3 b) { return glm::length(a - b); }
+
+TEST(AimCamera, AFlyInFromNearbyIsShorterButNeverUnderItsMinimum) {
+  const struct {
+    glm::vec3 start;
+    float seconds;
+  } cases[] = {
+      {CAMERA_POINT + glm::vec3(0, 0, -5), 5.0f / AimCamera::FLY_IN_SPEED},
+      {CAMERA_POINT + glm::vec3(0.5f, 0, 0), AimCamera::MIN_FLY_IN},
+      {START, 1.0f},
+  };
+  for (const auto& c : cases) {
+    AimHole aim(1.0f, true, c.start);
+    BaseGameManager::startGame();
+    EXPECT_NEAR(aim.camera->flyInTime(), c.seconds, 1e-4f);
+    int frames = 0;
+    while (!aim.ball->isNotAiming() && frames < 200) {
+      aim.hole.runtime.frame(0.01f);
+      ++frames;
+    }
+    EXPECT_NEAR(static_cast<float>(frames) * 0.01f, c.seconds, 0.0101f) << "aiming once the fly-in is over";
+  }
+}
 
 TEST(AimCamera, FliesInOverRotateTowardsTimeAndAttachesOnTheFrameAfter) {
   AimHole aim(1.0f);
