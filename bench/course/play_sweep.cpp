@@ -40,6 +40,7 @@
 #include "engine/log/log.h"
 #include "engine/store/store.h"
 #include "game/ball/ball_script.h"
+#include "game/game_layers.h"
 #include "game/online/network_manager.h"
 #include "game/presentation/aim_camera.h"
 #include "game/presentation/mode_cameras.h"
@@ -60,7 +61,7 @@ class ContactProbe : public engine::Component {
   struct Contact {
     std::string layer;
     float speed;
-    int soundsBefore;
+    bool heard;  // the ball played a contact sound for it
     int physicsStep;
   };
   std::vector<Contact> contacts;
@@ -72,17 +73,21 @@ class ContactProbe : public engine::Component {
  private:
   void note(const engine::Collision& collision) {
     if (!collision.gameObject) return;
+    const auto* ball = getComponent<game::BallScript>();
+    const int sounds = ball ? ball->contactSoundsPlayed() : 0;
+    const bool heard = sounds > m_soundsAtLastContact;
+    m_soundsAtLastContact = sounds;
     const std::string layer(engine::layerName(collision.gameObject->layer()));
-    if (layer == "Ground" || layer == "Trigger" || layer == "Water") return;
+    if (layer == "Trigger" || layer == "Water") return;
     glm::vec3 normal(0.0f);
     for (const auto& point : collision.contacts) normal += point.normal;
     if (glm::length(normal) < 1e-6f) return;
     normal = glm::normalize(normal);
     if (std::abs(normal.y) > 0.7f) return;  // a floor or a ramp, not a wall
     const float speed = std::abs(glm::dot(collision.relativeVelocity, normal));
-    const auto* ball = getComponent<game::BallScript>();
-    if (speed >= HEARD_SPEED) contacts.push_back({layer, speed, ball ? ball->contactSoundsPlayed() : 0, step});
+    if (speed >= HEARD_SPEED) contacts.push_back({layer, speed, heard, step});
   }
+  int m_soundsAtLastContact = 0;
 };
 
 struct Stroke {
@@ -90,7 +95,8 @@ struct Stroke {
   int fps = 0;
   std::string kind;
   double release = 0.0;
-  double nextAim = -1.0;   // when the player could aim again; -1: never (cup or end)
+  double nextAim = -1.0;   // when the player could swing again (the view flown in); -1: never
+  double aimBack = -1.0;   // when the aim took the pointer and keys again (the ball at rest)
   float launchSpeed = 0.0f;
   float longestStill = 0.0f;  // seconds still in ACTION before the aim came
   bool restedOffLawn = false;
@@ -176,13 +182,13 @@ bool wallBetween(glm::vec3 ball, glm::vec3 camera) {
 }
 
 bool onLawn(glm::vec3 ball) {
-  const auto hit = engine::Physics::raycast(ball, {0, -1, 0}, 0.6f, engine::layerMask({"Ground"}));
+  const auto hit = engine::Physics::raycast(ball, {0, -1, 0}, 0.6f, game::GAME_LAYERS.layerMask({"Ground"}));
   return hit.has_value();
 }
 
 // Two walls within a few centimetres of the ball's surface, more than 60 degrees apart.
 bool inCorner(glm::vec3 ball) {
-  const std::uint32_t walls = engine::layerMask({"Wall", "PaperMache", "triangle"});
+  const std::uint32_t walls = game::GAME_LAYERS.layerMask({"Wall", "PaperMache", "triangle"});
   std::vector<glm::vec3> normals;
   for (int i = 0; i < 16; ++i) {
     const float a = glm::radians(22.5f * static_cast<float>(i));
@@ -249,6 +255,9 @@ Run play(const std::filesystem::path& content, int hole, int fps, const std::str
       run.strokeList.back().launchSpeed = std::max(run.strokeList.back().launchSpeed, speed);
       launchWatch -= dt;
     }
+    if (mode == game::BallMode::AIM && lastMode != game::BallMode::AIM && !run.strokeList.empty() &&
+        run.strokeList.back().aimBack < 0.0)
+      run.strokeList.back().aimBack = now;
     if (mode == game::BallMode::ACTION) {
       still = speed < STILL_SPEED ? still + dt : 0.0f;
       run.strokeList.back().longestStill = std::max(run.strokeList.back().longestStill, still);
@@ -303,17 +312,13 @@ Run play(const std::filesystem::path& content, int hole, int fps, const std::str
     }
   }
   if (probe) {
-    for (std::size_t i = 0; i < probe->contacts.size(); ++i) {
-      const auto& contact = probe->contacts[i];
-      const int soundsAfter = i + 1 < probe->contacts.size() ? probe->contacts[i + 1].soundsBefore
-                                                             : ball->contactSoundsPlayed();
+    for (const auto& contact : probe->contacts) {
       ++run.contacts;
-      if (soundsAfter <= contact.soundsBefore) {
-        ++run.silentContacts;
-        char text[96];
-        std::snprintf(text, sizeof text, "%s %.2f m/s", contact.layer.c_str(), static_cast<double>(contact.speed));
-        run.silent.emplace_back(text);
-      }
+      if (contact.heard) continue;
+      ++run.silentContacts;
+      char text[96];
+      std::snprintf(text, sizeof text, "%s %.2f m/s", contact.layer.c_str(), static_cast<double>(contact.speed));
+      run.silent.emplace_back(text);
     }
   }
   run.strokes = static_cast<int>(run.strokeList.size());
@@ -351,6 +356,7 @@ struct Totals {
   int offLawn = 0, corner = 0, stillOverHalf = 0;
   float longestStill = 0.0f;
   std::vector<double> releaseToAim;
+  std::vector<double> releaseToTurn;
   std::map<std::string, int> silentByLayer;
   std::vector<std::string> notHoled;
 
@@ -372,6 +378,7 @@ struct Totals {
     for (const auto& s : run.silent) ++silentByLayer[s.substr(0, s.find(' '))];
     for (const Stroke& stroke : run.strokeList) {
       if (stroke.nextAim > 0.0) releaseToAim.push_back(stroke.nextAim - stroke.release);
+      if (stroke.nextAim > 0.0 && stroke.aimBack > 0.0) releaseToTurn.push_back(stroke.aimBack - stroke.release);
       offLawn += stroke.restedOffLawn;
       corner += stroke.restedInCorner;
       longestStill = std::max(longestStill, stroke.longestStill);
@@ -386,6 +393,7 @@ struct Totals {
                 static_cast<double>(minCamera), nearFrames, playFrames, static_cast<double>(CAMERA_MIN_DISTANCE),
                 blockedFrames, static_cast<double>(maxTurn), fastTurnFrames, static_cast<double>(TURN_LIMIT));
     std::printf("  aims: %d; ball out of view in %d; cup in view in %d\n", aims, hidden, cupShown);
+    std::printf("  release to the aim taking the pointer again: median %.2f s\n", median(releaseToTurn));
     std::printf("  release to next aim: median %.2f s over %zu strokes (max %.2f); longest still spell before "
                 "the aim %.2f s (%d over 0.5 s); rests off the lawn %d, in a corner %d\n",
                 median(releaseToAim), releaseToAim.size(),

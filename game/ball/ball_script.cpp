@@ -3,10 +3,13 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
+#include <vector>
 #include <cmath>
 
 #include "engine/components/audio_components.h"
 #include "engine/components/input_system.h"
+#include "engine/components/physics_components.h"
 #include "engine/components/render_components.h"
 #include "engine/components/render_system.h"
 #include "engine/core/registry.h"
@@ -64,12 +67,38 @@ glm::vec3 BallScript::getHolePos() const {
   return {cup.x, ball.y, cup.z};
 }
 
+glm::vec3 BallScript::aimPoint() const {
+  // Where a wall stands between the ball and the cup (a dog-leg, a U-turn), the aim goes along
+  // the hole's route instead: to the furthest of its points in sight, at the ball's height.
+  const glm::vec3 ball = getPos();
+  const glm::vec3 cup = getHolePos();
+  std::vector<glm::vec3> route;
+  for (int i = 0;; ++i) {
+    const engine::GameObject* point = scene().findByPath("Course/Route/Point " + std::to_string(i));
+    if (!point) break;
+    route.push_back(point->transform().position());
+  }
+  if (route.empty()) return cup;
+  const std::uint32_t walls = engine::layerBit(layers::WALL) | engine::layerBit(layers::PAPER_MACHE) | engine::layerBit(layers::TRIANGLE);
+  auto inSight = [&](glm::vec3 target) {
+    const glm::vec3 to = target - ball;
+    const float distance = glm::length(to);
+    return distance < 1e-4f || !engine::Physics::raycast(ball, to / distance, distance, walls);
+  };
+  if (inSight(cup)) return cup;
+  for (auto point = route.rbegin(); point != route.rend(); ++point) {
+    const glm::vec3 target(point->x, ball.y, point->z);
+    if (glm::distance(target, ball) > 0.3f && inSight(target)) return target;
+  }
+  return cup;
+}
+
 void BallScript::lookAtHole() {
   if (engine::GameObject* aim = m_smoothRotateObject.get()) {
     // The aim object follows the ball only once a frame; a ball just put back (respawn) must
     // aim from where it now is, not from where it fell.
     aim->transform().setPosition(getPos());
-    const glm::vec3 direction = getHolePos() - aim->transform().position();
+    const glm::vec3 direction = aimPoint() - aim->transform().position();
     if (glm::length(direction) > 1e-5f) aim->transform().setRotation(engine::lookRotation(direction));
   }
 }
@@ -234,37 +263,24 @@ void BallScript::handleOnTee(float /*dt*/) {
 }
 
 void BallScript::handleAim(float dt) {
+  engine::Input* input = engine::currentInput();
   if (!isNotAiming()) {
     enableTrail(false);
+    // The aim follows the pointer and the keys while the view still flies in; the swing waits.
+    if (input && !m_won && !aimDisabled) turnAim(*input, dt);
     return;
   }
   if (m_won || aimDisabled) return;
-  engine::Input* input = engine::currentInput();
   if (!input) return;
   if (input->keyWentDown(engine::Key::Tab)) setMode(BallMode::BIRDS_EYE);
-
-  engine::GameObject* aim = m_smoothRotateObject.get();
-  if (aim) {
-    const float yaw = engine::eulerFromQuat(aim->transform().rotation()).y;
-    aim->transform().setRotation(engine::quatFromEuler({0.0f, yaw, 0.0f}));
-  }
+  turnAim(*input, dt);
   enableTrail(true);
 
-  float turn = input->getAxis("Mouse X");
-  const bool handheld = engine::isHandheld(input->platform());
-  if (handheld) {
-    turn = 0.0f;
-    // A finger turns the aim as far as the same movement of the mouse would: its movement in
-    // pixels is scaled like the pointer axis, so one rotateSpeed suits both.
-    if (input->touchCount() > 0 && !m_fireStart &&
-        input->touch(0).phase == engine::TouchPhase::Moved)
-      turn = input->touch(0).deltaPosition.x * engine::Input::MOUSE_AXIS_PER_PIXEL;
-  }
-  float degrees = turn * rotateSpeed + keyTurnDegrees(*input, dt);
-  if (m_invertedX == 1) degrees = -degrees;
-  if (aim) aim->transform().setRotation(aim->transform().rotation() * engine::quatFromEuler({0.0f, degrees, 0.0f}));
-
-  if (engine::Rigidbody* rigidbody = body()) rigidbody->setKinematic(true);
+  // The ball holds still while aiming, once it has landed (a ball put back from above
+  // drops onto its spot first).
+  if (engine::Rigidbody* rigidbody = body();
+      rigidbody && (rigidbody->isKinematic || glm::length(rigidbody->velocity()) < LANDED_SPEED))
+    rigidbody->setKinematic(true);
 
   // The swing by keys or pad: it starts on a press made in the aim (a press a panel button
   // took is not one) and the putt goes when the button is let go.
@@ -287,6 +303,7 @@ void BallScript::handleAim(float dt) {
   // and the release themselves, so one hold gives one power at any frame rate. A swing starts
   // only with a press made in the aim: a press on a panel button (pause) is the panel's.
   const float held = input->pointerHeldSeconds(engine::PointerButton::Primary);
+  const bool handheld = engine::isHandheld(input->platform());
   if (!handheld) {
     if (!input->pointerHeld(engine::PointerButton::Primary)) {
       if (m_fireStart) noteRelease();
@@ -365,6 +382,24 @@ void BallScript::fixedUpdate() {
     case BallMode::FALL: handleFall(step); break;
     default: break;
   }
+}
+
+void BallScript::turnAim(const engine::Input& input, float dt) {
+  engine::GameObject* aim = m_smoothRotateObject.get();
+  if (!aim) return;
+  const float yaw = engine::eulerFromQuat(aim->transform().rotation()).y;
+  aim->transform().setRotation(engine::quatFromEuler({0.0f, yaw, 0.0f}));
+  float turn = input.getAxis("Mouse X");
+  if (engine::isHandheld(input.platform())) {
+    turn = 0.0f;
+    // A finger turns the aim as far as the same movement of the mouse would: its movement in
+    // pixels is scaled like the pointer axis, so one rotateSpeed suits both.
+    if (input.touchCount() > 0 && !m_fireStart && input.touch(0).phase == engine::TouchPhase::Moved)
+      turn = input.touch(0).deltaPosition.x * engine::Input::MOUSE_AXIS_PER_PIXEL;
+  }
+  float degrees = turn * rotateSpeed + keyTurnDegrees(input, dt);
+  if (m_invertedX == 1) degrees = -degrees;
+  aim->transform().setRotation(aim->transform().rotation() * engine::quatFromEuler({0.0f, degrees, 0.0f}));
 }
 
 float BallScript::keyTurnDegrees(const engine::Input& input, float dt) {
@@ -463,8 +498,8 @@ void BallScript::handleAction(float dt) {
     return;
   }
   m_rollTime += dt;
-  // The roll time of a firm stroke is over early when the ball has already slowed to a crawl.
-  if (m_rollTime > m_currentMaxRollTime || (m_rollTime > minRollTime && speed < CRAWL_SPEED)) {
+  // The roll time of a firm stroke is over early once the ball has lost its pace.
+  if (m_rollTime > m_currentMaxRollTime || (m_rollTime > minRollTime && speed < PACE_LOST_SPEED)) {
     if (!m_onHill && rigidbody) {
       rigidbody->setDrag(slowDownDrag);
       rigidbody->setAngularDrag(slowDownAngularDrag);
@@ -520,14 +555,33 @@ void BallScript::onCollisionEnter(const engine::Collision& collision) {
       if (glm::length(velocity) > 1e-6f) m_fireDir = glm::normalize(velocity);
     }
   } else {
+    // Anything else the ball runs into side-on (a step, a post, a turning arm) sounds too,
+    // when hit hard enough to hear; the floor under it does not.
+    if (isSideOn(collision) && impactSpeed(collision) >= CONTACT_SOUND_SPEED) playContactSound(collision);
     return;
   }
   spawnEffect(onWallHitGO);
+  playContactSound(collision);
+}
+
+void BallScript::playContactSound(const engine::Collision& collision) {
   playOnce(wallHitAC, impactVolume(collision));
   ++m_contactSounds;
+  m_lastContactSound = scene().time().time();
+}
+
+bool BallScript::isSideOn(const engine::Collision& collision) {
+  glm::vec3 normal(0.0f);
+  for (const engine::ContactPoint& point : collision.contacts) normal += point.normal;
+  return glm::length(normal) > 1e-6f && std::abs(glm::normalize(normal).y) < 0.7f;
 }
 
 float BallScript::impactVolume(const engine::Collision& collision) const {
+  if (!(fullImpactSpeed > 0.0f)) return 1.0f;
+  return std::clamp(impactSpeed(collision) / fullImpactSpeed, MIN_IMPACT_VOLUME, 1.0f);
+}
+
+float BallScript::impactSpeed(const engine::Collision& collision) const {
   // How hard the ball met the surface: the speed the contact took out of it along the normal
   // (the impulses the solver applied, per unit of the ball's mass), or, when the contact was
   // reported before being solved, the speed it has along the normal.
@@ -542,13 +596,17 @@ float BallScript::impactVolume(const engine::Collision& collision) const {
   float speed = impulse / mass;
   if (glm::length(normal) > 1e-6f)
     speed = std::max(speed, std::abs(glm::dot(collision.relativeVelocity, glm::normalize(normal))));
-  if (!(fullImpactSpeed > 0.0f)) return 1.0f;
-  return std::clamp(speed / fullImpactSpeed, MIN_IMPACT_VOLUME, 1.0f);
+  return speed;
 }
 
 void BallScript::onCollisionStay(const engine::Collision& collision) {
   if (collision.gameObject && collision.gameObject->layer() == layers::TRIANGLE)
     if (engine::Rigidbody* rigidbody = body()) rigidbody->setAngularVelocity(glm::vec3(0.0f));
+  // A ball that stays against a wall and is knocked into it again (sliding along it into a
+  // corner, struck by a turning arm) is heard again, once the last sound has had a moment.
+  if (collision.gameObject && isSideOn(collision) && impactSpeed(collision) >= CONTACT_SOUND_SPEED &&
+      scene().time().time() - m_lastContactSound > static_cast<double>(CONTACT_SOUND_GAP))
+    playContactSound(collision);
 }
 
 void BallScript::onCollisionExit(const engine::Collision& collision) {
@@ -617,8 +675,10 @@ void BallScript::respawn() {
     rigidbody->setVelocity(glm::vec3(0.0f));
     rigidbody->setAngularVelocity(glm::vec3(0.0f));
   }
-  // Put back to aim, it holds still from this physics step on, as an aimed ball does.
-  if (rigidbody && m_ballMode == BallMode::AIM) rigidbody->setKinematic(true);
+  // Put back to aim, it holds still from this physics step on, as an aimed ball does; online
+  // the synchroniser drops it onto its spawn point from above instead, so there it stays free
+  // to land.
+  if (rigidbody && m_ballMode == BallMode::AIM && !getComponent<BallSync>()) rigidbody->setKinematic(true);
   m_currentPower = 0.0f;
   lookAtHole();
   m_fallTime = 0.0f;

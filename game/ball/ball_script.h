@@ -51,6 +51,10 @@ class BallScript : public engine::Component {
   // volume; softer contacts sound softer, down to MIN_IMPACT_VOLUME. 0 plays every contact full.
   float fullImpactSpeed = 6.0f;
   static constexpr float MIN_IMPACT_VOLUME = 0.06f;
+  // Contacts with anything but walls and deflectors sound from this speed into the surface;
+  // a bump while the ball stays against a surface sounds once CONTACT_SOUND_GAP has passed.
+  static constexpr float CONTACT_SOUND_SPEED = 0.5f;
+  static constexpr float CONTACT_SOUND_GAP = 0.12f;
   std::string strokeAC;
   engine::TemplateRef onWallHitGO;
   engine::TemplateRef onWaterHitGO;
@@ -60,6 +64,9 @@ class BallScript : public engine::Component {
   glm::vec3 getPos() const;
   void lookAtHole();
   glm::vec3 getHolePos() const;
+  // What the aim turns to: the cup, or where a wall hides it, the furthest point of the hole's
+  // route ("Course/Route/Point N") in sight of the ball.
+  glm::vec3 aimPoint() const;
   void setMode(BallMode mode);
   BallMode mode() const { return m_ballMode; }
   bool hasWon() const { return m_won; }
@@ -105,8 +112,12 @@ class BallScript : public engine::Component {
   // rolling resistance), so it comes to rest rather than creeping on.
   static constexpr float REST_SPEED = 0.03f;
   static constexpr float REST_SECONDS = 0.2f;
+  // A ball slower than this in the aim has landed and is held still.
+  static constexpr float LANDED_SPEED = 0.05f;
   static constexpr float CRAWL_SPEED = 1.5f;
   static constexpr float CRAWL_BRAKE = 1.4f;
+  // After minRollTime a ball slower than this has lost its pace: its roll time is over.
+  static constexpr float PACE_LOST_SPEED = 2.5f;
   // Wall and deflector sounds played since the ball was made.
   int contactSoundsPlayed() const { return m_contactSounds; }
 
@@ -146,9 +157,16 @@ class BallScript : public engine::Component {
   void playOnce(const std::string& clip, float volumeScale = 1.0f);
   // The volume of a contact's sound, from how hard the ball met the surface.
   float impactVolume(const engine::Collision& collision) const;
+  // The speed the contact took out of the ball along its normal.
+  float impactSpeed(const engine::Collision& collision) const;
+  // A contact whose normal lies closer to the horizontal than to the vertical: a wall, not a floor.
+  static bool isSideOn(const engine::Collision& collision);
+  void playContactSound(const engine::Collision& collision);
   engine::Rigidbody* body() const;
   engine::Collider* ownCollider() const;
   bool onPhoneOrTablet() const;
+  // Levels the aim object and turns it by this frame's pointer, finger, keys and stick.
+  void turnAim(const engine::Input& input, float dt);
   // This frame's turn of the aim by the arrow keys and the stick, in degrees.
   static float keyTurnDegrees(const engine::Input& input, float dt);
   bool timeRunsNormally() const;
@@ -184,6 +202,7 @@ class BallScript : public engine::Component {
   bool m_slowDown = false;
   bool m_timeUpSubscribed = false;
   int m_contactSounds = 0;
+  double m_lastContactSound = -1.0;
   float m_restTime = 0.0f;
   engine::Ref<VictoryTrigger> m_cupOpening;
   bool m_pressNotOurs = false;  // the held pointer was pressed outside the aim

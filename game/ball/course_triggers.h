@@ -45,7 +45,9 @@ class WaterTrigger : public engine::Component {
 //     away from the centre and leaves with `lipOutKeep` of its speed;
 //   - faster: it hops over the hole and rolls on.
 // Tuned by hand on flat and sloped greens: 1.3 m/s is about the firmest putt a real cup
-// keeps when struck dead centre; a little more lips out rather than dropping.
+// keeps when struck dead centre; a little more lips out rather than dropping. Under the cup the
+// course floor is open too (a square inside the circle): a ball through the middle can fall
+// through it by itself, up to about 2 m/s, and lands in this trigger.
 class VictoryTrigger : public engine::Component {
  public:
   static constexpr const char* CUP_LOG_LINE = "Cup: the ball dropped in";

@@ -24,6 +24,7 @@
 #include "game/ball/game_script.h"
 #include "game/core/hubs.h"
 #include "game/core/network_manager_hub.h"
+#include "game/presentation/hole_framing.h"
 
 namespace game {
 
@@ -63,19 +64,23 @@ float clampUnit(float value) { return std::clamp(value, 0.0f, 1.0f); }
 
 // [SECTION] Keeping the view clear
 
+bool lineBlocked(glm::vec3 from, glm::vec3 to, float clearance, const engine::GameObject* ignore) {
+  return blockedAt(from, to, std::max(clearance, 0.0f), ignore).has_value();
+}
+
 glm::vec3 clearViewpoint(glm::vec3 target, glm::vec3 desired, float clearance,
-                         const engine::GameObject* ignore, bool mayRise) {
+                         const engine::GameObject* ignore, bool mayRise, float minDistance) {
   const float margin = std::max(clearance, 0.0f);
   const auto blocked = blockedAt(target, desired, margin, ignore);
   if (!blocked) return desired;
 
   const glm::vec3 offset = desired - target;
   const float distance = glm::length(offset);
+  glm::vec3 heading(offset.x, 0.0f, offset.z);
+  const float horizontal = glm::length(heading);
+  heading = horizontal > 1e-5f ? heading / horizontal : glm::vec3(0.0f);
+  const float elevation = glm::degrees(std::atan2(offset.y, horizontal));
   if (mayRise) {
-    glm::vec3 heading(offset.x, 0.0f, offset.z);
-    const float horizontal = glm::length(heading);
-    heading = horizontal > 1e-5f ? heading / horizontal : glm::vec3(0.0f);
-    const float elevation = glm::degrees(std::atan2(offset.y, horizontal));
     for (float degrees = elevation + RISE_STEP_DEGREES; degrees < 90.0f; degrees += RISE_STEP_DEGREES) {
       const float radians = glm::radians(degrees);
       const glm::vec3 raised =
@@ -86,6 +91,17 @@ glm::vec3 clearViewpoint(glm::vec3 target, glm::vec3 desired, float clearance,
     if (!blockedAt(target, above, margin, ignore)) return above;
   }
   const float allowed = std::clamp(*blocked - margin, 0.0f, distance);
+  if (allowed >= minDistance || distance < 1e-5f) return target + offset / distance * allowed;
+  // Pulled in too close: the same short distance straight above, or turned round the target.
+  const float reach = std::min(minDistance, distance);
+  const glm::vec3 above = target + WORLD_UP * reach;
+  if (!blockedAt(target, above, margin, ignore)) return above;
+  const float radians = glm::radians(std::max(elevation, 0.0f));
+  for (const float turn : {45.0f, -45.0f, 90.0f, -90.0f, 135.0f, -135.0f, 180.0f}) {
+    const glm::vec3 turned = glm::angleAxis(glm::radians(turn), WORLD_UP) * heading;
+    const glm::vec3 point = target + reach * (std::cos(radians) * turned + std::sin(radians) * WORLD_UP);
+    if (!blockedAt(target, point, margin, ignore)) return point;
+  }
   return target + offset / distance * allowed;
 }
 
@@ -111,7 +127,10 @@ void lookAtSteady(engine::Transform& camera, glm::vec3 target) {
 
 // [SECTION] ModeCamera
 
-void ModeCamera::onFindBall(BallScript& script) { m_ballScript = engine::Ref<BallScript>(script); }
+void ModeCamera::onFindBall(BallScript& script) {
+  m_ballScript = engine::Ref<BallScript>(script);
+  m_tee = script.getPos();
+}
 
 engine::Transform* ModeCamera::mainCamera() {
   engine::Camera* camera = engine::Camera::main();
@@ -157,6 +176,7 @@ void InitCamera::onDisable() {
 void InitCamera::onEnterState(const std::string& stateID) {
   m_on = stateID == stateName(State::INIT) || stateID == stateName(State::SUBMTSCORE) ||
          stateID == stateName(State::SHOWSCORE);
+  m_intro = stateID == stateName(State::INIT);
 }
 
 void InitCamera::onGameStart() { m_on = false; }
@@ -166,8 +186,19 @@ void InitCamera::lateUpdate() {
   const BallScript* followed = ball();
   engine::Transform* camera = mainCamera();
   if (followed && camera) {
-    const glm::vec3 centre = followed->getPos();
-    placeOnOrbit(*camera, centre, guarded(centre, orbitPoint(centre, m_angle, cameraOffset), true));
+    glm::vec3 centre = followed->getPos();
+    glm::vec3 offset = cameraOffset;
+    if (m_intro && showWholeHole) {
+      // The whole hole: its middle, from far enough out along the offset's direction.
+      const HoleExtent hole = extentOf(holeLandmarks(scene(), {centre}));
+      const float length = glm::length(cameraOffset);
+      if (length > 1e-5f) {
+        const float distance = std::max(length, framingDistance(hole.radius * 1.08f, mainFieldOfView(), screenAspect()));
+        offset = cameraOffset / length * distance;
+        centre = hole.centre;
+      }
+    }
+    placeOnOrbit(*camera, centre, guarded(centre, orbitPoint(centre, m_angle, offset), true));
   }
   m_angle += spinSpeed * scene().time().deltaTime();
 }
@@ -198,13 +229,24 @@ void BirdsEyeCamera::lateUpdate() {
   const BallScript* followed = ball();
   engine::Transform* camera = mainCamera();
   if (!followed || !camera) return;
-  const glm::vec3 centre = followed->getPos();
-  const glm::vec3 destination = centre + cameraOffset;
+  glm::vec3 centre = followed->getPos();
+  glm::vec3 destination = centre + cameraOffset;
+  if (frameTeeAndCup) {
+    // Over the middle of the tee, the ball and the cup, high enough to see the three.
+    std::vector<glm::vec3> points{tee(), centre};
+    if (const engine::GameObject* cup = scene().findWithTag("Hole")) points.push_back(cup->transform().position());
+    const HoleExtent view = extentOf(points);
+    const float height = std::max(cameraOffset.y, framingDistance(view.radius * 1.12f + 0.5f, mainFieldOfView(), screenAspect()));
+    centre = view.centre;
+    destination = centre + glm::vec3(0.0f, height, 0.0f);
+  }
   const float fraction = m_time / rotateTowardsTime;
   m_time += scene().time().deltaTime();
   const glm::vec3 position = glm::mix(camera->position(), destination, fraction);
-  camera->setPosition(guarded(centre, position, false));
-  lookAtSteady(*camera, centre);
+  // On the way up the view turns from the ball to the middle of the three, keeping the ball in it.
+  const glm::vec3 look = glm::mix(followed->getPos(), centre, fraction);
+  camera->setPosition(guarded(look, position, false));
+  lookAtSteady(*camera, look);
 }
 
 // [SECTION] RollCamera
@@ -228,6 +270,7 @@ void RollCamera::onEnterState(const std::string& stateID) {
   }
   m_resumeChase = false;
   m_on = stateID == stateName(State::ROLL);
+  if (m_on) m_chasing = false;  // each chase starts from the view it takes over
 }
 
 void RollCamera::lateUpdate() {
@@ -249,15 +292,39 @@ void RollCamera::updateLookAt(float dt) {
   const glm::vec3 ahead = speed > 1e-6f ? centre + velocity / speed * LOOK_AHEAD : centre;
 
   engine::Transform& own = transform();
+  if (!m_chasing) {
+    glm::vec3 forward = own.forward();
+    forward.y = 0.0f;
+    m_heading = glm::length(forward) > 1e-4f ? engine::lookRotation(glm::normalize(forward), WORLD_UP) : own.rotation();
+    m_chasing = true;
+  }
   const glm::vec3 here = own.position();
   const glm::vec3 facing = glm::vec3(ahead.x, here.y, ahead.z) - here;
   if (glm::dot(facing, facing) < 1e-10f) return;
 
-  // A long frame turns the whole way but never past the look.
+  // The heading follows the travel; a long frame turns the whole way but never past the look.
   const glm::quat look = engine::lookRotation(facing, WORLD_UP);
-  own.setRotation(glm::normalize(glm::slerp(own.rotation(), look, clampUnit(dt * lookSlerp))));
-  const glm::vec3 desired = centre + WORLD_UP * yOffset - own.forward() * zOffset;
-  own.setPosition(guarded(centre, desired, false));
+  m_heading = glm::normalize(glm::slerp(m_heading, look, clampUnit(dt * lookSlerp)));
+  const glm::vec3 heading = m_heading * glm::vec3(0.0f, 0.0f, 1.0f);
+  const glm::vec3 desired = centre + WORLD_UP * yOffset - heading * zOffset;
+  const glm::vec3 wanted = avoidWalls ? clearViewpoint(centre, desired, wallClearance, &followed->gameObject(), true,
+                                                       CAMERA_MIN_DISTANCE)
+                                      : desired;
+  // Glides to its place, unless the way there passes behind a wall from the ball.
+  glm::vec3 position = glm::mix(here, wanted, 1.0f - std::exp(-GLIDE_RATE * dt));
+  if (avoidWalls && lineBlocked(centre, position, wallClearance, &followed->gameObject())) position = wanted;
+  if (glm::distance(position, centre) < CAMERA_MIN_DISTANCE) position = wanted;
+  own.setPosition(position);
+
+  // Looks at the ball and a little ahead of it, turning no faster than the limit.
+  const glm::vec3 focus = centre + glm::vec3(heading.x, 0.0f, heading.z) * 0.8f;
+  const glm::vec3 toFocus = focus - position;
+  if (glm::dot(toFocus, toFocus) < 1e-8f) return;
+  const glm::quat view = engine::lookRotation(glm::normalize(toFocus), WORLD_UP);
+  const glm::quat from = own.rotation();
+  const float angle = glm::degrees(2.0f * std::acos(std::clamp(std::abs(glm::dot(from, view)), 0.0f, 1.0f)));
+  const float allowed = CAMERA_MAX_TURN_DEGREES_PER_SECOND * dt;
+  own.setRotation(angle <= allowed ? view : glm::normalize(glm::slerp(from, view, allowed / angle)));
 }
 
 // [SECTION] WaterCamera
@@ -311,6 +378,7 @@ PUTT_COMPONENT(InitCamera) {
   type.field("spinSpeed", &InitCamera::spinSpeed)
       .field("cameraOffset", &InitCamera::cameraOffset)
       .field("m_on", &InitCamera::m_on)
+      .field("showWholeHole", &InitCamera::showWholeHole)
       .field("avoidWalls", &InitCamera::avoidWalls)
       .field("wallClearance", &InitCamera::wallClearance);
 }
@@ -319,6 +387,7 @@ PUTT_COMPONENT(BirdsEyeCamera) {
   type.field("m_on", &BirdsEyeCamera::m_on)
       .field("rotateTowardsTime", &BirdsEyeCamera::rotateTowardsTime)
       .field("cameraOffset", &BirdsEyeCamera::cameraOffset)
+      .field("frameTeeAndCup", &BirdsEyeCamera::frameTeeAndCup)
       .field("avoidWalls", &BirdsEyeCamera::avoidWalls)
       .field("wallClearance", &BirdsEyeCamera::wallClearance);
 }

@@ -56,10 +56,20 @@ inline constexpr std::uint32_t CAMERA_OBSTACLE_LAYERS =
 // object tree of `ignore`) lies between `target` and `clearance` beyond `desired`. Otherwise,
 // with `mayRise`, the first of the points at the same distance from `target`, raised in 10°
 // steps of elevation up to straight above, whose line is clear; failing that (or without
-// `mayRise`) the point on the original line `clearance` short of the first surface.
+// `mayRise`) the point on the original line `clearance` short of the first surface. That
+// point is never nearer than `minDistance` to `target`: a line so short gives way to the same
+// distance straight above the target, or turned round it, whichever is clear first.
 // Without a physics world every line is clear.
 glm::vec3 clearViewpoint(glm::vec3 target, glm::vec3 desired, float clearance,
-                         const engine::GameObject* ignore, bool mayRise);
+                         const engine::GameObject* ignore, bool mayRise, float minDistance = 0.0f);
+
+// Whether something solid (as for clearViewpoint) stands between `from` and `clearance` beyond
+// `to`.
+bool lineBlocked(glm::vec3 from, glm::vec3 to, float clearance, const engine::GameObject* ignore);
+
+// The view's nearest approach to the ball, and the fastest it turns while chasing it.
+inline constexpr float CAMERA_MIN_DISTANCE = 0.8f;
+inline constexpr float CAMERA_MAX_TURN_DEGREES_PER_SECOND = 240.0f;
 
 // Turns `camera` to look at `target` with world up; when the view is (nearly) straight up or
 // down, keeps the camera's current heading instead of the arbitrary one a vertical look
@@ -79,6 +89,8 @@ class ModeCamera : public engine::Component {
 
   bool on() const { return m_on; }
   BallScript* ball() const { return m_ballScript.get(); }
+  // Where the ball was when it was announced: the tee.
+  glm::vec3 tee() const { return m_tee; }
 
  protected:
   static engine::Transform* mainCamera();
@@ -86,15 +98,19 @@ class ModeCamera : public engine::Component {
   glm::vec3 guarded(glm::vec3 target, glm::vec3 desired, bool mayRise) const;
 
   engine::Ref<BallScript> m_ballScript;
+  glm::vec3 m_tee{0.0f};
 };
 
 // Circles the ball at `cameraOffset`, turned about the world up axis by an angle that grows
 // at `spinSpeed` degrees per second while on, looking at the ball. On at the hole's start
-// and while the score is shown.
+// and while the score is shown. With `showWholeHole` (on by default) the start orbit circles
+// the whole hole instead: the middle of the tee, the route and the cup, from as far out (in
+// the direction of `cameraOffset`) as it takes to see all of them.
 class InitCamera : public ModeCamera {
  public:
   float spinSpeed = 10.0f;                    // scene-set, degrees per second
   glm::vec3 cameraOffset{30.0f, 30.0f, 30.0f};  // scene-set, from the ball before the turn
+  bool showWholeHole = true;                  // scene-set
 
   void onEnterState(const std::string& stateID);  // hole state
   void onGameStart();
@@ -108,15 +124,19 @@ class InitCamera : public ModeCamera {
 
  private:
   float m_angle = 0.0f;
+  bool m_intro = false;  // the hole's start, not the score
 };
 
 // Rises over `rotateTowardsTime` seconds towards `cameraOffset` above the ball (world axes),
 // looking down at it; each frame covers the fraction m_time / rotateTowardsTime of what is
-// left, so it stops short of the point when the time is up and then stays still.
+// left, so it stops short of the point when the time is up and then stays still. With
+// `frameTeeAndCup` (on by default) it rises instead over the middle of the tee, the ball and
+// the cup, as high as it takes to see all three (at least `cameraOffset`'s height).
 class BirdsEyeCamera : public ModeCamera {
  public:
   float rotateTowardsTime = 1.0f;          // scene-set, seconds of rise
   glm::vec3 cameraOffset{0.0f, 45.0f, 0.0f};  // scene-set, destination from the ball
+  bool frameTeeAndCup = true;                 // scene-set
 
   void onEnterState(const std::string& stateID);  // ball mode
 
@@ -130,9 +150,12 @@ class BirdsEyeCamera : public ModeCamera {
   float m_time = 0.0f;
 };
 
-// Chases the rolling ball: turns its own object (the main camera's) towards a point 5 units
-// ahead of the ball along its velocity, at `lookSlerp` per second, and stands `zOffset`
-// behind the ball along its own forward axis and `yOffset` above it.
+// Chases the rolling ball: turns its heading towards a point 5 units ahead of the ball along
+// its velocity, at `lookSlerp` per second, and stands `zOffset` behind the ball along that
+// heading and `yOffset` above it, looking at the ball and a little ahead. The camera glides
+// to that place rather than jumping, never stands where a wall hides the ball (it rises over
+// the wall, or comes in, never nearer than CAMERA_MIN_DISTANCE), and its view never turns
+// faster than CAMERA_MAX_TURN_DEGREES_PER_SECOND, so a rebound does not whip it round.
 //
 // A pause turns the chase off, and resuming announces no hole state. With `resumeAfterPause`
 // (on by default) a chase that a pause interrupted comes back on once game time runs again,
@@ -145,6 +168,7 @@ class RollCamera : public ModeCamera {
   bool resumeAfterPause = true;  // scene-set
 
   static constexpr float LOOK_AHEAD = 5.0f;  // units ahead of the ball along its travel
+  static constexpr float GLIDE_RATE = 8.0f;  // per second: how fast the camera closes on its place
 
   void onEnterState(const std::string& stateID);  // hole state
   // One chase step with frame time `dt`.
@@ -156,6 +180,8 @@ class RollCamera : public ModeCamera {
 
  private:
   bool m_resumeChase = false;  // a pause interrupted the chase
+  bool m_chasing = false;      // the chase has a heading of its own (false: take the view's)
+  glm::quat m_heading{1.0f, 0.0f, 0.0f, 0.0f};
 };
 
 // Circles the water point (the ball's x and z when the hole entered WATER_HAZARD, y = 0) like

@@ -263,10 +263,13 @@ std::string annHole(int hole, int morePutts = 0) {
     last = time + AUTO_START_SHIFT;
     out << last << " " << event << rest << "\n";
   }
-  // Short putts, each over before the next; all done before the hole can end (its finish,
-  // plus the 10 s waiting count and the 10 s countdown).
-  for (int i = 0; i < 9 + morePutts; ++i) {
-    const double at = last + 6.0 + i * 1.6;
+  // Short putts until the stroke limit, for a replay that misses online (the ball starts
+  // from its spawn point, beside where the replay was found): a press that comes while the
+  // ball still rolls or the view flies in is lost, so they come once a second, enough to
+  // reach the limit of every hole; all done before the hole can end (its finish, plus the
+  // 10 s waiting count and the 10 s countdown).
+  for (int i = 0; i < 14 + morePutts; ++i) {
+    const double at = last + 6.0 + i * 1.0;
     out << at << " pointer_down left\n" << at + 0.05 << " pointer_up left\n";
   }
   return out.str();

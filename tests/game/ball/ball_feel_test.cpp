@@ -15,6 +15,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/runtime.h"
 #include "game/ball/ball_script.h"
+#include "game/ball/course_triggers.h"
 #include "game/core/game_config.h"
 
 namespace game {
@@ -112,6 +113,75 @@ INSTANTIATE_TEST_SUITE_P(Speeds, CupDrop, ::testing::Values(0.4f, 1.0f, 1.7f, 2.
                          [](const ::testing::TestParamInfo<float>& param) {
                            return "Speed" + std::to_string(static_cast<int>(param.param * 10)) + "Tenths";
                          });
+
+// Across the cup's round opening, off its centre line (where the square hole in the course
+// floor under the cup does not reach), at a crawl, at a firm pace and fast.
+struct Crossing {
+  const char* name;
+  float offCentre;  // of the line, in units; the opening's radius is 0.25
+  float speed;
+  bool drops;
+};
+
+TEST(CupOpening, ABallCrossingTheRoundOpeningSlowlyDropsInAFastOneRollsOn) {
+  const Crossing cases[] = {
+      {"1 degree off line, crawling", 0.5f * std::tan(glm::radians(1.0f)), 0.45f, true},
+      {"0.2 off the centre, crawling", 0.2f, 0.3f, true},
+      {"0.2 off the centre, firm: lips out", 0.2f, 1.3f, false},
+      {"0.2 off the centre, fast: rolls over", 0.2f, 4.0f, false},
+      {"outside the rim", 0.27f, 0.3f, false},
+  };
+  for (const Crossing& c : cases) {
+    SCOPED_TRACE(c.name);
+    OnTheCourse hole(2);
+    const glm::vec3 cup = hole.runtime.scene().findWithTag("Hole")->transform().position();
+    // Rolled in from 0.3 short of the cup's centre.
+    hole.roll({cup.x + c.offCentre, hole.ball->getPos().y, cup.z - 0.3f}, {0, 0, c.speed}, 0.9f);
+    // Watched until it is in, has come to rest, or is past the cup (before any wall beyond
+    // could send it back).
+    for (int frame = 0; frame < 300 && !hole.ball->hasWon() && hole.rolling() &&
+                        hole.ball->getPos().z < cup.z + 0.6f;
+         ++frame)
+      hole.runtime.frame(FRAME);
+    EXPECT_EQ(hole.ball->hasWon(), c.drops);
+    if (c.drops) {
+      EXPECT_LT(hole.ball->getPos().y, cup.y) << "down in the cup";
+    }
+  }
+}
+
+TEST(CupOpening, TheOpeningJudgesByHowFarOffItsCentreTheLinePassesAndHowFast) {
+  OnTheCourse hole(2);
+  const auto* cup = hole.runtime.scene().findWithTag("Hole")->getComponentInChildren<VictoryTrigger>();
+  ASSERT_NE(cup, nullptr);
+  const glm::vec3 centre = cup->openingCentre();
+  const float r = 0.1f;
+  const glm::vec3 on = centre + glm::vec3(0.0f, r, -0.1f);
+  using C = VictoryTrigger::Crossing;
+  EXPECT_EQ(cup->crossing(on, {0, 0, 1.0f}, r), C::Drops);
+  EXPECT_EQ(cup->crossing(on, {0, 0, 1.6f}, r), C::LipsOut);
+  EXPECT_EQ(cup->crossing(on, {0, 0, 3.0f}, r), C::HopsOver);
+  EXPECT_EQ(cup->crossing(on, {0, 0, 0.0f}, r), C::Drops) << "at rest over the opening";
+  // The same speed near the rim, on a line that passes 0.2 off the centre: lips out.
+  EXPECT_EQ(cup->crossing(centre + glm::vec3(0.2f, r, -0.1f), {0, 0, 1.0f}, r), C::LipsOut);
+  EXPECT_EQ(cup->crossing(centre + glm::vec3(0.26f, r, 0.0f), {0, 0, 0.1f}, r), C::Outside);
+  EXPECT_EQ(cup->crossing(on + glm::vec3(0, 0.5f, 0), {0, 0, 0.1f}, r), C::Outside) << "in the air";
+}
+
+TEST(FirstAim, OnADogLegTheAimGoesAlongTheRouteNotIntoTheWall) {
+  OnTheCourse hole(3);  // hole 2, a dog-leg to the right
+  const engine::GameObject* corner = hole.runtime.scene().findByPath("Course/Route/Point 0");
+  ASSERT_NE(corner, nullptr);
+  hole.ball->lookAtHole();
+  const glm::vec3 from = hole.ball->getPos();
+  const glm::vec3 aim = hole.ball->aimObject()->transform().rotation() * glm::vec3(0, 0, 1);
+  glm::vec3 toCorner = corner->transform().position() - from;
+  toCorner.y = 0.0f;
+  EXPECT_GT(glm::dot(aim, glm::normalize(toCorner)), 0.999f) << "at the bend";
+  const glm::vec3 cup = hole.ball->getHolePos();
+  EXPECT_TRUE(engine::Physics::raycast(from, glm::normalize(cup - from), glm::distance(cup, from)).has_value())
+      << "the cup itself is out of sight from the tee";
+}
 
 }  // namespace
 }  // namespace game

@@ -422,6 +422,36 @@ float wallHitLoudness(float speed) {
   return loudest;
 }
 
+TEST(WallSound, EveryContactSideOnIsHeardWhateverItHitsButNotTheFloorOrATouch) {
+  const struct {
+    const char* name;
+    const char* layer;
+    float speed;
+    int sounds;
+  } cases[] = {
+      {"a wall", "Wall", 2.0f, 1},
+      {"a step of the lawn", "Ground", 2.0f, 1},
+      {"a post of no layer of its own", "Default", 2.0f, 1},
+      {"a touch too soft to hear", "Default", 0.3f, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HoleScene hole;
+    hole.ground();
+    hole.cup({0, 0, 20});
+    hole.box("Side", {0, 0.3f, 0.45f}, {4, 0.6f, 0.2f}, c.layer);  // 0.25 ahead of the ball
+    BallScript& ball = hole.ball({0, 0.1f, 0}, {.configure = [](BallScript& b) {
+                                                  b.wallHitAC = "synth:wall_hit";
+                                                  b.minVelocity = 0.01f;
+                                                }});
+    hole.run(10);
+    ball.m_currentPower = 0.9f;
+    ball.fireBall(c.speed / STEP);
+    for (int i = 0; i < 150; ++i) hole.runtime.frame(STEP);
+    EXPECT_EQ(ball.contactSoundsPlayed(), c.sounds) << "rolling on the floor made none";
+  }
+}
+
 TEST(WallSound, FollowsHowHardTheBallHitsTheWall) {
   const float soft = wallHitLoudness(0.6f);
   const float medium = wallHitLoudness(2.5f);

@@ -229,14 +229,21 @@ TEST_F(ModeCameraHole, ChaseSettlesBehindAndAboveTheRollingBallLookingAlongItsTr
   announceBall();
   camera->transform().setPosition({6.0f, 3.0f, 0.0f});
   camera->transform().lookAt({-4.0f, 0.0f, 3.0f});
-  ball->getComponent<engine::Rigidbody>()->setVelocity({0.0f, 0.0f, 2.0f});
+  const float speed = 2.0f;
+  ball->getComponent<engine::Rigidbody>()->setVelocity({0.0f, 0.0f, speed});
   GameManager::enterState("ROLL");
-  run(100);  // 2 s: the turn closes at 5 per second
+  run(250);  // 5 s: the heading closes on the travel while the camera glides after the ball
 
   const glm::vec3 at = ball->getPos();
-  EXPECT_GT(at.z, 3.5f) << "the ball rolls on";
-  expectNear(cameraPos(), at + glm::vec3(0.0f, roll->yOffset, -roll->zOffset), 0.05f, "behind and above");
-  expectNear(camera->transform().forward(), glm::vec3(0.0f, 0.0f, 1.0f), 0.01f, "along the travel");
+  EXPECT_GT(at.z, 9.5f) << "the ball rolls on";
+  // Gliding after the ball, the camera trails its place by the distance the ball covers in
+  // 1 / GLIDE_RATE seconds.
+  const glm::vec3 place = at + glm::vec3(0.0f, roll->yOffset, -roll->zOffset);
+  expectNear(cameraPos(), place - glm::vec3(0.0f, 0.0f, speed / RollCamera::GLIDE_RATE), 0.05f, "behind and above");
+  const glm::vec3 forward = camera->transform().forward();
+  EXPECT_NEAR(forward.x, 0.0f, 0.01f) << "along the travel";
+  EXPECT_GT(forward.z, 0.8f);
+  EXPECT_LT(forward.y, 0.0f) << "looking down at the ball";
   EXPECT_TRUE(inView(*camera, at));
 }
 
@@ -251,17 +258,34 @@ TEST_F(ModeCameraHole, ChaseOfABallAtRestUnderTheCameraDoesNothingThatFrame) {
   EXPECT_NEAR(std::abs(glm::dot(camera->transform().rotation(), turned)), 1.0f, 1e-5f) << "rotation kept";
 }
 
-TEST_F(ModeCameraHole, ALongFrameTurnsTheChaseOntoTheLookButNotPastIt) {
+TEST_F(ModeCameraHole, TheChaseViewTurnsNoFasterThanItsLimitAndNeverPastItsLook) {
   run(1);
   announceBall();
   camera->transform().setPositionAndRotation({0.0f, 2.0f, -5.0f}, glm::quat(1, 0, 0, 0));
-  ball->getComponent<engine::Rigidbody>()->setVelocity({2.0f, 0.0f, 0.0f});
+  // A rebound: the ball now goes back towards the camera.
+  ball->getComponent<engine::Rigidbody>()->setVelocity({0.0f, 0.0f, -4.0f});
   GameManager::enterState("ROLL");
-  const glm::vec3 from = cameraPos();
-  roll->updateLookAt(0.3f);  // 0.3 s × 5 per second: more than the whole turn
-  const glm::vec3 ahead = ball->getPos() + glm::vec3(RollCamera::LOOK_AHEAD, 0.0f, 0.0f);
-  const glm::vec3 facing = glm::normalize(glm::vec3(ahead.x, from.y, ahead.z) - from);
-  expectNear(camera->transform().forward(), facing, 1e-4f, "exactly onto the look");
+  glm::vec3 before = camera->transform().forward();
+  float fastest = 0.0f;
+  for (int frame = 0; frame < 120; ++frame) {
+    run(1, 1.0f / 60.0f);
+    const glm::vec3 after = camera->transform().forward();
+    const float degrees = glm::degrees(std::acos(std::clamp(glm::dot(before, after), -1.0f, 1.0f)));
+    fastest = std::max(fastest, degrees * 60.0f);
+    before = after;
+  }
+  EXPECT_LE(fastest, CAMERA_MAX_TURN_DEGREES_PER_SECOND + 1.0f);
+  EXPECT_GT(fastest, 30.0f) << "it did turn after the ball";
+  EXPECT_TRUE(inView(*camera, ball->getPos())) << "and has the ball in view again";
+
+  // A long frame turns by the limit's share of it, not past the look.
+  camera->transform().setPositionAndRotation(ball->getPos() + glm::vec3(0.0f, 2.0f, -5.0f), glm::quat(1, 0, 0, 0));
+  GameManager::enterState("ROLL");
+  const glm::vec3 from = camera->transform().forward();
+  roll->updateLookAt(2.0f);
+  const glm::vec3 to = camera->transform().forward();
+  EXPECT_LE(glm::degrees(std::acos(std::clamp(glm::dot(from, to), -1.0f, 1.0f))), 2.0f * CAMERA_MAX_TURN_DEGREES_PER_SECOND);
+  EXPECT_TRUE(inView(*camera, ball->getPos()));
 }
 
 TEST_F(ModeCameraHole, APauseStopsTheChaseAndResumingBringsItBackUnlessAskedNotTo) {
@@ -398,7 +422,8 @@ TEST_F(ModeCameraHole, TheChaseNeverStandsBehindAWallItBacksInto) {
     GameManager::enterState("ROLL");
     run(10);
     if (avoidWalls) {
-      EXPECT_GT(cameraPos().z, -2.0f + 0.1f) << "in front of the wall";
+      EXPECT_TRUE(cameraPos().z > -2.0f + 0.1f || cameraPos().y > 3.0f) << "in front of the wall or over it";
+      EXPECT_GE(glm::distance(cameraPos(), ball->getPos()), CAMERA_MIN_DISTANCE - 1e-3f);
       EXPECT_FALSE(engine::Physics::raycast(ball->getPos(), cameraPos() - ball->getPos(),
                                             glm::length(cameraPos() - ball->getPos())))
           << "clear line to the ball";
