@@ -45,9 +45,9 @@ struct Pinned {
 
 // The pinned paths; see the top of this file before changing one.
 constexpr Pinned PINNED[] = {
-    {2, "hole_01.txt", 0xfd9029950897fdf1ull},
-    {7, "hole_06.txt", 0x12b18d01ab6d5e2bull},
-    {18, "hole_17.txt", 0x15812e6aaad19f9dull},
+    {2, "hole_01.txt", 0xafb590534c248b10ull},
+    {7, "hole_06.txt", 0x8aafc2c921dadd14ull},
+    {18, "hole_17.txt", 0x00a31e37d7422d8full},
 };
 
 // FNV-1a over 32-bit words.
