@@ -22,11 +22,11 @@
 #include <unordered_map>
 
 #include "engine/log/log.h"
+#include "net/client/stream_path.h"
 #include "net/client/transport.h"
 #include "net/protocol/datagram.h"
 #include "net/protocol/messages.h"
 #include "net/protocol/wire.h"
-#include "net/wrapping_counter.h"
 
 namespace net {
 
@@ -169,13 +169,7 @@ struct Client::Impl {
   // connection's datagram path once the server has answered a Hello; until then, and for
   // states too large for one datagram, they go as messages on the stream channel.
   struct StreamPortLink {
-    proto::StreamCredentials credentials;  // index 0: no stream port for us (or no datagrams)
-    bool answered = false;   // the server's answer arrived: send states by datagram
-    bool confirmed = false;  // and we told it so (its relays come by datagram from then on)
-    std::uint16_t outSeq = 0;
-    Clock::time_point nextHelloAt{};
-    Clock::time_point lastSentAt{};
-    std::unordered_map<std::uint32_t, std::uint16_t> lastRelaySeq;  // per view
+    StreamPath path;  // inactive: no stream port for us (or no datagrams)
   } streamPort;
 
   double localSeconds() const { return std::chrono::duration<double>(Clock::now() - createdAt).count(); }
@@ -932,55 +926,28 @@ void Client::Impl::startStreamPort(const proto::Welcome& welcome) {
   streamPort = {};
   if (welcome.streamPort == 0 || welcome.streamIndex == 0 || connection == 0) return;
   if (!transport->openDatagramPath(connection, welcome.streamPort)) return;  // states go as messages
-  streamPort.credentials = {welcome.streamIndex, welcome.streamToken};
-  streamPort.nextHelloAt = Clock::now();
+  streamPort.path.start({welcome.streamIndex, welcome.streamKey}, Clock::now());
 }
 
 void Client::Impl::sendStreamHello() {
-  if (streamPort.credentials.index == 0) return;
-  const auto now = Clock::now();
-  // Until answered: every 200 ms. Then one confirming Hello, and one a second while no state
-  // goes out, so that the server (and any NAT on the way) keeps the path.
-  const bool due = !streamPort.answered ? now >= streamPort.nextHelloAt
-                                        : !streamPort.confirmed || now - streamPort.lastSentAt >= std::chrono::seconds(1);
-  if (!due) return;
-  std::uint8_t bytes[16];
-  const std::size_t size = proto::writeHelloDatagram(bytes, streamPort.credentials, streamPort.answered);
+  std::uint8_t bytes[proto::HELLO_BYTES];
+  const std::size_t size = streamPort.path.helloIfDue(bytes, Clock::now());
+  if (size == 0) return;
   transport->sendDatagram(connection, std::span<const std::uint8_t>(bytes, size));
-  streamPort.nextHelloAt = now + std::chrono::milliseconds(200);
-  streamPort.lastSentAt = now;
-  if (streamPort.answered) streamPort.confirmed = true;
 }
 
 bool Client::Impl::sendStreamDatagram(std::uint32_t viewId, std::span<const std::uint8_t> state) {
-  if (!streamPort.confirmed || state.size() + proto::STREAM_HEADER_MAX > proto::MAX_DATAGRAM_BYTES) return false;
   std::uint8_t bytes[proto::MAX_DATAGRAM_BYTES];
-  const std::size_t size = proto::writeStreamDatagram(bytes, streamPort.credentials, streamPort.outSeq, viewId, state);
+  const std::size_t size = streamPort.path.writeState(bytes, viewId, state, Clock::now());
   if (size == 0) return false;
-  if (!transport->sendDatagram(connection, std::span<const std::uint8_t>(bytes, size))) return false;
-  ++streamPort.outSeq;
-  streamPort.lastSentAt = Clock::now();
-  return true;
+  return transport->sendDatagram(connection, std::span<const std::uint8_t>(bytes, size));
 }
 
 void Client::Impl::onDatagram(std::span<const std::uint8_t> bytes) {
-  if (streamPort.credentials.index == 0) return;
-  if (bytes.size() == 1 && bytes[0] == proto::HELLO_ANSWER) {
-    streamPort.answered = true;
-    return;
-  }
-  std::uint16_t seq = 0;
-  std::uint32_t viewId = 0;
-  std::span<const std::uint8_t> state;
-  if (!proto::readRelayDatagram(bytes, seq, viewId, state)) return;  // damaged: dropped
-  // Like ENet's sequenced channel: a state overtaken by a newer one of its view is dropped.
-  auto [last, first] = streamPort.lastRelaySeq.try_emplace(viewId, seq);
-  if (!first) {
-    if (!net::counterIsNewer(seq, last->second)) return;
-    last->second = seq;
-  }
+  StreamPath::Relay relay;
+  if (streamPort.path.read(bytes, relay) != StreamPath::Read::Relay) return;
   if (!self.m_queueRunning && inbox.size() >= config.maxHeldMessages) return;
-  proto::ServerMessage message = proto::Stream{viewId, std::vector<std::uint8_t>(state.begin(), state.end())};
+  proto::ServerMessage message = proto::Stream{relay.viewId, std::vector<std::uint8_t>(relay.state.begin(), relay.state.end())};
   post([this, m = std::move(message)]() mutable { apply(m); }, true, true);
   return;
 }

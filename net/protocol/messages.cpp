@@ -68,6 +68,7 @@ struct Out {
   void operator()(const Op& v) { w.u8(static_cast<std::uint8_t>(v)); }
   void id(const std::uint32_t& v) { w.varint(v); }
   void payload(const std::vector<std::uint8_t>& v) { w.bytes(v); }
+  void operator()(const StreamKey& v) { w.bytes(v); }
 };
 
 struct In {
@@ -94,6 +95,9 @@ struct In {
     auto tail = r.rest();
     v.assign(tail.begin(), tail.end());
   }
+  void operator()(StreamKey& v) {
+    for (std::uint8_t& byte : v) byte = r.u8();
+  }
 };
 
 #define PUTT_NET_FIELDS(Type, body)                         \
@@ -114,7 +118,7 @@ PUTT_NET_FIELDS(Rpc, { io.id(m.viewId); io(m.name); io(m.buffered); io(m.args); 
 PUTT_NET_FIELDS(LoadScene, { io(m.sceneIndex); })
 PUTT_NET_FIELDS(Ping, { io(m.clientTime); })
 PUTT_NET_FIELDS(Stream, { io.id(m.viewId); io.payload(m.payload); })
-PUTT_NET_FIELDS(Welcome, { io(m.protocolVersion); io(m.serverTime); io(m.streamPort); io(m.streamIndex); io(m.streamToken); })
+PUTT_NET_FIELDS(Welcome, { io(m.protocolVersion); io(m.serverTime); io(m.streamPort); io(m.streamIndex); io(m.streamKey); })
 PUTT_NET_FIELDS(OperationFailed, { io(m.op); io(m.code); io(m.message); })
 PUTT_NET_FIELDS(PlayerInfo, { io.id(m.id); io(m.nickname); io(m.properties); })
 PUTT_NET_FIELDS(PlayerEntered, { fields(io, m.player); })

@@ -1,4 +1,4 @@
-// The messages of the room protocol, version 1: one struct per message, and the encoder and
+// The messages of the room protocol: one struct per message, and the encoder and
 // decoders between those structs and bytes. net/PROTOCOL.md is the reader's description.
 //
 // Every message starts with one op byte. Client-to-server and server-to-client messages are
@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "net/protocol/datagram.h"
 #include "net/value.h"
 
 namespace net::protocol {
@@ -96,7 +97,7 @@ struct Welcome {
   double serverTime = 0.0;
   std::uint16_t streamPort = 0;
   std::uint16_t streamIndex = 0;
-  std::uint32_t streamToken = 0;
+  StreamKey streamKey{};  // the stream port's datagrams are authenticated with it (datagram.h)
 };
 struct OperationFailed { Op op = Op::Hello; std::int16_t code = 0; std::string message; };
 struct RoomJoined {

@@ -78,8 +78,13 @@ std::string metricsText(const ServerStats& stats, const ServerConfig& config) {
   w.family("putt_rooms_stream_datagrams_total", "counter", "States received on the stream port.");
   w.sample("putt_rooms_stream_datagrams_total", stats.streamDatagrams);
   w.family("putt_rooms_stray_datagrams_total", "counter",
-           "Datagrams on the stream port that were malformed or carried wrong credentials.");
+           "Datagrams on the stream port that were malformed, named no connection, failed their tag or came again.");
   w.sample("putt_rooms_stray_datagrams_total", stats.strayDatagrams);
+  w.family("putt_rooms_cut_off_sources_total", "counter",
+           "Addresses the stream port stopped listening to for a while after repeated bad datagrams.");
+  w.sample("putt_rooms_cut_off_sources_total", stats.cutOffSources);
+  w.family("putt_rooms_cut_off_datagrams_total", "counter", "Datagrams of cut-off addresses, dropped unread.");
+  w.sample("putt_rooms_cut_off_datagrams_total", stats.cutOffDatagrams);
   w.family("putt_rooms_lost_relays_total", "counter", "Relayed states the socket refused.");
   w.sample("putt_rooms_lost_relays_total", stats.lostRelays);
 
@@ -115,6 +120,9 @@ void addStats(ServerStats& into, const ServerStats& more) {
   into.dropped += more.dropped;
   into.streamDatagrams += more.streamDatagrams;
   into.strayDatagrams += more.strayDatagrams;
+  into.replayedDatagrams += more.replayedDatagrams;
+  into.cutOffSources += more.cutOffSources;
+  into.cutOffDatagrams += more.cutOffDatagrams;
   into.lostRelays += more.lostRelays;
   for (std::size_t i = 0; i < into.droppedByCause.size(); ++i) into.droppedByCause[i] += more.droppedByCause[i];
   for (std::size_t i = 0; i < into.relayLatency.counts.size(); ++i)

@@ -117,6 +117,9 @@ ServerStats Server::stats() const {
   s.dropped = m_impl->statDropped;
   s.streamDatagrams = m_impl->statStreamDatagrams;
   s.strayDatagrams = m_impl->statStrayDatagrams;
+  s.replayedDatagrams = m_impl->statReplayedDatagrams;
+  s.cutOffSources = m_impl->statCutOffSources;
+  s.cutOffDatagrams = m_impl->statCutOffDatagrams;
   s.lostRelays = m_impl->statLostRelays;
   for (std::size_t i = 0; i < DISCONNECT_CAUSE_COUNT; ++i) s.droppedByCause[i] = m_impl->statDroppedBy[i];
   s.relayLatency = m_impl->statRelayLatency.snapshot();

@@ -48,7 +48,11 @@ struct ServerConfig {
   // A player in a room whose link drops keeps its seat this long, for a new connection of its
   // own to take back (resume token); 0: it leaves the room at once.
   std::uint32_t seatGraceMs = 30000;
-  int maxConnectionsPerAddress = 0;         // connections from one IP address; 0: no cap (set it on a public server)
+  // Connections from one IP address; 0: no cap. Players behind one home router share its
+  // address (a client holds one connection, two for a moment while it follows a redirect or
+  // takes its seat back), so 16 is far above what a household reaches and far below what locks
+  // others out.
+  int maxConnectionsPerAddress = 16;
   // Bytes a player's messages may make the server send on to the rest of its room (the size
   // of each message times the players it goes to), sustained per second and at once; over it
   // the player is dropped. Ball streams of a full room use a few KiB per second.
@@ -90,7 +94,10 @@ struct ServerStats {
   double messagesOutPerSecond = 0.0;
   std::uint64_t dropped = 0;  // players cut off for bad input, flooding or a full queue
   std::uint64_t streamDatagrams = 0;  // states that came in by the stream port
-  std::uint64_t strayDatagrams = 0;  // on the stream port, malformed or with wrong credentials
+  std::uint64_t strayDatagrams = 0;  // on the stream port: malformed, unknown index, wrong tag, replayed
+  std::uint64_t replayedDatagrams = 0;  // of those, authentic but taken before
+  std::uint64_t cutOffSources = 0;      // sources the stream port stopped listening to for a while
+  std::uint64_t cutOffDatagrams = 0;    // datagrams of those sources, dropped unread
   std::uint64_t lostRelays = 0;      // stream datagrams the socket refused (full buffer)
   // Connections the server ended (or refused, ServerFull), by DisconnectCause.
   std::array<std::uint64_t, DISCONNECT_CAUSE_COUNT> droppedByCause{};

@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <list>
 #include <memory>
-#include <random>
 #include <span>
 #include <mutex>
 #include <string>
@@ -29,6 +28,7 @@
 #include "net/protocol/wire.h"
 #include "net/server/directory_worker.h"
 #include "net/server/server.h"
+#include "net/server/source_guard.h"
 
 namespace net {
 
@@ -58,6 +58,8 @@ struct StreamPort {
   std::vector<std::uint16_t> freeIndexes;
   std::unique_ptr<DatagramBatch> in, out;
   std::chrono::steady_clock::time_point now{};  // time of the batch being handled
+  SourceGuard guard;
+  std::unordered_map<std::uint64_t, int> provenPaths;  // SourceGuard keys of players' proven addresses
 };
 
 // Bytes of reliable packets handed to ENet for one peer and not yet freed (acknowledged).
@@ -80,8 +82,8 @@ struct HostSlot {
   std::chrono::steady_clock::time_point lastService{};
 };
 
-// A player's side of the stream port: its credentials, where its datagrams come from, and
-// whether relays may go there (it has shown it hears the port).
+// A player's side of the stream port: its credentials, the counters of its datagrams, and
+// the address relays go to, which only an address that proved it receives becomes.
 struct StreamLink {
   protocol::StreamCredentials credentials;  // index 0: streams over ENet only
   // The answer of the last ownership check, good while the room's views and master are as they
@@ -90,12 +92,20 @@ struct StreamLink {
   std::uint64_t ownedEpoch = 0;
   std::uint32_t ownedView = 0;
   bool owned = false;
+  protocol::ReplayWindow window;  // the player's counters taken
+  bool anyState = false;
+  std::uint32_t lastStateCounter = 0;  // of the newest state relayed
+  std::uint32_t outCounter = 0;        // of the server's datagrams to it
+  // The proven path: relays go there by datagram.
   sockaddr_in address{};
-  bool heard = false;      // a datagram with its credentials came in
-  bool confirmed = false;  // it heard the server's answer: relays go by datagram
-  bool anyIn = false;
-  std::uint16_t lastInSeq = 0;
-  std::uint16_t outSeq = 0;
+  bool validated = false;
+  // An address its datagrams came from that has not proven yet that it receives: it is sent a
+  // challenge to echo, and never more bytes than came from it.
+  sockaddr_in candidate{};
+  bool probing = false;
+  std::uint64_t challenge = 0;  // the last one sent, to the candidate or to the proven path
+  std::size_t candidateBytesIn = 0;
+  std::size_t candidateBytesOut = 0;
 };
 
 struct Session {
@@ -204,11 +214,16 @@ struct Server::Impl {
   void takeStreamCredentials(Session& player);
   int serviceStreamPort();  // datagrams read
   void onDatagram(std::span<const std::uint8_t> bytes, const sockaddr_in& from, bool truncated);
+  void badDatagram(const sockaddr_in& from);
+  // A Hello or state with the player's key from `from`: the address proves itself or is challenged.
+  void checkPath(Session& player, const protocol::Datagram& d, std::size_t bytes, const sockaddr_in& from);
+  void setProvenPath(Session& player, const sockaddr_in* address);
   // To the others of the sender's room: by datagram where they hear the stream port, else over
   // ENet (the packet itself when the state came as one, else a copy).
   void relayStream(Session& from, std::uint32_t viewId, std::span<const std::uint8_t> state, ENetPacket* packet);
-  void queueDatagram(const sockaddr_in& to, std::span<const std::uint8_t> bytes);
-  void queueRelay(const sockaddr_in& to, std::span<const std::uint8_t> head, std::span<const std::uint8_t> tail);
+  // The next send slot for `to` (flushing a full batch first); commitDatagram sends its first `bytes`.
+  std::span<std::uint8_t> nextDatagram(const sockaddr_in& to);
+  void commitDatagram(std::size_t bytes);
   void flushRelays();
 
   // --- the WebSocket listener (websocket_server.cpp) ---
@@ -319,7 +334,6 @@ struct Server::Impl {
   StreamPort streams;
   std::unique_ptr<WebSocketListener, WebSocketListenerDeleter> websockets;  // null without --websocket
   std::uint64_t viewsEpochs = 0;  // server-wide, so that no two room states share an epoch
-  std::mt19937_64 tokenSource{(std::uint64_t{std::random_device{}()} << 32) | std::random_device{}()};
   std::unique_ptr<DirectoryWorker> directory;  // null without --directory
   std::unordered_set<std::string> creating;  // keys of rooms being made through the directory
   std::chrono::steady_clock::time_point nextSeatCheck{};
@@ -329,7 +343,8 @@ struct Server::Impl {
 
   // Figures for stats(), written by the server thread only.
   std::atomic<std::uint64_t> statRooms{0}, statPlayers{0}, statIn{0}, statOut{0}, statBytesIn{0},
-      statBytesOut{0}, statDropped{0}, statStrayDatagrams{0}, statLostRelays{0}, statStreamDatagrams{0};
+      statBytesOut{0}, statDropped{0}, statStrayDatagrams{0}, statLostRelays{0}, statStreamDatagrams{0},
+      statCutOffDatagrams{0}, statCutOffSources{0}, statReplayedDatagrams{0};
   std::array<std::atomic<std::uint64_t>, DISCONNECT_CAUSE_COUNT> statDroppedBy{};
   RelayLatency statRelayLatency;
   std::atomic<double> rateIn{0.0}, rateOut{0.0};

@@ -88,7 +88,7 @@ void Server::Impl::onHello(Session& player, const protocol::Hello& m) {
   player.nickname = m.nickname;
   giveStreamCredentials(player);
   send(player, protocol::Welcome{protocol::PROTOCOL_VERSION, serverTime(), player.stream.credentials.index != 0 ? streams.port : std::uint16_t{0},
-                                 player.stream.credentials.index, player.stream.credentials.token});
+                                 player.stream.credentials.index, player.stream.credentials.key});
 }
 
 bool Server::Impl::acceptableNickname(const std::string& nickname) const {

@@ -3,9 +3,11 @@
 // One socket, read with recvmmsg in batches and written with sendmmsg in batches, both from
 // buffers allocated once, so relaying a state costs no allocation, no ENet command and two
 // system calls per batch instead of two per state. A datagram names its sender by the index
-// and token the sender's Welcome carried; anything else is counted and ignored. The sender's
+// its Welcome carried and proves it by a tag made with that connection's key; anything else is
+// counted and ignored, and a source that keeps sending such datagrams is cut off. A player's
 // address is learnt from its own datagrams (a NAT may map them apart from its ENet traffic),
-// and relays go to a player only once it confirmed it hears the port (see datagram.h).
+// but relays go there only once that address has echoed a challenge sent to it, so a datagram
+// with a forged source never turns a player's states towards someone else (see datagram.h).
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -15,7 +17,6 @@
 #include <cstring>
 
 #include "net/server/server_impl.h"
-#include "net/wrapping_counter.h"
 
 namespace net {
 
@@ -94,7 +95,7 @@ void Server::Impl::giveStreamCredentials(Session& player) {
     return;  // more connections than indexes: this one streams over ENet
   }
   streams.byIndex[index] = &player;
-  player.stream.credentials = {index, static_cast<std::uint32_t>(tokenSource())};
+  player.stream.credentials = {index, protocol::newStreamKey()};
 }
 
 void Server::Impl::takeStreamCredentials(Session& player) {
@@ -102,7 +103,21 @@ void Server::Impl::takeStreamCredentials(Session& player) {
   if (index == 0 || index >= streams.byIndex.size() || streams.byIndex[index] != &player) return;
   streams.byIndex[index] = nullptr;
   streams.freeIndexes.push_back(index);
+  setProvenPath(player, nullptr);
   player.stream = {};
+}
+
+void Server::Impl::setProvenPath(Session& player, const sockaddr_in* address) {
+  StreamLink& s = player.stream;
+  if (s.validated) {
+    const std::uint64_t old = SourceGuard::key(s.address.sin_addr.s_addr, s.address.sin_port);
+    if (auto it = streams.provenPaths.find(old); it != streams.provenPaths.end() && --it->second <= 0)
+      streams.provenPaths.erase(it);
+  }
+  s.validated = address != nullptr;
+  if (address == nullptr) return;
+  s.address = *address;
+  ++streams.provenPaths[SourceGuard::key(address->sin_addr.s_addr, address->sin_port)];
 }
 
 int Server::Impl::serviceStreamPort() {
@@ -133,38 +148,60 @@ int Server::Impl::serviceStreamPort() {
   return total;
 }
 
+namespace {
+bool sameAddress(const sockaddr_in& a, const sockaddr_in& b) {
+  return a.sin_addr.s_addr == b.sin_addr.s_addr && a.sin_port == b.sin_port;
+}
+}  // namespace
+
+void Server::Impl::badDatagram(const sockaddr_in& from) {
+  ++statStrayDatagrams;
+  const std::uint64_t source = SourceGuard::key(from.sin_addr.s_addr, from.sin_port);
+  const bool proven = streams.provenPaths.contains(source);
+  if (!streams.guard.bad(source, streams.now, proven)) return;
+  ++statCutOffSources;
+  char text[INET_ADDRSTRLEN] = {0};
+  inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
+  note("putt-rooms: stream port: ignoring " + std::string(text) + ":" + std::to_string(ntohs(from.sin_port)) +
+       " for a while: it keeps sending datagrams that fail their checks");
+}
+
 void Server::Impl::onDatagram(std::span<const std::uint8_t> bytes, const sockaddr_in& from, bool truncated) {
-  protocol::ClientDatagram d;
-  if (!protocol::readClientDatagram(bytes, d)) {
-    ++statStrayDatagrams;
+  if (streams.guard.cutOff(SourceGuard::key(from.sin_addr.s_addr, from.sin_port), streams.now)) {
+    ++statCutOffDatagrams;
     return;
   }
-  const std::uint16_t index = d.credentials.index;
-  Session* player = index < streams.byIndex.size() ? streams.byIndex[index] : nullptr;
-  if (player == nullptr || player->stream.credentials.token != d.credentials.token || index == 0) {
-    ++statStrayDatagrams;
+  protocol::Datagram d;
+  if (truncated || !protocol::readClientDatagram(bytes, d)) {
+    badDatagram(from);
     return;
   }
-  player->stream.address = from;
-  player->stream.heard = true;
-  if (d.type == protocol::DatagramType::Hello) {
-    if (d.confirmed) player->stream.confirmed = true;
-    const std::uint8_t answer = protocol::HELLO_ANSWER;
-    queueDatagram(from, std::span<const std::uint8_t>(&answer, 1));
+  Session* player = d.index < streams.byIndex.size() ? streams.byIndex[d.index] : nullptr;
+  if (player == nullptr || d.index == 0 || !protocol::datagramIsAuthentic(bytes, d, player->stream.credentials.key)) {
+    badDatagram(from);
     return;
   }
-  // Sending states proves the sender heard the Hello answer: it may be relayed to as well.
-  player->stream.confirmed = true;
+  StreamLink& link = player->stream;
+  if (!link.window.fresh(d.counter)) {
+    // A replay, or a duplicate made on the way: never taken twice.
+    ++statReplayedDatagrams;
+    badDatagram(from);
+    return;
+  }
+  link.window.take(d.counter);
+  // From here on the datagram is the player's own. Even a Hello is a message, and counts.
+  if (!spendToken(*player, streams.now)) {
+    drop(*player, DisconnectCause::RateLimit, "more than " + std::to_string(config.messagesPerSecond) + " messages per second");
+    return;
+  }
+  checkPath(*player, d, bytes.size(), from);
+  if (d.type == protocol::DatagramType::Hello) return;
   ++statStreamDatagrams;
   ++statIn;
   statBytesIn += bytes.size();
-  if (truncated || bytes.size() > config.maxMessageBytes || bytes.size() > protocol::MAX_DATAGRAM_BYTES) {
+  if (bytes.size() > config.maxMessageBytes || bytes.size() > protocol::MAX_DATAGRAM_BYTES) {
     drop(*player, DisconnectCause::MessageTooLarge, "stream datagram over the limit of " +
                                                       std::to_string(std::min(config.maxMessageBytes, protocol::MAX_DATAGRAM_BYTES)) + " bytes");
-    return;
-  }
-  if (!spendToken(*player, streams.now)) {
-    drop(*player, DisconnectCause::RateLimit, "more than " + std::to_string(config.messagesPerSecond) + " messages per second");
     return;
   }
   if (!chargeFanOut(*player, bytes.size())) {
@@ -174,10 +211,39 @@ void Server::Impl::onDatagram(std::span<const std::uint8_t> bytes, const sockadd
     return;
   }
   // A state overtaken on the way by a newer one of the same sender is stale.
-  if (player->stream.anyIn && !net::counterIsNewer(d.seq, player->stream.lastInSeq)) return;
-  player->stream.anyIn = true;
-  player->stream.lastInSeq = d.seq;
+  if (link.anyState && d.counter <= link.lastStateCounter) return;
+  link.anyState = true;
+  link.lastStateCounter = d.counter;
   relayStream(*player, d.viewId, d.state, nullptr);
+}
+
+void Server::Impl::checkPath(Session& player, const protocol::Datagram& d, std::size_t bytes, const sockaddr_in& from) {
+  StreamLink& link = player.stream;
+  const bool onPath = link.validated && sameAddress(link.address, from);
+  if (!onPath) {
+    if (!link.probing || !sameAddress(link.candidate, from)) {
+      link.candidate = from;
+      link.probing = true;
+      link.challenge = protocol::newChallenge();
+      link.candidateBytesIn = 0;
+      link.candidateBytesOut = 0;
+    }
+    link.candidateBytesIn += bytes;
+    if (d.type == protocol::DatagramType::Hello && d.token == link.challenge) {
+      // The address heard the challenge: relays go there from now on.
+      link.probing = false;
+      setProvenPath(player, &from);
+      return;
+    }
+    // Until it has proven itself, an address is sent no more than it sent.
+    if (link.candidateBytesOut + protocol::ANSWER_BYTES > link.candidateBytesIn) return;
+    link.candidateBytesOut += protocol::ANSWER_BYTES;
+  } else if (d.type != protocol::DatagramType::Hello || d.token == link.challenge) {
+    return;  // a proven path is answered only when its Hello shows it missed the challenge
+  }
+  if (link.outCounter == UINT32_MAX) return;
+  const std::span<std::uint8_t> slot = nextDatagram(from);
+  commitDatagram(protocol::writeAnswerDatagram(slot, link.credentials.key, link.outCounter++, link.challenge));
 }
 
 void Server::Impl::relayStream(Session& from, std::uint32_t viewId, std::span<const std::uint8_t> state, ENetPacket* packet) {
@@ -187,12 +253,15 @@ void Server::Impl::relayStream(Session& from, std::uint32_t viewId, std::span<co
   if (!ownsStreamedView(room, from, viewId)) return;
   for (Session* to : room.players) {
     if (to == &from) continue;
-    if (to->stream.confirmed && state.size() + protocol::RELAY_HEADER_MAX <= protocol::MAX_DATAGRAM_BYTES) {
-      std::uint8_t header[protocol::RELAY_HEADER_MAX];
-      const std::size_t headerBytes = protocol::writeRelayDatagram(header, to->stream.outSeq++, viewId, {});
-      queueRelay(to->stream.address, std::span<const std::uint8_t>(header, headerBytes), state);
+    StreamLink& link = to->stream;
+    // (A counter never wraps under one key: past the last one, states go over ENet.)
+    if (link.validated && link.outCounter != UINT32_MAX &&
+        state.size() + protocol::RELAY_HEADER_MAX <= protocol::MAX_DATAGRAM_BYTES) {
+      const std::span<std::uint8_t> slot = nextDatagram(link.address);
+      const std::size_t bytes = protocol::writeRelayDatagram(slot, link.credentials.key, link.outCounter++, viewId, state);
+      commitDatagram(bytes);
       ++statOut;
-      statBytesOut += headerBytes + state.size();
+      statBytesOut += bytes;
     } else if (packet != nullptr) {
       forwardStream(*to, packet);
     } else {
@@ -201,18 +270,20 @@ void Server::Impl::relayStream(Session& from, std::uint32_t viewId, std::span<co
   }
 }
 
-void Server::Impl::queueDatagram(const sockaddr_in& to, std::span<const std::uint8_t> bytes) { queueRelay(to, bytes, {}); }
-
-void Server::Impl::queueRelay(const sockaddr_in& to, std::span<const std::uint8_t> head, std::span<const std::uint8_t> tail) {
+std::span<std::uint8_t> Server::Impl::nextDatagram(const sockaddr_in& to) {
   DatagramBatch& out = *streams.out;
-  if (head.size() + tail.size() > DatagramBatch::SLOT_BYTES) return;
   if (out.count == DatagramBatch::BATCH) flushRelays();
-  const unsigned k = out.count++;
-  std::memcpy(out.data[k], head.data(), head.size());
-  if (!tail.empty()) std::memcpy(out.data[k] + head.size(), tail.data(), tail.size());
-  out.vectors[k].iov_len = head.size() + tail.size();
+  const unsigned k = out.count;
   out.addresses[k] = to;
   out.headers[k].msg_hdr.msg_namelen = sizeof(sockaddr_in);
+  return std::span<std::uint8_t>(out.data[k], DatagramBatch::SLOT_BYTES);
+}
+
+void Server::Impl::commitDatagram(std::size_t bytes) {
+  if (bytes == 0) return;
+  DatagramBatch& out = *streams.out;
+  out.vectors[out.count].iov_len = bytes;
+  ++out.count;
 }
 
 void Server::Impl::flushRelays() {

@@ -14,70 +14,14 @@
 #include "net/protocol/messages.h"
 #include "net/server/limits.h"
 #include "net_test_support.h"
+#include "raw_peer.h"
 
 using nettest::NetTest;
 using nettest::TestClient;
+using nettest::DatagramSocket;
+using nettest::RawPeer;
 namespace proto = net::protocol;
 
-namespace {
-
-class RawPeer {
- public:
-  RawPeer(std::uint16_t port, std::uint32_t connectData = proto::CONNECT_MAGIC) {
-    enet_initialize();
-    m_host = enet_host_create(nullptr, 1, proto::CHANNEL_COUNT, 0, 0);
-    ENetAddress address{};
-    enet_address_set_host(&address, "127.0.0.1");
-    address.port = port;
-    m_peer = enet_host_connect(m_host, &address, proto::CHANNEL_COUNT, connectData);
-  }
-  ~RawPeer() {
-    if (m_peer != nullptr && !m_disconnected) enet_peer_reset(m_peer);
-    enet_host_destroy(m_host);
-  }
-  void send(const std::vector<std::uint8_t>& bytes, std::uint8_t channel = proto::CHANNEL_RELIABLE,
-            std::uint32_t flags = ENET_PACKET_FLAG_RELIABLE) {
-    ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), flags);
-    if (enet_peer_send(m_peer, channel, packet) != 0) enet_packet_destroy(packet);
-    enet_host_flush(m_host);
-  }
-  void send(const proto::ClientMessage& message) { send(proto::encode(message)); }
-  void service() {
-    ENetEvent event;
-    while (!m_disconnected && enet_host_service(m_host, &event, 0) > 0) {
-      if (event.type == ENET_EVENT_TYPE_CONNECT) m_connected = true;
-      if (event.type == ENET_EVENT_TYPE_DISCONNECT) {
-        m_disconnected = true;
-        m_cause = static_cast<net::DisconnectCause>(event.data);
-      }
-      if (event.type == ENET_EVENT_TYPE_RECEIVE) {
-        auto decoded = proto::decodeServerMessage(std::span(event.packet->data, event.packet->dataLength));
-        if (decoded.ok) received.push_back(std::move(decoded.message));
-        enet_packet_destroy(event.packet);
-      }
-    }
-  }
-  // Leaves politely: the server hears of it at once, not after its timeout.
-  void disconnect() { enet_peer_disconnect(m_peer, 0); }
-  bool connected() const { return m_connected; }
-  bool disconnected() const { return m_disconnected; }
-  net::DisconnectCause cause() const { return m_cause; }
-  template <typename T> bool got() const {
-    for (const auto& m : received)
-      if (std::holds_alternative<T>(m)) return true;
-    return false;
-  }
-  std::vector<proto::ServerMessage> received;
-
- private:
-  ENetHost* m_host = nullptr;
-  ENetPeer* m_peer = nullptr;
-  bool m_connected = false;
-  bool m_disconnected = false;
-  net::DisconnectCause m_cause = net::DisconnectCause::Timeout;
-};
-
-}  // namespace
 
 class NetBadInput : public NetTest {
  protected:
@@ -233,31 +177,6 @@ TEST_F(NetBadInput, ASlowClientIsCutOffNotBufferedForever) {
 // ---------------------------------------------------------------------------------------------
 // The stream port: datagrams from a plain UDP socket, with Mallory's credentials or forged ones.
 
-namespace {
-
-class DatagramSocket {
- public:
-  explicit DatagramSocket(std::uint16_t port) : m_fd(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
-    m_to.sin_family = AF_INET;
-    m_to.sin_port = htons(port);
-    m_to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  }
-  ~DatagramSocket() { close(m_fd); }
-  void send(std::span<const std::uint8_t> bytes) {
-    sendto(m_fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&m_to), sizeof m_to);
-  }
-  void sendState(const proto::StreamCredentials& c, std::uint16_t seq, std::uint32_t view, std::vector<std::uint8_t> state) {
-    std::vector<std::uint8_t> bytes(state.size() + proto::STREAM_HEADER_MAX);
-    bytes.resize(proto::writeStreamDatagram(bytes, c, seq, view, state));
-    send(bytes);
-  }
-
- private:
-  int m_fd;
-  sockaddr_in m_to{};
-};
-
-}  // namespace
 
 class NetBadDatagrams : public NetBadInput {
  protected:
@@ -274,7 +193,7 @@ class NetBadDatagrams : public NetBadInput {
     m_credentials = {};
     for (const auto& m : m_raw->received)
       if (const auto* w = std::get_if<proto::Welcome>(&m)) {
-        m_credentials = {w->streamIndex, w->streamToken};
+        m_credentials = {w->streamIndex, w->streamKey};
         m_socket = std::make_unique<DatagramSocket>(w->streamPort);
       }
     ASSERT_NE(m_credentials.index, 0) << "no stream port in the Welcome";
@@ -286,11 +205,11 @@ class NetBadDatagrams : public NetBadInput {
 };
 
 TEST_F(NetBadDatagrams, ForgedOrBrokenDatagramsAreIgnoredAndCounted) {
-  const proto::StreamCredentials wrongToken{m_credentials.index, m_credentials.token ^ 1u};
-  const proto::StreamCredentials noIndex{0, m_credentials.token};
-  const proto::StreamCredentials unusedIndex{static_cast<std::uint16_t>(m_credentials.index + 100), m_credentials.token};
+  const proto::StreamCredentials wrongKey{m_credentials.index, proto::newStreamKey()};
+  const proto::StreamCredentials noIndex{0, m_credentials.key};
+  const proto::StreamCredentials unusedIndex{static_cast<std::uint16_t>(m_credentials.index + 100), m_credentials.key};
   const std::uint64_t straysBefore = m_server->stats().strayDatagrams;
-  for (const auto& c : {wrongToken, noIndex, unusedIndex}) m_socket->sendState(c, 1, m_ball, {66});
+  for (const auto& c : {wrongKey, noIndex, unusedIndex}) m_socket->sendState(c, 1, m_ball, {66});
   const std::vector<std::uint8_t> garbage[] = {{}, {9}, {2, 1}, {99, 0, 0, 0, 0, 0, 0}};
   for (const auto& g : garbage) m_socket->send(g);
   // With Mallory's own credentials: forging Ann's ball and a scene view (the master's) is
@@ -325,7 +244,7 @@ TEST_F(NetBadDatagrams, FloodsAndOversizedDatagramsCutOffTheirSender) {
     m_log.clear();
     const std::uint32_t own = (3u << 20) | 1u;  // not an instantiated view: only the limits apply
     for (int i = 0; i < c.count; ++i)
-      m_socket->sendState(m_credentials, static_cast<std::uint16_t>(i + 1), own, std::vector<std::uint8_t>(c.bytes, 1));
+      m_socket->sendState(m_credentials, static_cast<std::uint32_t>(i + 1), own, std::vector<std::uint8_t>(c.bytes, 1));
     expectOnlyTheOffenderCutOff(c.cause, c.reasonHas);
   }
 }
@@ -337,7 +256,7 @@ TEST_F(NetBadDatagrams, AStreamRefusedOnceIsRelayedWhenItsSenderBecomesTheOwner)
   ASSERT_TRUE(pumpRaw([&] { return m_raw->got<proto::PlayerEntered>(); }));
   std::vector<std::uint8_t> seen;
   cy->setStreamReader(1, [&](net::StreamReader& r, const net::StreamInfo&) { seen.push_back(r.bytes()[0]); });
-  std::uint16_t seq = 1;
+  std::uint32_t seq = 1;
   m_socket->sendState(m_credentials, seq++, 1, {66});
   pumpRaw([] { return false; }, 0.2);
   EXPECT_TRUE(seen.empty()) << "a scene view's stream from a player who is not the master";
@@ -436,6 +355,39 @@ TEST_F(NetBadInput, ConnectionsFromOneAddressAreCapped) {
   ASSERT_TRUE(pumpUntil([&] { return extra[2]->connected(); }, 3.0, serviceAll));
   pumpUntil([] { return false; }, 0.3, serviceAll);
   EXPECT_FALSE(extra[2]->disconnected()) << net::causeName(extra[2]->cause());
+}
+
+TEST_F(NetBadInput, UnderTheDefaultsOneAddressCannotFillTheServer) {
+  m_server.reset();
+  m_clients.clear();
+  m_raw.reset();
+  net::ServerConfig config;  // the defaults, on a free port
+  config.port = 0;
+  startServer(config);
+  std::vector<std::unique_ptr<RawPeer>> flood;
+  auto serviceAll = [&] {
+    for (auto& peer : flood) peer->service();
+  };
+  for (int i = 0; i < 40; ++i) flood.push_back(std::make_unique<RawPeer>(m_server->port(), proto::CONNECT_MAGIC, "127.0.0.1"));
+  auto settled = [&] {
+    int done = 0;
+    for (auto& peer : flood) done += peer->disconnected() || peer->connected() ? 1 : 0;
+    return done == 40;
+  };
+  ASSERT_TRUE(pumpUntil(settled, 5.0, serviceAll));
+  pumpUntil([] { return false; }, 0.3, serviceAll);
+  int held = 0;
+  for (auto& peer : flood) {
+    if (!peer->disconnected()) ++held;
+    else EXPECT_EQ(peer->cause(), net::DisconnectCause::TooManyConnections);
+  }
+  EXPECT_GT(held, 0);
+  EXPECT_LE(held, 16) << "one address took " << held << " connections";
+  // Someone at another address still gets in and is greeted.
+  RawPeer other(m_server->port(), proto::CONNECT_MAGIC, "127.0.0.2");
+  ASSERT_TRUE(pumpUntil([&] { return other.connected(); }, 3.0, [&] { other.service(); serviceAll(); }));
+  other.send(proto::Hello{proto::PROTOCOL_VERSION, "v1.0", "bystander"});
+  EXPECT_TRUE(pumpUntil([&] { return other.got<proto::Welcome>(); }, 3.0, [&] { other.service(); serviceAll(); }));
 }
 
 TEST_F(NetBadInput, SendingOnMoreBytesPerSecondThanTheBudgetCutsOffTheSender) {

@@ -361,12 +361,13 @@ class SlowProxy {
   std::thread m_thread;
 };
 
-// A putt-rooms process on a free port of its own, sharing the directory at `url`.
+// A putt-rooms process on a free port of its own, sharing the directory at `url`. Every test
+// player connects from 127.0.0.1, so the cap on connections per address is off.
 class RoomsProcess {
  public:
   RoomsProcess(const std::string& binary, const std::string& url, std::vector<std::string> extra = {}) {
     std::vector<std::string> argv{binary, "--listen", "127.0.0.1:0", "--directory", url, "--drop-timeout-ms", "2000",
-                                  "--max-room-players", "2"};
+                                  "--max-room-players", "2", "--max-connections-per-address", "0"};
     argv.insert(argv.end(), extra.begin(), extra.end());
     m_process = std::make_unique<Process>(argv);
     const std::regex listening("listening on 127\\.0\\.0\\.1:([0-9]+)");

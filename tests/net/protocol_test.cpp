@@ -37,7 +37,7 @@ std::vector<proto::ClientMessage> clientSamples() {
 }
 
 std::vector<proto::ServerMessage> serverSamples() {
-  return {proto::Welcome{2, 99.5, 5056, 7, 0xDEADBEEFu},
+  return {proto::Welcome{3, 99.5, 5056, 7, {0xDE, 0xAD, 0xBE, 0xEF, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 0xFF}},
           proto::OperationFailed{proto::Op::CreateRoom, 32766, "a room named \"Ann\" exists"},
           proto::RoomJoined{"Ann", 2, true, true, 2, 1, 5, {{1, "Ann", everyKind()}, {2, "Bob", {}}}},
           proto::PlayerEntered{{3, "Cy", {{"spawn", std::int32_t{1}}}}},
