@@ -11,6 +11,7 @@
 #include "game/core/keys.h"
 #include "game/core/saved_data.h"
 #include "game/game_info.h"
+#include "game/online/online_checks.h"
 #include "game/presentation/hole_screens.h"
 #include "game/core/hubs.h"
 #include "game/online/level_up.h"
@@ -133,7 +134,7 @@ void NetworkManager::OnlineMode() {
   net::Client* client = roomClient();
   const net::Player* local = client ? client->localPlayer() : nullptr;
   if (!local) return;
-  const int spawn = net::get<std::int32_t>(local->properties, "spawn", std::int32_t{0});
+  const int spawn = spawnSlotOfLocalPlayer(*client, spawnPoints.size());
   const std::string ballName = net::get<std::string>(local->properties, "ball", SavedData::selectedPlayer());
   if (spawn < 0 || static_cast<std::size_t>(spawn) >= spawnPoints.size() || !spawnPoints[static_cast<std::size_t>(spawn)]) {
     engine::Log::error("NetworkManager: the hole has no spawn point " + std::to_string(spawn));

@@ -21,6 +21,7 @@
 #include "game/online/hole_results.h"
 #include "game/online/level_up.h"
 #include "game/online/network_manager.h"
+#include "game/online/online_checks.h"
 #include "game/online/room_service.h"
 #include "net/client/client.h"
 
@@ -217,8 +218,8 @@ void NetworkPlayer::announceVictory() {
 void NetworkPlayer::ResetPlayer() {
   net::Client* service = client();
   const net::Player* local = service ? service->localPlayer() : nullptr;
-  const int index = local ? net::get<std::int32_t>(local->properties, "spawn", std::int32_t{0}) : 0;
   NetworkManager* match = manager();
+  const int index = local && match ? spawnSlotOfLocalPlayer(*service, match->spawnPoints.size()) : -1;
   if (match && index >= 0 && static_cast<std::size_t>(index) < match->spawnPoints.size() &&
       match->spawnPoints[static_cast<std::size_t>(index)]) {
     const glm::vec3 at = match->spawnPoints[static_cast<std::size_t>(index)]->transform().position() +

@@ -6,6 +6,7 @@
 #include "game/core/hubs.h"
 #include "game/online/network_manager.h"
 #include "game/online/network_player.h"
+#include "game/online/online_checks.h"
 #include "net/client/client.h"
 #include "net/server/server.h"
 
@@ -14,7 +15,14 @@ namespace game {
 class RoomService::SceneLink final : public net::ClientListener {
  public:
   void onLoadScene(int sceneIndex) override {
-    if (engine::Runtime* runtime = engine::Runtime::current()) runtime->loadScene(sceneIndex);
+    engine::Runtime* runtime = engine::Runtime::current();
+    if (!runtime) return;
+    // A scene that does not exist is no load: the client's messages go on at once.
+    if (!isSceneOfTheBuild(*runtime, sceneIndex)) {
+      if (RoomService* rooms = RoomService::current()) rooms->client().sceneLoaded(runtime->currentSceneIndex());
+      return;
+    }
+    runtime->loadScene(sceneIndex);
   }
 
   void onInstantiated(const net::View& view) override {

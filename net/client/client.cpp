@@ -19,10 +19,12 @@
 #include <map>
 #include <set>
 #include <mutex>
+#include <set>
 #include <unordered_map>
 
 #include "engine/log/log.h"
 #include "net/client/stream_path.h"
+#include "net/protocol/call_rules.h"
 #include "net/client/transport.h"
 #include "net/protocol/datagram.h"
 #include "net/protocol/messages.h"
@@ -244,6 +246,8 @@ struct Client::Impl {
   void requestLoad(int sceneIndex);
   void removeView(std::uint32_t viewId, bool tellListeners);
   void runCall(const RpcCall& call);
+  bool callKeepsItsRule(const RpcCall& call);
+  std::set<std::pair<std::uint32_t, std::string>> refusedCalls;  // sender and name, logged once
   void readNetwork();
   void sendStreams();
   void sendPings();
@@ -490,7 +494,7 @@ void Client::Impl::removeView(std::uint32_t viewId, bool tellListeners) {
 bool Client::destroy(std::uint32_t viewId) {
   auto it = m_impl->views.find(viewId);
   if (!m_room || it == m_impl->views.end()) return false;
-  if (it->second.ownerId != m_localId && !isMasterClient()) return false;
+  if (it->second.ownerId != m_localId) return false;  // nobody takes another player's copy away
   if (!m_offline) m_impl->sendReliable(proto::Destroy{viewId});
   m_impl->removeView(viewId, true);
   return true;
@@ -534,7 +538,32 @@ void Client::unbindView(std::uint32_t viewId) {
   m_impl->readers.erase(viewId);
 }
 
+// A call from another player runs only when it keeps the game's rule (net/protocol/call_rules.h),
+// which the server checks too: this client does not take a server's word for it.
+bool Client::Impl::callKeepsItsRule(const RpcCall& call) {
+  if (call.isLocal || !self.m_room) return true;
+  const proto::CallRule* rule = proto::findCallRule(call.viewId, FIRST_INSTANTIATED_VIEW_ID, call.name);
+  if (rule == nullptr) return true;
+  std::string why;
+  switch (proto::senderOf(*rule)) {
+    case proto::CallSender::Anyone: break;
+    case proto::CallSender::Master:
+      if (call.senderId != self.m_room->masterId) why = "only the master client sends it";
+      break;
+    case proto::CallSender::Owner:
+      if (call.senderId != self.ownerOf(call.viewId)) why = "only the owner of the view sends it";
+      break;
+  }
+  if (why.empty()) why = proto::checkCallArgs(*rule, call.args, self.time());
+  if (why.empty()) return true;
+  if (refusedCalls.insert({call.senderId, call.name}).second)
+    engine::Log::info("net: ignored the call \"" + call.name + "\" from player " + std::to_string(call.senderId) +
+                      " on view " + std::to_string(call.viewId) + ": " + why + " (further ones are ignored without a word)");
+  return false;
+}
+
 void Client::Impl::runCall(const RpcCall& call) {
+  if (!callKeepsItsRule(call)) return;
   auto viewIt = rpcHandlers.find(call.viewId);
   if (viewIt != rpcHandlers.end()) {
     auto it = viewIt->second.find(call.name);

@@ -140,6 +140,7 @@ struct Session {
   // connection, until when.
   std::string resumeToken;
   std::chrono::steady_clock::time_point heldUntil{};
+  std::vector<std::string> refusedCalls;  // names of calls refused and logged (once each)
 };
 
 // A cached message for players who join later: an instantiation or a buffered remote call.
@@ -262,6 +263,9 @@ struct Server::Impl {
   void onInstantiate(Session& player, const protocol::Instantiate& m);
   void onDestroy(Session& player, const protocol::Destroy& m);
   void onRpc(Session& player, protocol::Rpc& m);
+  // The game's rule for the call (server_calls.cpp): false, logged once per player and call,
+  // when its sender or arguments break it; the call is then dropped.
+  bool callKeepsItsRule(Session& player, const Room& room, const protocol::Rpc& m);
   void onLoadScene(Session& player, const protocol::LoadScene& m);
   void enterRoom(Session& player, Room& room);
   protocol::RoomJoined roomJoined(const Room& room, const Session& player) const;  // the room as `player` joins it

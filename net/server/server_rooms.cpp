@@ -411,8 +411,9 @@ void Server::Impl::onDestroy(Session& player, const protocol::Destroy& m) {
   Room& room = *player.room;
   auto it = room.views.find(m.viewId);
   if (it == room.views.end()) return;  // already gone (e.g. with its owner)
-  if (it->second != player.id && room.masterId != player.id) {
-    fail(player, Op::Destroy, error::NOT_ALLOWED, "only the owner or the master client may destroy a view");
+  // Only its owner: a master client must not take another player's ball away.
+  if (it->second != player.id) {
+    fail(player, Op::Destroy, error::NOT_ALLOWED, "only the owner may destroy a networked copy");
     return;
   }
   room.views.erase(it);
@@ -438,6 +439,7 @@ void Server::Impl::onRpc(Session& player, protocol::Rpc& m) {
     fail(player, Op::Rpc, error::INVALID_REQUEST, "a call name is 1 to 128 bytes of printable text");
     return;
   }
+  if (!callKeepsItsRule(player, room, m)) return;
   const auto bytes =
       protocol::encode(protocol::ServerMessage{protocol::RpcCalled{player.id, m.viewId, m.name, std::move(m.args)}});
   for (Session* p : room.players)

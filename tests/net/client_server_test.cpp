@@ -209,16 +209,17 @@ TEST_F(NetTest, NetworkedCopiesReachLateJoinersAndGoWithTheirOwner) {
   EXPECT_FALSE(c.recorder.has("instantiated Ball 1 owner 1"));
 }
 
-TEST_F(NetTest, DestroyReachesEveryoneAndOnlyTheOwnerOrMasterMayDoIt) {
+TEST_F(NetTest, DestroyReachesEveryoneAndOnlyTheOwnerMayDoIt) {
   TestClient& a = inRoom("Ann", "r");
   TestClient& b = inRoom("Bob", "r");
   const std::uint32_t ball = a->instantiate("Ball 1", {}, glm::quat(1, 0, 0, 0), 0);
   ASSERT_TRUE(pumpUntil([&] { return b->view(ball).has_value(); }));
   const std::uint32_t bobs = b->instantiate("Ball 2", {}, glm::quat(1, 0, 0, 0), 0);
   ASSERT_TRUE(pumpUntil([&] { return a->view(bobs).has_value(); }));
-  EXPECT_FALSE(b->destroy(ball));  // not Bob's, and Bob is not the master
-  EXPECT_TRUE(a->destroy(bobs));   // the master may
-  ASSERT_TRUE(pumpUntil([&] { return b.recorder.has("viewDestroyed Ball 2"); }));
+  EXPECT_FALSE(b->destroy(ball));  // not Bob's
+  EXPECT_FALSE(a->destroy(bobs));  // not Ann's, though she is the master
+  EXPECT_TRUE(b->destroy(bobs));
+  ASSERT_TRUE(pumpUntil([&] { return a.recorder.has("viewDestroyed Ball 2"); }));
   EXPECT_TRUE(a->destroy(ball));
   ASSERT_TRUE(pumpUntil([&] { return b.recorder.has("viewDestroyed Ball 1"); }));
   EXPECT_TRUE(a->views().empty());

@@ -136,6 +136,15 @@ TEST(OnlineHole, PlacesTheNetworkedBallOnItsSpawnSlotAndStartsByItselfAfterTwoSe
   EXPECT_EQ(online.hole.recorder->gameStarts, 1) << "the hole starts with no press of the start control";
 }
 
+TEST(OnlineHole, AStartingSlotTheHoleDoesNotHaveStillPutsTheBallOnTheCourse) {
+  OnlineHole online(3, 99);  // as a hostile master client may set it
+  online.hole.run(1);
+  NetworkPlayer* player = online.ball();
+  ASSERT_NE(player, nullptr) << "no ball for a slot out of range";
+  EXPECT_LT(glm::length(player->transform().position() - OnlineHole::SPAWNS[0]), 1e-4f)
+      << "the slot of the player's place in the room";
+}
+
 TEST(OnlineHole, TheFinishReportIsSentOnceAndTheNextHoleLoadsTwentySecondsLater) {
   OnlineHole online(5, 0);
   online.runSeconds(3.0f);
