@@ -72,6 +72,19 @@ inline CLI::Validator finiteNumber(bool allowZero) {
       allowZero ? "FINITE >= 0" : "FINITE > 0");
 }
 
+// Seconds of one frame: a finite number of at least a microsecond. A shorter frame would make
+// any run for a time never end (1e-46 even rounds to a frame of no time at all).
+inline CLI::Validator frameSeconds() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        std::string why = finiteNumber(false)(text);
+        if (!why.empty()) return why;
+        if (std::stod(text) < 1e-6) return "\"" + text + "\" is shorter than a frame may be (at least 0.000001 s)";
+        return {};
+      },
+      "SECONDS >= 0.000001");
+}
+
 inline CLI::Validator hostPort() {
   return CLI::Validator([](std::string& text) { return checkHostPort(text); }, "HOST:PORT");
 }

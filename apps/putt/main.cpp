@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
   cli.add_flag("--headless", options.headless, "No window, no audio device");
   cli.add_flag("--offscreen", options.offscreen, "Render without a visible window");
   auto* fixedOption = cli.add_option("--fixed-dt", fixedDt, "Every frame lasts this many seconds")
-                          ->check(putt_cli::finiteNumber(false));
+                          ->check(putt_cli::frameSeconds());
   cli.add_option("--pace", options.pace, "With --fixed-dt: game time at most this many times the clock's")
       ->check(CLI::NonNegativeNumber);
   auto* secondsOption = cli.add_option("--seconds", seconds, "Quit after this much game time")

@@ -71,6 +71,7 @@ TEST(PuttBinary, BadOptionsAreRefusedWithAMessage) {
                           Case{{"--screenshot-at", "soon:shot.png"}, "not a number of seconds"},
                           Case{{"--fixed-dt", "-1"}, "--fixed-dt"},
                           Case{{"--fixed-dt", "nan"}, "not a finite number"},
+                          Case{{"--fixed-dt", "1e-46"}, "shorter than a frame may be"},
                           Case{{"--seconds", "nan"}, "not a finite number"},
                           Case{{"--seconds", "inf"}, "not a finite number"},
                           Case{{"--seconds", "1e999"}, "not a finite number"},
