@@ -14,8 +14,9 @@ pkg_check_modules(ENET REQUIRED IMPORTED_TARGET libenet)
 pkg_check_modules(HIREDIS REQUIRED IMPORTED_TARGET hiredis)
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
-# civetweb serves the room server's /metrics. Debian's CMake package for it names a program
-# the package does not ship, so the library is found directly.
+# civetweb is the HTTP client of the tests that scrape the room server's /metrics. Debian's
+# CMake package for it names a program the package does not ship, so the library is found
+# directly.
 find_path(CIVETWEB_INCLUDE_DIR civetweb.h REQUIRED)
 find_library(CIVETWEB_LIBRARY civetweb REQUIRED)
 add_library(putt_civetweb INTERFACE)

@@ -191,7 +191,7 @@ TEST(Package, TheDebianPackagesCarryTheirFilesAndDependenciesAndRunUnpacked) {
   // The game mixes its sound itself on SDL's audio device: SDL_mixer, and the dozen libraries
   // it would load, stay out.
   EXPECT_THAT(gameDepends, ::testing::Not(HasSubstr("libsdl2-mixer")));
-  for (const char* package : {"libenet7", "libcivetweb1", "libc6"}) EXPECT_THAT(roomsDepends, HasSubstr(package));
+  for (const char* package : {"libenet7", "libsodium23", "libc6"}) EXPECT_THAT(roomsDepends, HasSubstr(package));
   EXPECT_THAT(roomsDepends, ::testing::Not(HasSubstr("libsdl2")));
 
   // Unpacked into a scratch root, the programs run and the game finds its content there.

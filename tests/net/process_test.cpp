@@ -2,8 +2,11 @@
 // listens, reports its status on SIGUSR1, reopens its log on SIGHUP and shuts down cleanly on
 // SIGTERM and every other signal that would end it.
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -308,4 +311,80 @@ TEST(NetProcess, TheServerBinaryRefusesABadMetricsAddress) {
     EXPECT_NE(server.wait(5.0), 0) << bad;
     EXPECT_NE(server.output().find("--metrics"), std::string::npos) << server.output();
   }
+}
+
+namespace {
+
+int connectTo(int port) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_port = htons(static_cast<std::uint16_t>(port));
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<const sockaddr*>(&at), sizeof at) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// GET PATH over a plain socket, giving up after `seconds`: the status (0 when no answer came
+// in time) and the whole answer.
+std::pair<int, std::string> getWithin(int port, const std::string& path, double seconds) {
+  const int fd = connectTo(port);
+  if (fd < 0) return {0, "cannot connect"};
+  const std::string request = "GET " + path + " HTTP/1.0\r\n\r\n";
+  (void)send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+  std::string answer;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  char buffer[4096];
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    pollfd p{fd, POLLIN, 0};
+    if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) {
+      close(fd);
+      return {0, "no answer within the time: " + answer};
+    }
+    const ssize_t got = recv(fd, buffer, sizeof buffer, 0);
+    if (got <= 0) break;
+    answer.append(buffer, static_cast<std::size_t>(got));
+  }
+  close(fd);
+  std::smatch status;
+  if (!std::regex_search(answer, status, std::regex("^HTTP/1\\.[01] ([0-9]{3})"))) return {0, answer};
+  return {std::stoi(status[1].str()), answer};
+}
+
+}  // namespace
+
+TEST(NetProcess, AScrapeIsAnsweredWhileSlowAndIdleConnectionsHangOn) {
+  Child server({std::string(PUTT_BINARY_DIR) + "/apps/putt-rooms/putt-rooms", "--listen", "127.0.0.1:0", "--metrics",
+                "127.0.0.1:0"});
+  std::smatch metrics;
+  const std::regex serving("metrics on http://127\\.0\\.0\\.1:([0-9]+)/metrics");
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!std::regex_search(server.output(), metrics, serving) && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_FALSE(metrics.empty()) << server.output();
+  const int port = std::stoi(metrics[1].str());
+  // More idle connections than the endpoint keeps, and clients that trickle a request byte by
+  // byte and never finish it.
+  std::vector<int> hanging;
+  for (int i = 0; i < 600; ++i)
+    if (const int fd = connectTo(port); fd >= 0) hanging.push_back(fd);
+  std::vector<int> slow;
+  for (int i = 0; i < 50; ++i)
+    if (const int fd = connectTo(port); fd >= 0) slow.push_back(fd);
+  const std::string start = "GET /metrics HTTP/1.0\r\nX-Slow: ";
+  for (std::size_t k = 0; k < start.size(); ++k)
+    for (const int fd : slow) (void)send(fd, &start[k], 1, MSG_NOSIGNAL);
+  // Each scrape is answered, one after the other, while they all hang on.
+  for (int scrape = 0; scrape < 3; ++scrape) {
+    for (const int fd : slow) (void)send(fd, "x", 1, MSG_NOSIGNAL);
+    auto [status, body] = getWithin(port, "/metrics", 5.0);
+    EXPECT_EQ(status, 200) << "scrape " << scrape << ": " << body;
+    EXPECT_THAT(body, ::testing::HasSubstr("\nputt_rooms_players 0\n"));
+  }
+  for (const int fd : hanging) close(fd);
+  for (const int fd : slow) close(fd);
 }
