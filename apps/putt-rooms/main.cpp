@@ -126,7 +126,8 @@ int main(int argc, char** argv) {
                  "shortest time between rounds of network work (-1: auto, players/8 us up to 500; 0: none)")
       ->check(CLI::Range(-1, 20000))->capture_default_str();
   app.add_option("--directory", config.directory,
-                 "redis://HOST:PORT of the lobby directory shared with other putt-rooms processes (default: none, this "
+                 "redis://[USER:PASSWORD@]HOST:PORT of the lobby directory shared with other putt-rooms processes (the "
+                 "password may come from $PUTT_ROOMS_REDIS_PASSWORD instead; default: none, this "
                  "process alone)");
   app.add_option("--advertise", config.advertise,
                  "HOST:PORT other processes send players to for this process's rooms (default: the listen address)");

@@ -10,7 +10,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <future>
 #include <random>
 
@@ -69,10 +72,30 @@ Opened openConnection(const DirectoryConfig& config) {
     return result;
   }
   redisSetTimeout(c.get(), toTimeval(config.commandTimeoutMs));
+  if (!config.password.empty()) {
+    Reply r = config.user.empty() ? commandArgv(c.get(), {"AUTH", config.password})
+                                  : commandArgv(c.get(), {"AUTH", config.user, config.password});
+    if (!r || r->type == REDIS_REPLY_ERROR) {
+      result.error = "authentication refused: " + (!r ? std::string(c->errstr) : std::string(r->str, r->len));
+      return result;
+    }
+  }
+  // Every script in one round trip, so that even a distant directory is ready at once.
   for (int s = 0; s < SCRIPT_COUNT; ++s) {
-    Reply r = commandArgv(c.get(), {"SCRIPT", "LOAD", SCRIPT_TEXT[static_cast<std::size_t>(s)]});
-    if (!r || r->type != REDIS_REPLY_STRING) {
-      result.error = !r ? std::string(c->errstr) : r->type == REDIS_REPLY_ERROR ? std::string(r->str, r->len) : "SCRIPT LOAD: unexpected reply";
+    const char* argv[] = {"SCRIPT", "LOAD", SCRIPT_TEXT[static_cast<std::size_t>(s)]};
+    const std::size_t lengths[] = {6, 4, std::strlen(argv[2])};
+    redisAppendCommandArgv(c.get(), 3, argv, lengths);
+  }
+  for (int s = 0; s < SCRIPT_COUNT; ++s) {
+    void* raw = nullptr;
+    if (redisGetReply(c.get(), &raw) != REDIS_OK) {
+      result.error = c->errstr;
+      return result;
+    }
+    Reply r(static_cast<redisReply*>(raw));
+    if (r->type != REDIS_REPLY_STRING) {
+      // An unauthenticated connection to a Redis that wants a password ends here (NOAUTH).
+      result.error = r->type == REDIS_REPLY_ERROR ? std::string(r->str, r->len) : "SCRIPT LOAD: unexpected reply";
       return result;
     }
     result.shas[static_cast<std::size_t>(s)].assign(r->str, r->len);
@@ -92,13 +115,60 @@ std::string flag(bool b) { return b ? "1" : "0"; }
 
 }  // namespace
 
+namespace {
+
+// %XX escapes of a URL's user or password; false on a broken escape.
+bool percentDecode(const std::string& text, std::string& out) {
+  out.clear();
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    if (text[k] != '%') {
+      out += text[k];
+      continue;
+    }
+    if (k + 2 >= text.size() || !std::isxdigit(static_cast<unsigned char>(text[k + 1])) ||
+        !std::isxdigit(static_cast<unsigned char>(text[k + 2])))
+      return false;
+    out += static_cast<char>(std::stoi(text.substr(k + 1, 2), nullptr, 16));
+    k += 2;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string redactedDirectoryUrl(const std::string& url) {
+  const auto scheme = url.find("://");
+  const auto at = url.rfind('@');
+  if (scheme == std::string::npos || at == std::string::npos || at < scheme) return url;
+  const auto colon = url.find(':', scheme + 3);
+  if (colon == std::string::npos || colon > at) return url;  // a user, no password
+  return url.substr(0, colon + 1) + "***" + url.substr(at);
+}
+
 bool parseDirectoryUrl(const std::string& url, DirectoryConfig& config, std::string& error) {
-  const std::string scheme = "redis://";
-  if (url.rfind(scheme, 0) != 0) {
-    error = "the directory is given as redis://HOST:PORT, got \"" + url + "\"";
+  const std::string shown = redactedDirectoryUrl(url);
+  if (url.rfind("rediss://", 0) == 0) {
+    error = "the directory " + shown + " asks for TLS, which this build's hiredis cannot speak; reach Redis "
+            "through a TLS tunnel on this machine (stunnel, spiped) and give its local address as redis://";
     return false;
   }
-  const std::string rest = url.substr(scheme.size());
+  const std::string scheme = "redis://";
+  if (url.rfind(scheme, 0) != 0) {
+    error = "the directory is given as redis://[USER:PASSWORD@]HOST:PORT, got \"" + shown + "\"";
+    return false;
+  }
+  std::string rest = url.substr(scheme.size());
+  std::string user, password;
+  if (const auto at = rest.rfind('@'); at != std::string::npos) {
+    const std::string credentials = rest.substr(0, at);
+    rest = rest.substr(at + 1);
+    const auto colon = credentials.find(':');
+    if (colon == std::string::npos || !percentDecode(credentials.substr(0, colon), user) ||
+        !percentDecode(credentials.substr(colon + 1), password) || password.empty()) {
+      error = "the directory address \"" + shown + "\" has a user but no password (redis://USER:PASSWORD@HOST:PORT)";
+      return false;
+    }
+  }
   const auto colon = rest.rfind(':');
   const std::string host = colon == std::string::npos ? rest : rest.substr(0, colon);
   int port = 6379;
@@ -106,16 +176,20 @@ bool parseDirectoryUrl(const std::string& url, DirectoryConfig& config, std::str
     const std::string digits = rest.substr(colon + 1);
     if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos ||
         (port = std::stoi(digits)) < 1 || port > 65535) {
-      error = "bad port in the directory address \"" + url + "\"";
+      error = "bad port in the directory address \"" + shown + "\"";
       return false;
     }
   }
   if (host.empty() || host.find_first_of("/@ ") != std::string::npos) {
-    error = "bad host in the directory address \"" + url + "\"";
+    error = "bad host in the directory address \"" + shown + "\"";
     return false;
   }
+  if (password.empty())
+    if (const char* fromEnvironment = std::getenv("PUTT_ROOMS_REDIS_PASSWORD")) password = fromEnvironment;
   config.host = host;
   config.port = static_cast<std::uint16_t>(port);
+  config.user = user;
+  config.password = password;
   return true;
 }
 

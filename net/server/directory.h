@@ -22,16 +22,29 @@ namespace net {
 struct DirectoryConfig {
   std::string host = "127.0.0.1";
   std::uint16_t port = 6379;
+  // Redis authentication: AUTH password (the default user) or AUTH user password (an ACL user).
+  // Never logged.
+  std::string user;
+  std::string password;
   std::string selfAddress;                  // "HOST:PORT" clients are sent to for this process's rooms
   int registrationTtlMs = 2500;             // the process counts as gone this long after its last refresh
   int refreshEveryMs = 500;                 // refresh of the registration, and sweep of gone processes
   int ticketTtlMs = 10000;                  // a seat reserved for a redirected player is held this long
-  int commandTimeoutMs = 500;               // one round trip; longer counts as the directory lost
+  // One round trip; longer counts as the directory lost (the process then matches locally until
+  // it is back). Long enough for a directory some hundreds of milliseconds away, so that a slow
+  // directory slows joins rather than splitting the lobby.
+  int commandTimeoutMs = 2000;
   int reconnectEveryMs = 1000;
 };
 
-// Parses "redis://HOST:PORT" (or "redis://HOST", port 6379). False, with the reason, otherwise.
+// Parses "redis://[[USER]:PASSWORD@]HOST[:PORT]" (port 6379 by default; USER and PASSWORD
+// percent-encoded as in any URL). False, with the reason (the password never in it),
+// otherwise; "rediss://" (TLS) is refused with what to do instead, since Debian's hiredis has
+// no TLS. With no password in the URL, the environment's PUTT_ROOMS_REDIS_PASSWORD is taken,
+// so the password need not stand on a command line that every user of the machine can read.
 bool parseDirectoryUrl(const std::string& url, DirectoryConfig& config, std::string& error);
+// The URL with its password hidden, for messages.
+std::string redactedDirectoryUrl(const std::string& url);
 
 // A room as the owning process describes it to the directory.
 struct DirectoryRoom {

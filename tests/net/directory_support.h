@@ -114,10 +114,30 @@ inline std::uint16_t freeTcpPort() {
 // A connection to the test's redis-server, for looking at what the processes wrote.
 class RedisView {
  public:
-  explicit RedisView(std::uint16_t port) {
+  explicit RedisView(std::uint16_t port, const std::string& password = {}) {
     timeval timeout{1, 0};
     m_context = redisConnectWithTimeout("127.0.0.1", port, timeout);
     if (m_context != nullptr) redisSetTimeout(m_context, timeout);
+    if (ok() && !password.empty()) command({"AUTH", password});
+  }
+  // Any command, for tests that write into the directory as someone else would; the reply as
+  // text (an integer in decimal, nil as "(nil)", an error as its message).
+  std::string command(const std::vector<std::string>& args) {
+    if (!ok()) return "(no connection)";
+    std::vector<const char*> argv;
+    std::vector<std::size_t> lengths;
+    for (const auto& a : args) {
+      argv.push_back(a.data());
+      lengths.push_back(a.size());
+    }
+    auto* reply = static_cast<redisReply*>(redisCommandArgv(m_context, static_cast<int>(argv.size()), argv.data(), lengths.data()));
+    if (reply == nullptr) return "(no reply)";
+    std::string text = reply->type == REDIS_REPLY_INTEGER ? std::to_string(reply->integer)
+                       : reply->type == REDIS_REPLY_NIL   ? "(nil)"
+                       : reply->str != nullptr            ? std::string(reply->str, reply->len)
+                                                          : "(array of " + std::to_string(reply->elements) + ")";
+    freeReplyObject(reply);
+    return text;
   }
   ~RedisView() {
     if (m_context != nullptr) redisFree(m_context);
@@ -193,7 +213,8 @@ class RedisView {
 // the process started here. On a first start a taken port is given up for another.
 class RedisServer {
  public:
-  explicit RedisServer(std::uint16_t preferredPort = 0) : m_port(preferredPort != 0 ? preferredPort : freeTcpPort()) {
+  explicit RedisServer(std::uint16_t preferredPort = 0, std::string password = {})
+      : m_port(preferredPort != 0 ? preferredPort : freeTcpPort()), m_password(std::move(password)) {
     for (int attempt = 0; attempt < 5; ++attempt) {
       if (launch()) return;
       m_process->stop(SIGKILL);
@@ -217,16 +238,17 @@ class RedisServer {
 
  private:
   bool launch() {
-    m_process = std::make_unique<Process>(std::vector<std::string>{
-        "redis-server", "--port", std::to_string(m_port), "--bind", "127.0.0.1", "--save", "", "--appendonly", "no",
-        "--daemonize", "no", "--loglevel", "warning"});
+    std::vector<std::string> argv{"redis-server", "--port", std::to_string(m_port), "--bind", "127.0.0.1", "--save", "",
+                                  "--appendonly", "no", "--daemonize", "no", "--loglevel", "warning"};
+    if (!m_password.empty()) argv.insert(argv.end(), {"--requirepass", m_password});
+    m_process = std::make_unique<Process>(argv);
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < until) {
       if (!m_process->alive()) {
         m_failure = "port " + std::to_string(m_port) + ": " + m_process->output();
         return false;
       }
-      RedisView view(m_port);
+      RedisView view(m_port, m_password);
       if (view.ok()) {
         const long answering = view.serverPid();
         if (answering == m_process->pid()) return true;
@@ -242,6 +264,7 @@ class RedisServer {
   }
 
   std::uint16_t m_port;
+  std::string m_password;
   std::unique_ptr<Process> m_process;
   std::string m_failure;
 };

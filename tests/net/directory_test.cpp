@@ -66,6 +66,8 @@ TEST(DirectoryUrl, OnlyRedisUrlsWithAHostAndAValidPortAreTaken) {
       {"http://x:1", false, "", 0},                      {"redis://:6379", false, "", 0},
       {"redis://h:0", false, "", 0},                     {"redis://h:70000", false, "", 0},
       {"redis://h:12ab", false, "", 0},                  {"redis://user@h:1", false, "", 0},
+      {"redis://:s%40cret@h:1", true, "h", 1},           {"redis://putt:pw@h", true, "h", 6379},
+      {"rediss://h:6380", false, "", 0},
   };
   for (const Case& c : cases) {
     net::DirectoryConfig config;
@@ -76,6 +78,122 @@ TEST(DirectoryUrl, OnlyRedisUrlsWithAHostAndAValidPortAreTaken) {
       EXPECT_EQ(config.port, c.port) << c.url;
     } else {
       EXPECT_NE(error.find(c.url), std::string::npos) << "the error names the address: " << error;
+    }
+  }
+  net::DirectoryConfig config;
+  std::string error;
+  ASSERT_TRUE(net::parseDirectoryUrl("redis://:s%40cret@h:1", config, error));
+  EXPECT_EQ(config.user, "");
+  EXPECT_EQ(config.password, "s@cret");
+  ASSERT_TRUE(net::parseDirectoryUrl("redis://putt:pw@h", config, error));
+  EXPECT_EQ(config.user, "putt");
+  EXPECT_EQ(config.password, "pw");
+  // A refused address with a password names the address, never the password.
+  EXPECT_FALSE(net::parseDirectoryUrl("redis://putt:hunter2@h:99999", config, error));
+  EXPECT_EQ(error.find("hunter2"), std::string::npos) << error;
+  EXPECT_NE(error.find("redis://putt:***@h:99999"), std::string::npos) << error;
+  EXPECT_FALSE(net::parseDirectoryUrl("rediss://h:6380", config, error));
+  EXPECT_NE(error.find("TLS"), std::string::npos) << error;
+}
+
+TEST_F(DirectoryRules, EntriesNoProcessWroteAreSkippedAndRemovedAndTheGoodRoomIsStillFound) {
+  auto a = process("10.0.0.1:1");
+  auto b = process("10.0.0.2:1");
+  ASSERT_EQ(a->createRoom(room("good")), net::DirectoryResult::Ok);
+  nettest::RedisView view(m_redis.port());
+  const std::string P = "{putt}:";
+  // Older than the good room, so that join random meets each first.
+  const struct {
+    const char* name;
+    std::vector<std::string> fields;
+  } bad[] = {
+      {"dead", {"addr", "10.9.9.9:1", "seats", "1", "max", "2", "open", "1", "visible", "1"}},
+      {"abc", {"addr", "10.0.0.1:1", "seats", "abc", "max", "2", "open", "1", "visible", "1"}},
+      {"huge", {"addr", std::string(100000, 'h') + ":1", "seats", "1", "max", "2", "open", "1", "visible", "1"}},
+      {"broadcast", {"addr", "255.255.255.255:5055", "seats", "1", "max", "2", "open", "1", "visible", "1"}},
+      {"flags", {"addr", "10.0.0.1:1", "seats", "1", "max", "2", "open", "yes", "visible", "1"}},
+  };
+  int score = 0;
+  for (const auto& entry : bad) {
+    std::vector<std::string> hset{"HSET", P + "room:v1.0\n" + entry.name};
+    hset.insert(hset.end(), entry.fields.begin(), entry.fields.end());
+    view.command(hset);
+    view.command({"ZADD", P + "open:v1.0", std::to_string(score++), entry.name});
+  }
+  // A registration that never expires was not written by a process.
+  view.command({"HSET", P + "server:10.9.9.9:1", "rooms", "1", "players", "1"});
+  view.command({"HSET", P + "server:255.255.255.255:5055", "rooms", "1", "players", "1"});
+  view.command({"PEXPIRE", P + "server:255.255.255.255:5055", "60000"});
+
+  const net::Seat seat = b->joinRandom("v1.0");
+  EXPECT_EQ(seat.kind, net::Seat::Kind::Elsewhere);
+  EXPECT_EQ(seat.name, "good");
+  EXPECT_EQ(seat.address, "10.0.0.1:1");
+  EXPECT_EQ(view.command({"ZCARD", P + "open:v1.0"}), "0") << "every entry looked at left the open set";
+  for (const char* gone : {"abc", "huge", "broadcast", "flags"})
+    EXPECT_EQ(view.command({"EXISTS", P + "room:v1.0\n" + gone}), "0") << gone << " is still there";
+  EXPECT_EQ(view.command({"EXISTS", P + "server:10.9.9.9:1"}), "0") << "the registration without expiry";
+  // By name too: a bad entry is no room, and goes.
+  view.command({"HSET", P + "room:v1.0\nnamed", "addr", "10.0.0.1:1", "seats", "abc", "max", "2", "open", "1", "visible", "1"});
+  EXPECT_EQ(b->joinByName("v1.0", "named").kind, net::Seat::Kind::NoSuchRoom);
+  EXPECT_EQ(view.command({"EXISTS", P + "room:v1.0\nnamed"}), "0");
+  // A bad creation time does not break the owner's update.
+  view.command({"HSET", P + "room:v1.0\ngood", "created", "soon"});
+  EXPECT_EQ(a->updateRoom(room("good")), net::DirectoryResult::Ok);
+}
+
+TEST_F(DirectoryRules, ThousandsOfStaleEntriesAreClearedAFewThousandAtATimeUntilPlayersMeet) {
+  auto a = process("10.0.0.1:1", 10000, 600);
+  auto b = process("10.0.0.2:1", 10000, 600);
+  nettest::RedisView view(m_redis.port());
+  const std::string P = "{putt}:";
+  std::vector<std::string> zadd{"ZADD", P + "open:v1.0"};
+  for (int k = 0; k < 20000; ++k) {
+    zadd.push_back(std::to_string(k));
+    zadd.push_back("stale" + std::to_string(k));
+  }
+  view.command(zadd);
+  ASSERT_EQ(a->createRoom(room("fresh")), net::DirectoryResult::Ok);
+  // Each call looks at a bounded number of entries, but the entries go for good: joins (and
+  // the processes' sweeps) get through them and find the room.
+  net::Seat seat;
+  int calls = 0;
+  const auto until = Clock::now() + 10s;
+  while (Clock::now() < until) {
+    ++calls;
+    seat = b->joinRandom("v1.0");
+    if (seat.kind != net::Seat::Kind::None) break;
+    a->tick(Clock::now(), 1, 1);
+    b->tick(Clock::now(), 0, 0);
+    std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_EQ(seat.kind, net::Seat::Kind::Elsewhere) << "after " << calls << " calls";
+  EXPECT_EQ(seat.name, "fresh");
+  EXPECT_GT(calls, 1) << "one call looked at all 20000 entries";
+  EXPECT_EQ(view.command({"ZCARD", P + "open:v1.0"}), "0");
+}
+
+TEST(DirectoryAuth, AProcessLogsInWithTheUrlsPasswordAndAWrongOneIsToldPlainly) {
+  nettest::RedisServer redis(0, "s3cret!");
+  const struct {
+    std::string url;
+    bool reaches;
+  } cases[] = {{"redis://:s3cret%21@127.0.0.1:" + std::to_string(redis.port()), true},
+               {"redis://default:s3cret%21@127.0.0.1:" + std::to_string(redis.port()), true},
+               {"redis://:wrong@127.0.0.1:" + std::to_string(redis.port()), false},
+               {"redis://127.0.0.1:" + std::to_string(redis.port()), false}};
+  for (const auto& c : cases) {
+    net::DirectoryConfig config;
+    std::string error;
+    ASSERT_TRUE(net::parseDirectoryUrl(c.url, config, error)) << error;
+    config.selfAddress = "10.0.0.1:1";
+    net::RoomDirectory directory(config);
+    EXPECT_EQ(directory.connect(error), c.reaches) << c.url << ": " << error;
+    if (c.reaches) {
+      EXPECT_EQ(directory.createRoom({"v1.0", "Ann", 1, 2, true, true}), net::DirectoryResult::Ok);
+    } else {
+      EXPECT_NE(error.find("127.0.0.1"), std::string::npos) << error;
+      EXPECT_EQ(error.find("wrong"), std::string::npos) << "the password is never shown: " << error;
     }
   }
 }
@@ -668,3 +786,31 @@ TEST(SlowDirectory, RoomsKeepRelayingWhileJoinsWaitAndTheJoinsStillResolve) {
 }
 
 }  // namespace
+
+// A directory 600 ms away (every reply held back that long): joins are slower, but players of
+// the two processes still meet in one room; the lobby does not split.
+TEST(SlowDirectory, PlayersOfAProcessWhoseDirectoryIsFarAwayStillMeetThoseOfAnother) {
+  nettest::RedisServer redis;
+  nettest::SlowProxy farLink(redis.port());
+  farLink.setDelay(600);
+  const std::string binary = std::string(PUTT_BINARY_DIR) + "/apps/putt-rooms/putt-rooms";
+  nettest::RoomsProcess far(binary, farLink.url());
+  nettest::RoomsProcess near(binary, redis.url());
+  ASSERT_FALSE(far.address().empty());
+  ASSERT_FALSE(near.address().empty());
+  Player host("host", near.address(), 1);
+  host.patience = 60s;  // waits in its room
+  const auto pump = [&](std::vector<Player*> players, const std::function<bool()>& done, std::chrono::seconds within) {
+    const auto until = Clock::now() + within;
+    while (Clock::now() < until && !done()) {
+      for (Player* p : players) p->service();
+      std::this_thread::sleep_for(2ms);
+    }
+    return done();
+  };
+  ASSERT_TRUE(pump({&host}, [&] { return host.client.inRoom(); }, 10s));
+  Player guest("guest", far.address(), 2);
+  guest.patience = 60s;
+  EXPECT_TRUE(pump({&host, &guest}, [&] { return host.paired() && guest.paired(); }, 20s))
+      << "the far process's player made a room of its own: " << (guest.client.inRoom() ? guest.client.room()->name : "none");
+}
