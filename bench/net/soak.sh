@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Soak run of the room server: putt-rooms on a free port, driven by net_soak_driver through
-# churn, idle connections, floods and fan-out in turn, while a bystander pair measures its calls
+# Soak run of the room server: putt-rooms on a free port with the default options, driven by
+# net_soak_driver through churn, idle connections, floods, fan-out and stream-port spraying in turn, while a bystander pair measures its calls
 # through the server. Prints one line per interval (server memory, rooms, players, bystander
 # p50/p99) and a summary; the whole output is kept under bench/net/runs/ too.
 #   soak.sh [--build DIR] [--minutes N] [--phase-seconds S] [--interval S]
@@ -34,8 +34,8 @@ LOG=$OUT/server.log
 SERVER_PIN=() DRIVER_PIN=()
 [ -z "$SERVER_CPUS" ] || SERVER_PIN=(taskset -c "$SERVER_CPUS")
 [ -z "$DRIVER_CPUS" ] || DRIVER_PIN=(taskset -c "$DRIVER_CPUS")
-# A public server's cap on connections from one address, so the idle phase meets it too.
-"${SERVER_PIN[@]}" "$SERVER_BIN" --listen 127.0.0.1:0 --max-connections-per-address 64 --log "$LOG" > "$OUT/server.out" 2>&1 &
+# The default options, as a server is shipped (the cap on connections per address included).
+"${SERVER_PIN[@]}" "$SERVER_BIN" --listen 127.0.0.1:0 --log "$LOG" > "$OUT/server.out" 2>&1 &
 SPID=$!
 trap 'kill "$SPID" 2>/dev/null || true; wait "$SPID" 2>/dev/null || true' EXIT
 PORT=""
@@ -45,9 +45,10 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 [ -n "$PORT" ] || { echo "soak.sh: the server did not start" >&2; cat "$OUT/server.out" >&2; exit 1; }
+STREAM_PORT=$(sed -n 's/.*streams on port \([0-9]*\).*/\1/p' "$LOG" | head -n 1)
 echo "soak: $(uptime)" | tee "$OUT/soak.txt"
 echo "soak: putt-rooms pid $SPID on port $PORT for $MINUTES min, phases of $PHASE s; output in $OUT"
-"${DRIVER_PIN[@]}" "$DRIVER_BIN" --server "127.0.0.1:$PORT" --bystander-cpu "$BYSTANDER_CPU" --server-pid "$SPID" --server-log "$LOG" --minutes "$MINUTES" \
+"${DRIVER_PIN[@]}" "$DRIVER_BIN" --server "127.0.0.1:$PORT" --stream-port "${STREAM_PORT:-0}" --bystander-cpu "$BYSTANDER_CPU" --server-pid "$SPID" --server-log "$LOG" --minutes "$MINUTES" \
   --phase-seconds "$PHASE" --interval "$INTERVAL" | tee -a "$OUT/soak.txt"
 echo "soak: $(uptime)" | tee -a "$OUT/soak.txt"
 mkdir -p "$HERE/runs"

@@ -7,11 +7,19 @@
 //   idle      raw connections that never say Hello, opened as fast as the server accepts them
 //   flood     clients sending far over the message rate limit (the server drops them; they return)
 //   fan-out   rooms of 16 clients sending 4 KB messages at 220 per second each
+//   datagrams the stream port sprayed from 32 addresses: garbage, Hellos and states with
+//             guessed indexes and wrong keys (each source is cut off after a few dozen)
 //   quiet     nothing but the bystander: rooms and players must fall back
+// Everything but the never-Hello connections comes from 127.0.0.1, the bystander's address, so
+// under the default options the cap on connections per address holds the attackers to what is
+// left of it; the never-Hello connections come from 127.0.0.2 .. 127.0.0.41 (40 addresses).
 // The server is a separate process (putt-rooms); its memory is read from /proc/PID/status and
 // its rooms and players from the status line it writes to --server-log on SIGUSR1.
+#include <arpa/inet.h>
 #include <enet/enet.h>
+#include <netinet/in.h>
 #include <pthread.h>
+#include <sys/socket.h>
 #include <sched.h>
 #include <signal.h>
 #include <unistd.h>
@@ -23,6 +31,7 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <span>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -32,6 +41,7 @@
 
 #include "engine/log/log.h"
 #include "net/client/client.h"
+#include "net/protocol/datagram.h"
 #include "net/protocol/messages.h"
 
 namespace {
@@ -78,11 +88,13 @@ struct Bot : net::ClientListener {
   }
 };
 
-// An ENet connection that completes the handshake and then says nothing.
+// An ENet connection that completes the handshake and then says nothing, from `from`.
 struct IdlePeer {
   ENetHost* host = nullptr;
-  explicit IdlePeer(const ENetAddress& address) {
-    host = enet_host_create(nullptr, 1, net::protocol::CHANNEL_COUNT, 0, 0);
+  IdlePeer(const ENetAddress& address, const std::string& from) {
+    ENetAddress local{};
+    enet_address_set_host_ip(&local, from.c_str());
+    host = enet_host_create(&local, 1, net::protocol::CHANNEL_COUNT, 0, 0);
     if (host != nullptr) enet_host_connect(host, &address, net::protocol::CHANNEL_COUNT, net::protocol::CONNECT_MAGIC);
   }
   ~IdlePeer() {
@@ -92,6 +104,30 @@ struct IdlePeer {
     ENetEvent event;
     while (host != nullptr && enet_host_service(host, &event, 0) > 0)
       if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
+  }
+};
+
+// A plain UDP socket bound to `from`, aimed at the stream port: the datagram attacker.
+struct Sprayer {
+  int fd = -1;
+  sockaddr_in to{};
+  Sprayer(const std::string& from, std::uint16_t streamPort) {
+    fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    inet_pton(AF_INET, from.c_str(), &local.sin_addr);
+    bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local);
+    to.sin_family = AF_INET;
+    to.sin_port = htons(streamPort);
+    inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+  }
+  ~Sprayer() {
+    if (fd >= 0) close(fd);
+  }
+  Sprayer(const Sprayer&) = delete;
+  Sprayer& operator=(const Sprayer&) = delete;
+  void send(std::span<const std::uint8_t> bytes) const {
+    sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
   }
 };
 
@@ -129,7 +165,9 @@ int main(int argc, char** argv) {
   double phaseSeconds = 60.0;
   double intervalSeconds = 10.0;
   int bystanderCpu = -1;
+  int streamPort = 0;
   app.add_option("--server", server, "HOST:PORT of the server")->required();
+  app.add_option("--stream-port", streamPort, "the server's stream port (0: no datagram phase)");
   app.add_option("--server-pid", serverPid, "its process id (memory, status line)")->required();
   app.add_option("--server-log", serverLog, "its log file (status lines)")->required();
   app.add_option("--minutes", minutes, "how long to run")->check(CLI::PositiveNumber);
@@ -200,9 +238,12 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  const char* PHASES[] = {"churn", "idle", "flood", "fan-out", "quiet"};
+  const char* PHASES[] = {"churn", "idle", "flood", "fan-out", "datagrams", "quiet"};
   std::vector<std::unique_ptr<Bot>> bots;
   std::vector<std::unique_ptr<IdlePeer>> idle;
+  std::vector<std::unique_ptr<Sprayer>> sprayers;
+  std::uint32_t sprayed = 0;
+  int idleSerial = 0;
   const std::string big(4000, 'x');
   const auto start = Clock::now();
   auto lastReport = start;
@@ -217,6 +258,7 @@ int main(int argc, char** argv) {
       phase = now;
       bots.clear();
       idle.clear();
+      sprayers.clear();
     }
     const std::string name = PHASES[phase];
     if (name == "churn") {
@@ -235,7 +277,8 @@ int main(int argc, char** argv) {
       if (secondsSince(lastTalk) >= 0.05) lastTalk = Clock::now();
       if (!bots.empty() && (bots.front()->joined || bots.front()->gone) && (churnSerial % 3) == 0) bots.erase(bots.begin());
     } else if (name == "idle") {
-      if (idle.size() < 200) idle.push_back(std::make_unique<IdlePeer>(address));
+      if (idle.size() < 200)
+        idle.push_back(std::make_unique<IdlePeer>(address, "127.0.0." + std::to_string(2 + idleSerial++ % 40)));
       for (auto& peer : idle) peer->service();
       // The server drops them after its Hello deadline; make room for new ones.
       if (idle.size() >= 200) idle.erase(idle.begin(), idle.begin() + 20);
@@ -250,6 +293,29 @@ int main(int argc, char** argv) {
         if (bot->client->isConnected())
           for (int i = 0; i < 50; ++i) bot->client->rpc(1, "flood", {std::int32_t{i}});
       std::erase_if(bots, [](const auto& bot) { return bot->gone; });
+    } else if (name == "datagrams") {
+      if (streamPort != 0) {
+        if (sprayers.empty())
+          for (int k = 0; k < 32; ++k) sprayers.push_back(std::make_unique<Sprayer>("127.0.0." + std::to_string(100 + k), streamPort));
+        // About 20 000 datagrams a second over the 32 sources.
+        std::uint8_t bytes[64];
+        for (int i = 0; i < 18; ++i) {
+          const Sprayer& from = *sprayers[sprayed % sprayers.size()];
+          const net::protocol::StreamCredentials guess{static_cast<std::uint16_t>(1 + sprayed % 64), net::protocol::newStreamKey()};
+          switch (sprayed % 3) {
+            case 0: from.send(std::span(bytes, net::protocol::writeHelloDatagram(bytes, guess, sprayed, 0))); break;
+            case 1: {
+              const std::uint8_t state[12] = {};
+              from.send(std::span(bytes, net::protocol::writeStreamDatagram(bytes, guess, sprayed, (1u << 20) | 1u, state)));
+              break;
+            }
+            default:
+              for (std::size_t k = 0; k < 24; ++k) bytes[k] = static_cast<std::uint8_t>(sprayed * 31 + k);
+              from.send(std::span(bytes, 24));
+          }
+          ++sprayed;
+        }
+      }
     } else if (name == "fan-out") {
       // Dropped senders come back, as an attacker's would, up to 20 a second.
       while (bots.size() < 16 && secondsSince(lastReconnect) >= 0.05) {
@@ -290,6 +356,7 @@ int main(int argc, char** argv) {
   }
   bots.clear();
   idle.clear();
+  sprayers.clear();
   stop = true;
   bystander.join();
   std::printf("total bystander n=%zu p50=%.2fms p99=%.2fms max=%.2fms\n", all.size(), percentile(all, 0.5),
