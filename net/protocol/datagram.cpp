@@ -3,9 +3,13 @@
 // every state.
 #include "net/protocol/datagram.h"
 
-#include <sodium.h>
-
 #include <cstring>
+
+#if PUTT_HAVE_SODIUM
+#include <sodium.h>
+#else
+#include <random>
+#endif
 
 namespace net::protocol {
 
@@ -108,19 +112,23 @@ class In {
   bool m_ok = true;
 };
 
+#if PUTT_HAVE_SODIUM
+constexpr std::size_t NONCE_BYTES = crypto_aead_chacha20poly1305_IETF_NPUBBYTES;
+
 // The nonce of a datagram: who sent it and its counter. Each direction of a session counts on
 // its own, so no nonce is used twice under one key.
-void makeNonce(std::uint8_t (&nonce)[crypto_aead_chacha20poly1305_IETF_NPUBBYTES], DatagramType type,
-               std::uint32_t counter) {
+void makeNonce(std::uint8_t (&nonce)[NONCE_BYTES], DatagramType type, std::uint32_t counter) {
   std::memset(nonce, 0, sizeof nonce);
   const bool fromServer = type == DatagramType::Answer || type == DatagramType::Relay;
   nonce[0] = fromServer ? 1 : 0;
   for (int k = 0; k < 4; ++k) nonce[4 + k] = static_cast<std::uint8_t>(counter >> (8 * k));
 }
+#endif
 
 std::size_t Out::seal(const StreamKey& key, DatagramType type, std::uint32_t counter) {
   if (!m_ok || m_to.size() - m_pos < DATAGRAM_TAG_BYTES) return 0;
-  std::uint8_t nonce[crypto_aead_chacha20poly1305_IETF_NPUBBYTES];
+#if PUTT_HAVE_SODIUM
+  std::uint8_t nonce[NONCE_BYTES];
   makeNonce(nonce, type, counter);
   // The whole datagram is the additional data; nothing is enciphered (libsodium wants its
   // pointers valid even for no bytes).
@@ -129,23 +137,38 @@ std::size_t Out::seal(const StreamKey& key, DatagramType type, std::uint32_t cou
                                                      m_pos, nullptr, nonce, key.data());
   m_pos += DATAGRAM_TAG_BYTES;
   return m_pos;
+#else
+  (void)key, (void)type, (void)counter;
+  return 0;  // nothing can be sealed, so nothing is sent
+#endif
 }
 
+#if PUTT_HAVE_SODIUM
 // libsodium picks its fastest code for this processor once, before the first use.
 const bool sodiumReady = sodium_init() >= 0;
+#endif
 
 }  // namespace
 
 StreamKey newStreamKey() {
-  StreamKey key;
-  if (!sodiumReady) key.fill(0);  // never: sodium_init fails only without a random source
-  crypto_aead_chacha20poly1305_ietf_keygen(key.data());
+  StreamKey key{};
+#if PUTT_HAVE_SODIUM
+  if (sodiumReady) crypto_aead_chacha20poly1305_ietf_keygen(key.data());
+#else
+  std::random_device device;
+  for (std::uint8_t& byte : key) byte = static_cast<std::uint8_t>(device());
+#endif
   return key;
 }
 
 std::uint64_t newChallenge() {
   std::uint64_t challenge = 0;
+#if PUTT_HAVE_SODIUM
   while (challenge == 0) randombytes_buf(&challenge, sizeof challenge);
+#else
+  std::random_device device;
+  while (challenge == 0) challenge = (std::uint64_t{device()} << 32) | device();
+#endif
   return challenge;
 }
 
@@ -231,12 +254,17 @@ bool readServerDatagram(std::span<const std::uint8_t> in, Datagram& out) {
 
 bool datagramIsAuthentic(std::span<const std::uint8_t> in, const Datagram& d, const StreamKey& key) {
   if (in.size() < DATAGRAM_TAG_BYTES) return false;
-  std::uint8_t nonce[crypto_aead_chacha20poly1305_IETF_NPUBBYTES];
+#if PUTT_HAVE_SODIUM
+  std::uint8_t nonce[NONCE_BYTES];
   makeNonce(nonce, d.type, d.counter);
   const std::size_t signedBytes = in.size() - DATAGRAM_TAG_BYTES;
   std::uint8_t nothing = 0;
   return crypto_aead_chacha20poly1305_ietf_decrypt_detached(&nothing, nullptr, &nothing, 0, in.data() + signedBytes,
                                                             in.data(), signedBytes, nonce, key.data()) == 0;
+#else
+  (void)d, (void)key;
+  return false;
+#endif
 }
 
 bool ReplayWindow::fresh(std::uint32_t counter) const {

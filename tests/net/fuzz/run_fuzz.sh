@@ -25,7 +25,7 @@ for f in "${SOURCES[@]}" "$SRC"/net/protocol/*.h "$SRC"/net/client/*.h "$SRC"/ne
   t=$(stat -c %Y "$f"); [ "$t" -gt "$newest" ] && newest=$t
 done
 if [ ! -x "$BIN" ] || [ "$(stat -c %Y "$BIN")" -lt "$newest" ]; then
-  "$CXX" -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
+  "$CXX" -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -DPUTT_HAVE_SODIUM=1 \
     -I"$SRC" "${SOURCES[@]}" "${LIBS[@]}" -o "$BIN"
 fi
 C="$OUT/corpus-$TARGET"
