@@ -112,6 +112,9 @@ int main(int argc, char** argv) {
       ->capture_default_str();
   app.add_option("--drop-timeout-ms", config.dropTimeoutMs, "a silent client is dropped after this")
       ->check(CLI::Range(500, 120000))->capture_default_str();
+  app.add_option("--max-silent-connections", config.maxSilentConnections,
+                 "connections that have not said Hello yet; past it the oldest of them is dropped")
+      ->check(CLI::Range(1, 262000))->capture_default_str();
   app.add_option("--hello-timeout-ms", config.helloTimeoutMs, "a connection that has not said Hello is dropped after this")
       ->check(CLI::Range(100, 120000))->capture_default_str();
   app.add_option("--max-connections-per-address", config.maxConnectionsPerAddress,

@@ -197,7 +197,8 @@ start_processes() {
   for ((k = 0; k < PROCS; k++)); do
     # shellcheck disable=SC2086
     ( in_group "${CAP_GROUPS[$k]:-}" nice -n "$NICE" taskset -c "${SERVER_CORES[$k]}" "$SERVER_BIN" --listen "127.0.0.1:$((PORT + k))" --stream-port "$((SPORT + k))" \
-      --hosts "$HOSTS" --max-players 16000 --max-rooms 10000 --directory "redis://127.0.0.1:$REDIS_PORT" \
+      --hosts "$HOSTS" --max-players 16000 --max-rooms 10000 --max-connections-per-address 0 --max-silent-connections 100000 \
+      --directory "redis://127.0.0.1:$REDIS_PORT" \
       $SERVER_ARGS ) > "$log.$k" 2>&1 &
     SPIDS+=($!); SLOGS+=("$log.$k"); track "$!"
   done
@@ -225,7 +226,7 @@ start_server() {
   local log=$1 i=0
   [ "$DIRECTORY" -eq 1 ] && { start_processes "$log"; return $?; }
   # shellcheck disable=SC2086
-  ( in_group "${CAP_GROUPS[0]:-}" nice -n "$NICE" taskset -c "$SERVER_CORE_LIST" "$SERVER_BIN" --listen "127.0.0.1:$PORT" --stream-port "$SPORT" --workers "$WORKERS" --hosts "$HOSTS" --max-players 16000 --max-rooms 10000 --max-connections-per-address 0 \
+  ( in_group "${CAP_GROUPS[0]:-}" nice -n "$NICE" taskset -c "$SERVER_CORE_LIST" "$SERVER_BIN" --listen "127.0.0.1:$PORT" --stream-port "$SPORT" --workers "$WORKERS" --hosts "$HOSTS" --max-players 16000 --max-rooms 10000 --max-connections-per-address 0 --max-silent-connections 100000 \
     $WS_SERVER_ARGS $SERVER_ARGS ) > "$log" 2>&1 &
   SPID=$!; SPIDS=("$SPID"); track "$SPID"
   while [ $i -lt 100 ]; do

@@ -365,10 +365,12 @@ void Server::Impl::handleEvent(HostSlot& slot, ENetEvent& event) {
       enet_peer_ping_interval(peer, std::min<std::uint32_t>(1000, config.dropTimeoutMs / 2));
       // Never thin out state streams on a jittery round trip: deceleration 0.
       enet_peer_throttle_configure(peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_ACCELERATION, 0);
-      players.emplace(player->serial, std::move(player));
+      const std::uint64_t serial = player->serial;
+      players.emplace(serial, std::move(player));
       statPlayers = players.size();
       ++slot.connected;
       fitPeerBound(slot, false);
+      admitSilent(serial);
       break;
     }
     case ENET_EVENT_TYPE_RECEIVE: {
@@ -428,6 +430,28 @@ void Server::Impl::dropSilentConnections() {
     if (auto it = players.find(serial); it != players.end())
       drop(*it->second, DisconnectCause::ProtocolMismatch,
            "no Hello within " + std::to_string(config.helloTimeoutMs) + " ms of connecting");
+}
+
+void Server::Impl::admitSilent(std::uint64_t serial) {
+  silentSerials.push_back(serial);
+  const auto cap = static_cast<std::size_t>(std::max(1, config.maxSilentConnections));
+  if (silentSerials.size() <= cap) return;
+  std::erase_if(silentSerials, [&](std::uint64_t s) {
+    const auto it = players.find(s);
+    return it == players.end() || it->second->welcomed;
+  });
+  while (silentSerials.size() > cap) {
+    const std::uint64_t oldest = silentSerials.front();
+    silentSerials.pop_front();
+    auto it = players.find(oldest);
+    if (it == players.end()) continue;
+    // Counted, not logged one by one: a flood of them would fill the log.
+    ++statDropped;
+    ++statDroppedBy[static_cast<std::size_t>(DisconnectCause::ProtocolMismatch)];
+    ENetPeer* peer = it->second->peer;
+    removePlayer(*it->second);
+    enet_peer_disconnect_now(peer, static_cast<std::uint32_t>(DisconnectCause::ProtocolMismatch));
+  }
 }
 
 void Server::Impl::noteOversized(ENetHost*, ENetPeer* peer, std::uint32_t totalLength) {
@@ -626,6 +650,7 @@ void Server::Impl::shutdownAll() {
   players.clear();
   heldSeats.clear();
   connectionsPerAddress.clear();
+  silentSerials.clear();
   rooms.clear();
   for (auto& slot : slots) {
     slot.host->peerCount = slot.capacity;

@@ -48,6 +48,11 @@ struct ServerConfig {
   // A player in a room whose link drops keeps its seat this long, for a new connection of its
   // own to take back (resume token); 0: it leaves the room at once.
   std::uint32_t seatGraceMs = 30000;
+  // Connections that have not said Hello yet, over all addresses; past it the oldest of them
+  // is dropped to make room. A player says Hello a round trip after connecting, so only
+  // connections that never will are ever the oldest, and a flood of them from many addresses
+  // costs the server no more than this many.
+  int maxSilentConnections = 256;
   // Connections from one IP address; 0: no cap. Players behind one home router share its
   // address (a client holds one connection, two for a moment while it follows a redirect or
   // takes its seat back), so 16 is far above what a household reaches and far below what locks

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -189,6 +190,7 @@ struct Server::Impl {
   bool spendToken(Session& player, std::chrono::steady_clock::time_point now);
   bool chargeFanOut(Session& player, std::size_t messageBytes);
   void dropSilentConnections();
+  void admitSilent(std::uint64_t serial);  // a new connection, within maxSilentConnections
   void noteOversized(ENetHost* host, ENetPeer* peer, std::uint32_t totalLength);
   // ENet's callback for every datagram before ENet reads it (see datagram_check.h), and the
   // server whose thread is servicing ENet, which that callback reports to.
@@ -334,6 +336,7 @@ struct Server::Impl {
   // Players seen sending a message over the size limit (found before ENet reads it): serial, size.
   std::vector<std::pair<std::uint64_t, std::uint32_t>> oversizedSenders;
   std::unordered_map<std::uint32_t, int> connectionsPerAddress;
+  std::deque<std::uint64_t> silentSerials;  // connections in the order they came, until they say Hello
   std::size_t cacheBudget = 0;  // roomCacheBudget(config)
   StreamPort streams;
   std::unique_ptr<WebSocketListener, WebSocketListenerDeleter> websockets;  // null without --websocket

@@ -390,6 +390,37 @@ TEST_F(NetBadInput, UnderTheDefaultsOneAddressCannotFillTheServer) {
   EXPECT_TRUE(pumpUntil([&] { return other.got<proto::Welcome>(); }, 3.0, [&] { other.service(); serviceAll(); }));
 }
 
+TEST_F(NetBadInput, ConnectionsThatNeverSayHelloMakeRoomForNewOnesPastTheirCap) {
+  m_server.reset();
+  m_clients.clear();
+  m_raw.reset();
+  net::ServerConfig config = serverConfig();
+  config.maxSilentConnections = 8;
+  config.maxConnectionsPerAddress = 0;
+  startServer(config);
+  m_a = &inRoom("Ann", "r");
+  m_b = &inRoom("Bob", "r");
+  std::vector<std::unique_ptr<RawPeer>> silent;
+  auto serviceAll = [&] {
+    for (auto& peer : silent) peer->service();
+  };
+  for (int i = 0; i < 20; ++i) {
+    silent.push_back(std::make_unique<RawPeer>(m_server->port()));
+    ASSERT_TRUE(pumpUntil([&] { return silent.back()->connected() || silent.back()->disconnected(); }, 3.0, serviceAll));
+  }
+  pumpUntil([] { return false; }, 0.3, serviceAll);
+  int still = 0;
+  for (auto& peer : silent) still += peer->disconnected() ? 0 : 1;
+  EXPECT_LE(still, 8) << "connections that never spoke held past their cap";
+  EXPECT_FALSE(silent.front()->connected() && !silent.front()->disconnected()) << "the oldest silent one goes first";
+  // A player who does speak gets in, and the pair goes on.
+  TestClient& cy = inRoom("Cy", "r");
+  EXPECT_TRUE(cy->inRoom());
+  m_a->recorder.calls.clear();
+  m_b->client->rpc(1, "stillHere", {std::int32_t{1}});
+  EXPECT_TRUE(pumpUntil([&] { return m_a->recorder.calls.size() == 1; }, 3.0, serviceAll));
+}
+
 TEST_F(NetBadInput, SendingOnMoreBytesPerSecondThanTheBudgetCutsOffTheSender) {
   m_server.reset();
   m_clients.clear();
