@@ -1,5 +1,11 @@
 # Third-party libraries, all from Debian packages installed by scripts/setup.
 # Each is wrapped by exactly one subsystem; see engine/ and net/.
+# The browser build compiles its own copies from Debian's sources instead.
+if(EMSCRIPTEN)
+  include(cmake/WebDependencies.cmake)
+  return()
+endif()
+
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 find_package(SQLite3 REQUIRED)

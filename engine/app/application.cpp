@@ -11,6 +11,10 @@
 #include "engine/core/runtime.h"
 #include "engine/log/log.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 namespace engine {
 
 std::filesystem::path defaultDataDir() {
@@ -41,6 +45,16 @@ class FrameClock {
   // waiting first when the target frame rate asks for it.
   float next(int targetFrameRate) {
     using Clock = std::chrono::steady_clock;
+#ifdef __EMSCRIPTEN__
+    // The browser calls each frame when the display wants one and a wait would only stall the
+    // page: frames last what the clock says, or the fixed step.
+    (void)targetFrameRate;
+    if (m_fixedDt) return *m_fixedDt;
+    const auto now = Clock::now();
+    const float seconds = std::chrono::duration<float>(now - m_last).count();
+    m_last = now;
+    return seconds;
+#else
     if (m_fixedDt && m_pace > 0.0) {
       m_due += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(static_cast<double>(*m_fixedDt) / m_pace));
       const auto now = Clock::now();
@@ -58,6 +72,7 @@ class FrameClock {
     const float seconds = std::chrono::duration<float>(now - m_last).count();
     m_last = now;
     return seconds;
+#endif
   }
 
  private:
@@ -66,6 +81,83 @@ class FrameClock {
   std::chrono::steady_clock::time_point m_last = std::chrono::steady_clock::now();
   std::chrono::steady_clock::time_point m_due = m_last;
 };
+
+// The frames of one run, one call at a time: a loop on the desktop, the browser's frame
+// callback on the web.
+class MainLoop {
+ public:
+  MainLoop(const AppOptions& options, std::unique_ptr<GameSession> session)
+      : m_session(std::move(session)),
+        m_screenshots(options.screenshots),
+        m_budget{options.frames, options.seconds},
+        m_clock(options.fixedDt, options.pace) {}
+
+  // Runs one frame; false once the run is over (then exitCode() says how it ended).
+  bool frame() {
+    Runtime& runtime = m_session->runtime();
+    if (runtime.quitRequested() || m_session->input().quitRequestedByPlatform() || m_budget.spent(runtime.time()))
+      return false;
+    // Without a window nothing paces the frames; run at a display-like rate unless fixed.
+    const int headlessRate = 60;
+    const int target = runtime.time().targetFrameRate() > 0 ? runtime.time().targetFrameRate() : headlessRate;
+    try {
+      // A capture due in this frame is taken of the frame it draws.
+      const float seconds = m_clock.next(target);
+      const double frameEnd = runtime.time().unscaledTime() + static_cast<double>(seconds);
+      std::erase_if(m_screenshots, [&](const ScreenshotRequest& shot) {
+        if (shot.atSeconds > frameEnd + 1e-9) return false;
+        m_session->renderer().requestScreenshot(shot.file.string());
+        return true;
+      });
+      runtime.frame(seconds);
+    } catch (const ContentError& failure) {
+      Log::error(failure.what());
+      m_exitCode = 1;
+      return false;
+    }
+    return true;
+  }
+
+  int exitCode() const { return m_exitCode; }
+
+ private:
+  std::unique_ptr<GameSession> m_session;
+  std::vector<ScreenshotRequest> m_screenshots;
+  RunBudget m_budget;
+  FrameClock m_clock;
+  int m_exitCode = 0;
+};
+
+#ifdef __EMSCRIPTEN__
+// The browser owns the loop: it calls one frame at each display refresh and the page stays
+// responsive in between. main() never returns; the run ends by ending the module.
+std::unique_ptr<MainLoop> g_browserLoop;
+
+// Tells the page that the game has drawn its first frame (it then hides the loading screen).
+EM_JS(void, putt_first_frame_drawn, (), {
+  if (Module.puttFirstFrame) Module.puttFirstFrame();
+});
+
+void browserFrame() {
+  static bool first = true;
+  if (g_browserLoop->frame()) {
+    if (first) putt_first_frame_drawn();
+    first = false;
+    return;
+  }
+  const int code = g_browserLoop->exitCode();
+  emscripten_cancel_main_loop();
+  g_browserLoop.reset();
+  Log::info("The game has ended");
+  emscripten_force_exit(code);
+}
+
+[[noreturn]] void runInBrowser(std::unique_ptr<MainLoop> loop) {
+  g_browserLoop = std::move(loop);
+  emscripten_set_main_loop(browserFrame, 0, true);
+  std::abort();  // emscripten_set_main_loop does not return when it simulates an endless loop
+}
+#endif
 
 }  // namespace
 
@@ -110,31 +202,15 @@ int runApplication(const AppOptions& options) {
     return 1;
   }
 
-  std::vector<ScreenshotRequest> screenshots = options.screenshots;
-  const RunBudget budget{options.frames, options.seconds};
-  FrameClock clock(options.fixedDt, options.pace);
-  // Without a window nothing paces the frames; run at a display-like rate unless fixed.
-  const int headlessRate = 60;
-  try {
-    while (!runtime.quitRequested() && !session->input().quitRequestedByPlatform() &&
-           !budget.spent(runtime.time())) {
-      const int target = runtime.time().targetFrameRate() > 0 ? runtime.time().targetFrameRate()
-                                                              : headlessRate;
-      // A capture due in this frame is taken of the frame it draws.
-      const float seconds = clock.next(target);
-      const double frameEnd = runtime.time().unscaledTime() + static_cast<double>(seconds);
-      std::erase_if(screenshots, [&](const ScreenshotRequest& shot) {
-        if (shot.atSeconds > frameEnd + 1e-9) return false;
-        session->renderer().requestScreenshot(shot.file.string());
-        return true;
-      });
-      runtime.frame(seconds);
-    }
-  } catch (const ContentError& failure) {
-    Log::error(failure.what());
-    return 1;
+  auto loop = std::make_unique<MainLoop>(options, std::move(session));
+#ifdef __EMSCRIPTEN__
+  runInBrowser(std::move(loop));
+  return 0;  // not reached: the browser runs the frames
+#else
+  while (loop->frame()) {
   }
-  return 0;
+  return loop->exitCode();
+#endif
 }
 
 }  // namespace engine

@@ -22,10 +22,12 @@ namespace {
 // every page comes back as a fresh fault. Up to 2 MB of free space stays at the top (1 MB
 // is not enough for a 1280x720 frame; each megabyte kept is a megabyte of peak memory).
 void keepLargeBlocksMapped() {
+#ifndef __EMSCRIPTEN__  // the browser's heap is one linear memory that only grows
   static const bool once = [] {
     return mallopt(M_MMAP_THRESHOLD, 256 * 1024) == 1 && mallopt(M_TRIM_THRESHOLD, 2 * 1024 * 1024) == 1;
   }();
   (void)once;
+#endif
 }
 
 }  // namespace
@@ -70,8 +72,16 @@ std::unique_ptr<GameSession> GameSession::create(const AppOptions& options, std:
   AudioSettings audioSettings;
   audioSettings.headless = options.headless || options.offscreen;  // offscreen runs are for pictures
   audioSettings.mixWithoutDevice = options.mixAudioWithoutDevice;
+#ifdef __EMSCRIPTEN__
+  // The browser mixes on the page's own thread, between frames: a longer buffer rides out a
+  // slow frame (a scene load) without a gap, which would be heard as a click.
+  audioSettings.bufferFrames = 4096;
+#endif
+  // The browser build runs on one thread: there a loop is built when first played.
   std::vector<std::string> warm;
+#ifndef __EMSCRIPTEN__
   if (!options.headless) warm = options.warmClips;
+#endif
   runtime.addSystem(std::make_unique<AudioService>(audioSettings, options.contentDir, std::move(warm)));
   session->m_renderer = &runtime.addSystem(std::make_unique<RenderSystem>(std::move(device)));
   session->m_input = &input;

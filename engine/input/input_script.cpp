@@ -1,6 +1,9 @@
 // Reading a scripted input timeline: tokens, events and the checks that reject a bad line.
 #include <charconv>
 #include <cmath>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -58,8 +61,18 @@ bool tokenize(std::string_view line, std::vector<Token>& tokens, std::string& er
 
 bool parseDouble(const std::string& text, double& out) {
   const char* end = text.data() + text.size();
+#ifdef __EMSCRIPTEN__
+  // Emscripten's C++ library reads no floating point with from_chars; its strtod reads the
+  // same decimal numbers (the browser build never leaves the "C" locale).
+  if (text.empty() || text[0] == '+' || std::isspace(static_cast<unsigned char>(text[0]))) return false;
+  errno = 0;
+  char* stop = nullptr;
+  out = std::strtod(text.c_str(), &stop);
+  return errno == 0 && stop == end && std::isfinite(out);
+#else
   const auto [ptr, ec] = std::from_chars(text.data(), end, out);
   return ec == std::errc() && ptr == end && std::isfinite(out);
+#endif
 }
 
 bool parseFloat(const std::string& text, float& out) {

@@ -8,6 +8,11 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <string>
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten/console.h>
+#endif
 
 namespace engine {
 namespace {
@@ -37,10 +42,17 @@ void Log::write(LogLevel level, std::string_view message) {
   {
     std::lock_guard lock(s.mutex);
     if (s.console) {
+#ifdef __EMSCRIPTEN__
+      // The browser's console: one entry a message, as written, errors as the console's errors.
+      const std::string line(message);
+      if (level == LogLevel::Error) emscripten_console_error(line.c_str());
+      else emscripten_console_log(line.c_str());
+#else
       std::FILE* out = level == LogLevel::Error ? stderr : stdout;
       std::fprintf(out, "%s%.*s\n", level == LogLevel::Error ? "error: " : "",
                    static_cast<int>(message.size()), message.data());
       std::fflush(out);
+#endif
     }
     if (s.file.is_open()) {
       if (s.fileOptions.timestamps) {

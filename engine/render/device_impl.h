@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include <epoxy/gl.h>
+#include "engine/render/gl_api.h"
 
 #include "engine/core/slot_pool.h"
 #include "engine/render/gl_objects.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include <SDL2/SDL.h>
-#include <epoxy/gl.h>
+#include "engine/render/gl_api.h"
 
 #include "engine/log/log.h"
 
@@ -76,12 +76,19 @@ bool initVideo(const char* driver, std::string& error) {
 }
 
 // A window's own framebuffer has a depth buffer: at full scale the scene is drawn straight into
-// it. Offscreen frames always go through the device's targets.
+// it. Offscreen frames always go through the device's targets. The browser's context is
+// WebGL 2, which SDL asks for as OpenGL ES 3.0.
 void requestCoreContext(bool withDepth) {
   SDL_GL_ResetAttributes();
+#ifdef __EMSCRIPTEN__
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+#else
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+#endif
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, withDepth ? 24 : 0);
   SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
@@ -112,11 +119,13 @@ std::unique_ptr<GlWindow> GlWindow::create(const DeviceConfig& config, std::stri
       w->m_context = SDL_GL_CreateContext(w->m_window);
       if (w->m_context == nullptr) why = std::string("cannot create OpenGL 3.3 core context: ") + SDL_GetError();
     }
+#ifndef __EMSCRIPTEN__
     if (w->m_context != nullptr && epoxy_gl_version() < 33) {
       why = "OpenGL 3.3 is not available (got " + std::to_string(epoxy_gl_version()) + ")";
       SDL_GL_DeleteContext(w->m_context);
       w->m_context = nullptr;
     }
+#endif
     if (w->m_context == nullptr) {
       if (w->m_window != nullptr) SDL_DestroyWindow(w->m_window);
       w->m_window = nullptr;
@@ -181,10 +190,14 @@ void GlWindow::setFullscreen(bool fullscreen) {
 bool GlWindow::fullscreen() const { return (SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN) != 0; }
 
 void GlWindow::setVsync(bool vsync) {
+#ifdef __EMSCRIPTEN__
+  (void)vsync;  // the browser paces every frame to the display: the main loop runs on its frames
+#else
   if (m_offscreen) return;
   if (SDL_GL_SetSwapInterval(vsync ? 1 : 0) != 0 && vsync) {
     Log::info(std::string("vsync is not available: ") + SDL_GetError());
   }
+#endif
 }
 
 void GlWindow::setTitle(const std::string& title) { SDL_SetWindowTitle(m_window, title.c_str()); }

@@ -239,7 +239,12 @@ void Gui::Impl::beginFrame(glm::ivec2 size) {
   if (gl && !fontPixelsFreed) {
     unsigned char* pixels = nullptr;
     int width = 0, height = 0;
+#ifdef __EMSCRIPTEN__
+    // WebGL 2 has no texture swizzles: the browser keeps the atlas as white with its coverage.
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+#else
     io.Fonts->GetTexDataAsAlpha8(&pixels, &width, &height);
+#endif
     if (pixels != nullptr) {
       GLint bound = 0;
       glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
@@ -249,6 +254,9 @@ void Gui::Impl::beginFrame(glm::ivec2 size) {
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+#ifdef __EMSCRIPTEN__
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+#else
       const GLint swizzle[] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, swizzle[0]);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, swizzle[1]);
@@ -256,6 +264,7 @@ void Gui::Impl::beginFrame(glm::ivec2 size) {
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, swizzle[3]);
       glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
       glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, pixels);
+#endif
       glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
       io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(fontTexture)));
     }

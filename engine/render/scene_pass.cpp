@@ -76,8 +76,8 @@ ShaderProgram* ScenePass::useSurface(unsigned features) {
     variant.program = std::make_unique<ShaderProgram>();
     std::string error;
     const std::string defines = shaders::surfaceDefines(features);
-    if (!variant.program->build("surface", shaders::versioned(shaders::SURFACE_VERTEX, shaders::Dialect::Desktop, defines),
-                                shaders::versioned(shaders::SURFACE_FRAGMENT, shaders::Dialect::Desktop, defines), error)) {
+    if (!variant.program->build("surface", shaders::versioned(shaders::SURFACE_VERTEX, shaders::DEVICE_DIALECT, defines),
+                                shaders::versioned(shaders::SURFACE_FRAGMENT, shaders::DEVICE_DIALECT, defines), error)) {
       Log::error("surface variant " + std::to_string(features) + " does not build; its batches are skipped: " + error);
       variant.program.reset();
       variant.failed = true;

@@ -10,11 +10,18 @@ namespace engine::detail::shaders {
 
 enum class Dialect {
   Desktop,  // #version 330 core: what the device compiles
-  Es,       // #version 300 es with default precisions: what a phone build compiles
+  Es,       // #version 300 es with default precisions: what a phone or browser build compiles
 };
 
+// The dialect of the context this build draws with: WebGL 2 in the browser, else desktop GL.
+#ifdef __EMSCRIPTEN__
+inline constexpr Dialect DEVICE_DIALECT = Dialect::Es;
+#else
+inline constexpr Dialect DEVICE_DIALECT = Dialect::Desktop;
+#endif
+
 // The version line (and precisions on ES), then `defines`, then the body.
-std::string versioned(const char* body, Dialect dialect = Dialect::Desktop, const std::string& defines = {});
+std::string versioned(const char* body, Dialect dialect = DEVICE_DIALECT, const std::string& defines = {});
 
 // What a surface program variant computes per pixel; a bit set of these picks the variant.
 struct SurfaceFeatures {

@@ -21,6 +21,7 @@
 #include <utility>
 
 #include "engine/log/log.h"
+#include "engine/store/browser_storage.h"
 
 namespace engine {
 namespace {
@@ -605,7 +606,10 @@ bool writeRow(const Connection& connection, std::string_view key, const char* ki
   if (rc == SQLITE_OK) rc = bindText(stmt, 2, kind);
   if (rc == SQLITE_OK) rc = bindValue(stmt);
   if (rc == SQLITE_OK) rc = sqlite3_step(stmt);
-  if (rc == SQLITE_DONE) return true;
+  if (rc == SQLITE_DONE) {
+    keepInBrowserStorage();
+    return true;
+  }
   Log::error("Store: could not save \"" + std::string(key) + "\": " +
              (rc == SQLITE_TOOBIG ? sqlite3_errstr(rc) : sqlite3_errmsg(connection.db.get())));
   return false;
@@ -643,7 +647,10 @@ bool Store::deleteKey(std::string_view key) {
   StmtUse use(stmt);
   int rc = bindText(stmt, 1, key);
   if (rc == SQLITE_OK) rc = sqlite3_step(stmt);
-  if (rc == SQLITE_DONE) return true;
+  if (rc == SQLITE_DONE) {
+    keepInBrowserStorage();
+    return true;
+  }
   m_impl->logFailure("delete", key);
   return false;
 }
@@ -651,7 +658,10 @@ bool Store::deleteKey(std::string_view key) {
 bool Store::deleteAll() {
   sqlite3_stmt* stmt = m_impl->connection.removeAll.get();
   StmtUse use(stmt);
-  if (sqlite3_step(stmt) == SQLITE_DONE) return true;
+  if (sqlite3_step(stmt) == SQLITE_DONE) {
+    keepInBrowserStorage();
+    return true;
+  }
   Log::error(std::string("Store: could not delete the saved data: ") +
              sqlite3_errmsg(m_impl->connection.db.get()));
   return false;

@@ -8,7 +8,9 @@
 #include "game/online/network_player.h"
 #include "game/online/online_checks.h"
 #include "net/client/client.h"
+#ifndef __EMSCRIPTEN__
 #include "net/server/server.h"
+#endif
 
 namespace game {
 
@@ -59,6 +61,19 @@ RoomService::RoomService(std::string configuredServer, std::uint16_t embeddedPor
   MatchManager::onLeaveMatch.subscribe(&NetworkManager::disconnectIfConnected);
 }
 
+#ifdef __EMSCRIPTEN__
+// A page cannot listen for other players: in the browser the server is always a configured one.
+RoomService::~RoomService() {
+  m_client->removeListener(m_sceneLink.get());
+}
+
+std::string RoomService::serverAddress() {
+  if (m_configured.empty()) engine::Log::error("No room server is set for online play (the page's ?server=HOST:PORT)");
+  return m_configured;
+}
+
+bool RoomService::runsEmbeddedServer() const { return false; }
+#else
 RoomService::~RoomService() {
   m_client->removeListener(m_sceneLink.get());
   m_client.reset();  // leaves the room before the server it may be talking to stops
@@ -85,6 +100,7 @@ std::string RoomService::serverAddress() {
 }
 
 bool RoomService::runsEmbeddedServer() const { return m_server && m_server->running(); }
+#endif
 
 void RoomService::loadSceneForRoom(int index) {
   net::Client& client = *m_client;

@@ -51,7 +51,9 @@ class RoomService final : public engine::System {
  private:
   std::string m_configured;
   std::uint16_t m_embeddedPort;
-  std::unique_ptr<net::Server> m_server;
+#ifndef __EMSCRIPTEN__
+  std::unique_ptr<net::Server> m_server;  // the embedded server (none in the browser)
+#endif
   std::unique_ptr<net::Client> m_client;
   class SceneLink;
   std::unique_ptr<SceneLink> m_sceneLink;

@@ -1,0 +1,120 @@
+// The game in a real browser: headless Chromium with its software WebGL 2 plays the browser
+// build served as a web server would serve it.
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, test } from 'node:test';
+import { closeBrowser, launchBrowser } from './browser.mjs';
+import { consoleErrors, FIXED_DT, openGame, savedData, timelineUrl, waitForLine, waitForPhase } from './game_page.mjs';
+import { serveSite, SOURCE_DIR } from './site.mjs';
+
+const HOLE_1 = readFileSync(join(SOURCE_DIR, 'content', 'input', 'hole_01.txt'), 'utf8');
+const CUP = 'Cup: the ball dropped in';
+
+// A first start by the menus' labels: the consent question, the nickname, the level list.
+const FIRST_START = `
+0.50 click "No, general ads only"
+1.20 type  "NickName" "Ann"
+1.40 click "Avatar 3"
+1.60 click "OK"
+2.00 click "Close"
+2.40 click "Play"
+2.90 click "Close"
+3.40 click "Hole 1"
+after_scene 2
+`;
+
+let site;
+let browser;
+before(async () => {
+  site = await serveSite();
+});
+after(async () => {
+  if (site) site.stop();
+});
+
+// Each test has a browser of its own: a fresh profile, so nothing saved before is there.
+async function freshBrowser() {
+  if (browser) await closeBrowser(browser);
+  browser = await launchBrowser();
+  return browser;
+}
+after(async () => {
+  if (browser) await closeBrowser(browser);
+});
+
+// The game logs a newly unlocked hole on its error channel, as its designers chose.
+const GAME_ERROR_LINES = new Set(['LevelComplete']);
+
+test('the page loads, draws the consent question and logs no error', async () => {
+  const { page, lines } = await openGame(await freshBrowser(), site.url);
+  const status = await page.evaluate(() => window.puttPage);
+  assert.equal(status.phase, 'running', `the page shows a problem: ${status.problem}`);
+  await new Promise((resolve) => setTimeout(resolve, 1500));  // a few frames of the scene
+  assert.deepEqual(consoleErrors(lines), []);
+  const size = await page.evaluate(() => [document.getElementById('canvas').width, innerWidth * devicePixelRatio]);
+  assert.equal(size[0], size[1], 'the canvas fills the window at the pixel ratio');
+});
+
+test('a first start goes through consent and the menu and plays hole 1 into the cup; a reload keeps it', async () => {
+  const url = `${site.url}?fixed-dt=${FIXED_DT}&input=${encodeURIComponent(timelineUrl(FIRST_START + HOLE_1))}`;
+  const { page, lines } = await openGame(await freshBrowser(), url);
+  await waitForLine(lines, CUP, 240000);
+  await waitForLine(lines, 'LevelComplete', 60000);
+  assert.deepEqual(consoleErrors(lines).filter((line) => !GAME_ERROR_LINES.has(line.text)), []);
+
+  await page.goto(site.url);
+  await waitForPhase(page, ['running']);
+  const saved = await savedData(page);
+  assert.equal(saved.PlayerName, 'Ann');
+  assert.ok(Number(saved.TotalScore) > 0, `points for hole 1 are saved: ${JSON.stringify(saved)}`);
+  assert.ok(Number(saved.MAX_LEVEL) >= 2, `hole 2 is unlocked: ${JSON.stringify(saved)}`);
+});
+
+test('a tab closed right after the hole ends keeps the hole\'s result', async () => {
+  const own = await freshBrowser();
+  const url = `${site.url}?scene=2&fixed-dt=${FIXED_DT}&input=input/hole_01.txt`;
+  const { page, lines } = await openGame(own, url);
+  await waitForLine(lines, CUP, 240000);
+  // The moment the game has written the hole's points (to the file in the page's memory),
+  // the tab goes: only what the page had passed on to its storage by then can survive.
+  await page.waitForFunction(() => {
+    const path = '/data/putt/prefs.sqlite3';
+    if (!Module.FS.analyzePath(path).exists) return false;
+    return new TextDecoder('latin1').decode(Module.FS.readFile(path)).includes('TotalScore');
+  }, { timeout: 60000, polling: 'raf' });
+  await page.close();
+
+  const { page: again } = await openGame(own, site.url);
+  const saved = await savedData(again);
+  assert.ok(Number(saved.TotalScore) > 0, `the hole's points survived the closed tab: ${JSON.stringify(saved)}`);
+});
+
+test('a second tab says the game is open elsewhere and starts once the first is closed', async () => {
+  const own = await freshBrowser();
+  const first = await openGame(own, site.url);
+  const second = await openGame(own, site.url);
+  const status = await second.page.evaluate(() => window.puttPage);
+  assert.equal(status.phase, 'problem');
+  assert.equal(status.problem, 'elsewhere');
+  assert.match(await second.page.$eval('#problem-title', (e) => e.textContent), /open in another tab/);
+
+  await first.page.close();
+  await second.page.waitForNavigation({ timeout: 30000 });
+  assert.equal((await waitForPhase(second.page, ['running', 'problem'])).phase, 'running');
+});
+
+test('a browser without WebGL 2 gets a page that says so instead of a black canvas', async () => {
+  const { page } = await openGame(await freshBrowser(), site.url, {
+    beforeLoad: (tab) => tab.evaluateOnNewDocument(() => {
+      const getContext = HTMLCanvasElement.prototype.getContext;
+      HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+        return kind === 'webgl2' ? null : getContext.call(this, kind, ...rest);
+      };
+    }),
+  });
+  const status = await page.evaluate(() => window.puttPage);
+  assert.equal(status.problem, 'webgl2');
+  assert.match(await page.$eval('#problem-text', (e) => e.textContent), /WebGL 2/);
+  assert.equal(await page.evaluate(() => typeof window.Module), 'undefined', 'the game is not loaded');
+});
