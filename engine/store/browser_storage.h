@@ -7,8 +7,8 @@
 
 namespace engine {
 
-// Has the page copy the data folder into its storage soon. A change made while a copy is
-// under way is copied once that one is done; the page also copies when it is hidden or closed.
+// Has the page write the data folder's files into its storage now: handed to the browser
+// before this call returns, so a tab closed right after a save keeps it.
 void keepInBrowserStorage();
 
 }  // namespace engine

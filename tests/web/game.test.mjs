@@ -68,7 +68,7 @@ test('a first start goes through consent and the menu and plays hole 1 into the 
   const saved = await savedData(page);
   assert.equal(saved.PlayerName, 'Ann');
   assert.ok(Number(saved.TotalScore) > 0, `points for hole 1 are saved: ${JSON.stringify(saved)}`);
-  assert.ok(Number(saved.MAX_LEVEL) >= 2, `hole 2 is unlocked: ${JSON.stringify(saved)}`);
+  assert.ok(Number(saved.LevelManager) >= 2, `hole 2 is unlocked: ${JSON.stringify(saved)}`);
 });
 
 test('a tab closed right after the hole ends keeps the hole\'s result', async () => {
