@@ -16,11 +16,29 @@ set(CMAKE_LINK_LIBRARY_USING_WHOLE_ARCHIVE_SUPPORTED TRUE)
 
 set(PUTT_WEB_SOURCES "${CMAKE_SOURCE_DIR}/build/web-sources/src" CACHE PATH
     "Unpacked Debian source packages of the web build's libraries (scripts/web-sources)")
-foreach(package IN ITEMS libsdl2 bullet imgui sqlite3 enet)
+set(web_packages libsdl2 bullet imgui sqlite3 enet)
+set(web_sources_missing OFF)
+foreach(package IN LISTS web_packages)
+  if(NOT EXISTS "${PUTT_WEB_SOURCES}/${package}")
+    set(web_sources_missing ON)
+  endif()
+endforeach()
+# scripts/setup fetches them; a tree set up before the web build existed fetches them now.
+if(web_sources_missing AND PUTT_WEB_SOURCES STREQUAL "${CMAKE_SOURCE_DIR}/build/web-sources/src")
+  execute_process(COMMAND "${CMAKE_SOURCE_DIR}/scripts/web-sources" RESULT_VARIABLE fetched)
+endif()
+foreach(package IN LISTS web_packages)
   if(NOT EXISTS "${PUTT_WEB_SOURCES}/${package}")
     message(FATAL_ERROR "The web build needs the ${package} sources in ${PUTT_WEB_SOURCES}/${package}: run scripts/setup")
   endif()
 endforeach()
+
+# The music loops are encoded by the desktop build's tool (engine/audio/CMakeLists.txt): the
+# release build's, when it is there.
+set(release_clip_tool "${CMAKE_SOURCE_DIR}/build/release/engine/audio/putt-prebuild-clips")
+if(NOT PUTT_PREBUILT_CLIP_TOOL AND EXISTS "${release_clip_tool}")
+  set(PUTT_PREBUILT_CLIP_TOOL "${release_clip_tool}" CACHE FILEPATH "a native putt-prebuild-clips for a cross build" FORCE)
+endif()
 
 set(web_deps "${CMAKE_BINARY_DIR}/web-deps")
 set(web_include "${web_deps}/include")

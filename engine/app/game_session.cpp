@@ -3,6 +3,8 @@
 
 #include <malloc.h>
 
+#include <cmath>
+
 #include "engine/components/audio_components.h"
 #include "engine/components/input_system.h"
 #include "engine/components/physics_system.h"
@@ -65,8 +67,11 @@ std::unique_ptr<GameSession> GameSession::create(const AppOptions& options, std:
   // Systems run in the order they are added within each phase of the frame.
   InputSystem& input = runtime.addSystem(std::make_unique<InputSystem>());
   input.input().setPlatform(options.platform);
-  const glm::ivec2 frameSize = device->size();
-  input.input().setScreenSize(frameSize.x, frameSize.y);
+  // Input counts in the window's units (the UI scales them by the device's pixels per point),
+  // as the window's size events do: on a high-density screen (a phone's browser) the frame has
+  // several pixels to a unit.
+  const glm::vec2 windowSize = glm::vec2(device->size()) / device->pixelsPerPoint();
+  input.input().setScreenSize(static_cast<int>(std::lround(windowSize.x)), static_cast<int>(std::lround(windowSize.y)));
   if (!options.headless) input.attachSdl();
   runtime.addSystem(std::make_unique<PhysicsSystem>());
   AudioSettings audioSettings;

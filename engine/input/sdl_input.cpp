@@ -6,6 +6,8 @@
 #include <cmath>
 #include <map>
 
+#include "engine/input/browser_text_entry.h"
+
 namespace engine {
 
 struct SdlInputBridge::Pads {
@@ -206,6 +208,7 @@ bool SdlInputBridge::pollEvents(Input& input) {
     if (handleEvent(input, &event)) continue;
     if (event.type == SDL_QUIT) quit = true;
   }
+  if (m_pageTextField) browser_text_entry::deliver(input);
   return quit;
 }
 
@@ -216,6 +219,17 @@ void SdlInputBridge::applyToPlatform(const Input& input) {
     m_cursorShown = cursor;
   }
   const int text = input.textInputWanted() ? 1 : 0;
+#ifdef __EMSCRIPTEN__
+  // A phone's browser types into a field of the page (browser_text_entry.h), not through SDL.
+  const bool pageField = isHandheld(input.platform());
+#else
+  const bool pageField = false;
+#endif
+  if (pageField && text != m_textInputOn) {
+    browser_text_entry::setActive(text == 1);
+    m_pageTextField = text == 1;
+    m_textInputOn = text;
+  }
   if (text != m_textInputOn) {
     if (text == 1) {
       SDL_StartTextInput();

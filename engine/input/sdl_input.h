@@ -51,6 +51,7 @@ class SdlInputBridge {
   std::unique_ptr<Pads> m_pads;
   int m_cursorShown = -1;      // -1: not applied yet
   int m_textInputOn = -1;
+  bool m_pageTextField = false;  // typing goes through the page's own field (a phone's browser)
   bool m_releaseOnFocusLoss = true;
   bool m_padsReady = false;  // the controller subsystem is up
 };

@@ -23,7 +23,6 @@ export async function launchBrowser({ extraArgs = [] } = {}) {
     '--disable-sync',
     '--disable-extensions',
     '--disable-features=Translate,MediaRouter,OptimizationHints',
-    '--autoplay-policy=no-user-gesture-required',
     '--mute-audio',
     `--user-data-dir=${profile}`,
     ...extraArgs,

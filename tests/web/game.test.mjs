@@ -34,9 +34,9 @@ after(async () => {
 });
 
 // Each test has a browser of its own: a fresh profile, so nothing saved before is there.
-async function freshBrowser() {
+async function freshBrowser(options) {
   if (browser) await closeBrowser(browser);
-  browser = await launchBrowser();
+  browser = await launchBrowser(options);
   return browser;
 }
 after(async () => {
@@ -117,4 +117,16 @@ test('a browser without WebGL 2 gets a page that says so instead of a black canv
   assert.equal(status.problem, 'webgl2');
   assert.match(await page.$eval('#problem-text', (e) => e.textContent), /WebGL 2/);
   assert.equal(await page.evaluate(() => typeof window.Module), 'undefined', 'the game is not loaded');
+});
+
+test('sound plays once the page is clicked, from the build\'s encoded music', async () => {
+  // A browser as players have it: sound needs a gesture. (Headless Chromium starts the sound
+  // unasked all the same, so this sees the sound running, not the wait before the click.)
+  const own = await freshBrowser({ extraArgs: ['--autoplay-policy=user-gesture-required'] });
+  const { page } = await openGame(own, site.url);
+  await page.mouse.click(5, 5);
+  await page.waitForFunction(() => Module.SDL2 && Module.SDL2.audioContext && Module.SDL2.audioContext.state === 'running',
+    { timeout: 10000 });
+  // The music loop is the build's encoded copy, found beside the program, not synthesised.
+  assert.ok(await page.evaluate(() => Module.FS.analyzePath('/share/putt/clips/music_menu@48000.ogg').exists));
 });
