@@ -67,6 +67,12 @@ def main():
 
     manifest = {"downloads": [{"file": name, "bytes": os.path.getsize(os.path.join(args.site, name))}
                               for name in DOWNLOADS]}
+    # The site's settings: the room server the page plays online through when its URL names
+    # none (?server=). Empty here; a deployment writes its own, web/serve.py can serve one.
+    settings_path = os.path.join(args.site, "site.json")
+    with open(settings_path, "w") as out:
+        json.dump({"server": ""}, out)
+        out.write("\n")
     manifest_path = os.path.join(args.site, "manifest.json")
     with open(manifest_path, "w") as out:
         json.dump(manifest, out, indent=1)

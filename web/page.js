@@ -6,7 +6,8 @@
 //   ?scene=N        start in scene N
 //   ?input=URL      replay the input timeline at URL (e.g. input/hole_01.txt)
 //   ?fixed-dt=S     every frame lasts S seconds of game time
-//   ?server=H:P     the room server for online play
+//   ?server=ADDR    the room server for online play (ws://HOST:PORT, wss://HOST/PATH); without
+//                   it, the one the site's site.json names
 //   ?platform=P     desktop, android or iphone (default: from the device's pointer)
 'use strict';
 
@@ -97,11 +98,12 @@
   }
 
   // The command line the page's parameters make.
-  function commandLine(timelinePath) {
+  function commandLine(timelinePath, settings) {
     var args = ['--content-dir', '/content', '--data-dir', '/data/putt', '--platform', platform()];
     if (params.has('scene')) args.push('--scene', params.get('scene'));
     if (params.has('fixed-dt')) args.push('--fixed-dt', params.get('fixed-dt'));
-    if (params.has('server')) args.push('--server', params.get('server'));
+    var server = params.has('server') ? params.get('server') : settings.server;
+    if (server) args.push('--server', server);
     if (timelinePath) args.push('--input', timelinePath);
     return args;
   }
@@ -112,12 +114,12 @@
     if (request) request.call(target);
   }
 
-  function start(files, timeline) {
+  function start(files, timeline, settings) {
     var timelinePath = timeline !== null ? '/input/timeline.txt' : null;
     status.phase = 'starting';
     window.Module = {
       canvas: canvas,
-      arguments: commandLine(timelinePath),
+      arguments: commandLine(timelinePath, settings),
       wasmBinary: files['putt.wasm'],
       getPreloadedPackage: function (name) {
         return files[name.split('/').pop()] || null;
@@ -158,8 +160,11 @@
         return response.json();
       }).then(download),
       timeline,
+      fetch('site.json').then(function (response) {
+        return response.ok ? response.json() : {};
+      }).catch(function () { return {}; }),
     ]).then(function (results) {
-      start(results[0], results[1]);
+      start(results[0], results[1], results[2] || {});
     }).catch(function (error) {
       console.error('Cannot load the game: ' + error.message);
       showProblem('download', 'The game could not be loaded', error.message + '. Check the connection and reload the page.');

@@ -6,6 +6,8 @@ public server does the same with its own configuration (README.md shows how)."""
 import argparse
 import email.utils
 import http.server
+import io
+import json
 import os
 import sys
 
@@ -48,6 +50,8 @@ class SiteHandler(http.server.SimpleHTTPRequestHandler):
     server_version = "PuttSite/1"
 
     def send_head(self):
+        if self.server.settings is not None and self.path.split("?", 1)[0] == "/site.json":
+            return self.send_settings()
         path = self.translate_path(self.path)
         if os.path.isdir(path):
             if not self.path.split("?", 1)[0].endswith("/"):
@@ -82,6 +86,16 @@ class SiteHandler(http.server.SimpleHTTPRequestHandler):
         self.end_headers()
         return f
 
+    def send_settings(self):
+        """The site's settings with this server's room server, in place of the built file."""
+        body = json.dumps(self.server.settings).encode() + b"\n"
+        self.send_response(200)
+        self.send_header("Content-Type", TYPES[".json"])
+        self.send_header("Content-Length", str(len(body)))
+        self.send_header("Cache-Control", "no-cache")
+        self.end_headers()
+        return io.BytesIO(body)
+
     def log_message(self, format, *args):
         if self.server.quiet:
             return
@@ -94,12 +108,14 @@ def main():
     parser.add_argument("--bind", default="127.0.0.1")
     parser.add_argument("--port", type=int, default=8080)
     parser.add_argument("--quiet", action="store_true", help="no line per request")
+    parser.add_argument("--room-server", help="the room server pages play online through (site.json)")
     args = parser.parse_args()
     if not os.path.isfile(os.path.join(args.site, "index.html")):
         sys.exit("serve: %s holds no index.html; build the web preset first" % args.site)
     handler = lambda *a, **k: SiteHandler(*a, directory=args.site, **k)
     server = http.server.ThreadingHTTPServer((args.bind, args.port), handler)
     server.quiet = args.quiet
+    server.settings = {"server": args.room_server} if args.room_server else None
     print("serve: http://%s:%d/ from %s" % (args.bind, server.server_address[1], args.site), flush=True)
     try:
         server.serve_forever()

@@ -52,8 +52,15 @@ test('the page loads, draws the consent question and logs no error', async () =>
   assert.equal(status.phase, 'running', `the page shows a problem: ${status.problem}`);
   await new Promise((resolve) => setTimeout(resolve, 1500));  // a few frames of the scene
   assert.deepEqual(consoleErrors(lines), []);
-  const size = await page.evaluate(() => [document.getElementById('canvas').width, innerWidth * devicePixelRatio]);
-  assert.equal(size[0], size[1], 'the canvas fills the window at the pixel ratio');
+  const canvasSize = () => page.evaluate(() => {
+    const canvas = document.getElementById('canvas');
+    return [canvas.width, canvas.height];
+  });
+  assert.deepEqual(await canvasSize(), [1280, 720], 'the canvas fills the window');
+  // A phone turned sideways, at three pixels to the point: the drawing buffer follows.
+  await page.setViewport({ width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+  await page.waitForFunction(() => document.getElementById('canvas').width === 844 * 3, { timeout: 10000 });
+  assert.deepEqual(await canvasSize(), [844 * 3, 390 * 3]);
 });
 
 test('a first start goes through consent and the menu and plays hole 1 into the cup; a reload keeps it', async () => {
@@ -130,3 +137,38 @@ test('sound plays once the page is clicked, from the build\'s encoded music', as
   // The music loop is the build's encoded copy, found beside the program, not synthesised.
   assert.ok(await page.evaluate(() => Module.FS.analyzePath('/share/putt/clips/music_menu@48000.ogg').exists));
 });
+
+// A putt by a player's own hand: Start, the fly-in, then a hold of half a second and a release.
+const REAL_INPUT_CASES = [
+  {
+    name: 'a phone held sideways, by touch on the fire button',
+    viewport: { width: 844, height: 390, touch: true },
+    start: [422, 328],
+    fire: [737, 360],
+    press: (page, [x, y]) => page.touchscreen.touchStart(x, y),
+    release: (page) => page.touchscreen.touchEnd(),
+  },
+  {
+    name: 'a desktop, by mouse',
+    viewport: { width: 1280, height: 720, touch: false },
+    start: [640, 615],
+    fire: [640, 400],
+    press: async (page, [x, y]) => { await page.mouse.move(x, y); await page.mouse.down(); },
+    release: (page) => page.mouse.up(),
+  },
+];
+for (const kind of REAL_INPUT_CASES) {
+  test(`hole 1 takes a putt on ${kind.name}`, async () => {
+    const { page, lines } = await openGame(await freshBrowser(), `${site.url}?scene=2`, kind.viewport);
+    await new Promise((resolve) => setTimeout(resolve, 2000));  // the hole's intro is up
+    await kind.press(page, kind.start);
+    await new Promise((resolve) => setTimeout(resolve, 120));
+    await kind.release(page);
+    await waitForLine(lines, 'ClickEvent', 10000);
+    await new Promise((resolve) => setTimeout(resolve, 4000));  // the fly-in to the ball
+    await kind.press(page, kind.fire);
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    await kind.release(page);
+    await waitForLine(lines, 'Adding Force', 10000);
+  });
+}
