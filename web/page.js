@@ -40,10 +40,6 @@
     }
   }
 
-  function megabytes(bytes) {
-    return (bytes / (1024 * 1024)).toFixed(1) + ' MB';
-  }
-
   // Downloads every file of the manifest at once; the bar shows what is left of them all.
   function download(manifest) {
     var total = 0;
@@ -54,7 +50,9 @@
       Object.keys(received).forEach(function (name) { done += received[name]; });
       done = Math.min(done, total);
       fill.style.width = (total ? (100 * done) / total : 100) + '%';
-      loadingText.textContent = done >= total ? 'Starting…' : megabytes(total - done) + ' left to load';
+      // Counted in bytes as the game gets them: the server may have sent them compressed, so a
+      // share says what is left more truly than a size.
+      loadingText.textContent = done >= total ? 'Starting…' : 'Loading… ' + Math.floor((100 * done) / total) + ' %';
     }
     return Promise.all(manifest.downloads.map(function (entry) {
       return fetch(entry.file).then(function (response) {
