@@ -35,9 +35,12 @@ endforeach()
 
 # The music loops are encoded by the desktop build's tool (engine/audio/CMakeLists.txt): the
 # release build's, when it is there.
-set(release_clip_tool "${CMAKE_SOURCE_DIR}/build/release/engine/audio/putt-prebuild-clips")
-if(NOT PUTT_PREBUILT_CLIP_TOOL AND EXISTS "${release_clip_tool}")
-  set(PUTT_PREBUILT_CLIP_TOOL "${release_clip_tool}" CACHE FILEPATH "a native putt-prebuild-clips for a cross build" FORCE)
+if(NOT PUTT_PREBUILT_CLIP_TOOL)
+  find_program(release_clip_tool putt-prebuild-clips NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH
+    PATHS "${CMAKE_SOURCE_DIR}/build/release/game/assets" "${CMAKE_SOURCE_DIR}/build/release/engine/audio")
+  if(release_clip_tool)
+    set(PUTT_PREBUILT_CLIP_TOOL "${release_clip_tool}" CACHE FILEPATH "a native putt-prebuild-clips for a cross build" FORCE)
+  endif()
 endif()
 
 set(web_deps "${CMAKE_BINARY_DIR}/web-deps")
