@@ -77,16 +77,8 @@ std::unique_ptr<GameSession> GameSession::create(const AppOptions& options, std:
   AudioSettings audioSettings;
   audioSettings.headless = options.headless || options.offscreen;  // offscreen runs are for pictures
   audioSettings.mixWithoutDevice = options.mixAudioWithoutDevice;
-#ifdef __EMSCRIPTEN__
-  // The browser mixes on the page's own thread, between frames: a longer buffer rides out a
-  // slow frame (a scene load) without a gap, which would be heard as a click.
-  audioSettings.bufferFrames = 4096;
-#endif
-  // The browser build runs on one thread: there a loop is built when first played.
   std::vector<std::string> warm;
-#ifndef __EMSCRIPTEN__
   if (!options.headless) warm = options.warmClips;
-#endif
   runtime.addSystem(std::make_unique<AudioService>(audioSettings, options.contentDir, std::move(warm)));
   session->m_renderer = &runtime.addSystem(std::make_unique<RenderSystem>(std::move(device)));
   session->m_input = &input;

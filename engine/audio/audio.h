@@ -135,7 +135,13 @@ class ClipLibrary {
 struct AudioSettings {
   bool headless = false;   // open no device; track plays on audio time only
   int sampleRate = 48000;  // Hz, output (and headless mix) rate
+#ifdef __EMSCRIPTEN__
+  // The browser mixes on the page's own thread, between frames: a longer buffer rides out a
+  // slow frame (a scene load) without a gap, which would be heard as a click.
+  int bufferFrames = 4096; // device buffer, frames
+#else
   int bufferFrames = 1024; // device buffer, frames
+#endif
   int maxVoices = 32;      // overlapping plays of all sources; the oldest is cut beyond this
   // Without a device, whether update() mixes the output anyway (for lastMixPeak and offline
   // renders of the mix); a game nobody hears turns it off and only keeps audio time.

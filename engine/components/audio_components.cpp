@@ -47,6 +47,9 @@ AudioClipPtr sharedSynthClip(const std::string& name, int sampleRate) {
 AudioService::AudioService(const AudioSettings& settings, std::filesystem::path contentDir,
                            std::vector<std::string> warmInBackground)
     : m_audio(settings), m_library(std::move(contentDir), settings.sampleRate), m_clipRate(settings.sampleRate) {
+#ifdef __EMSCRIPTEN__
+  (void)warmInBackground;  // the browser build has one thread: each loop is built when first played
+#else
   for (const std::string& reference : warmInBackground) {
     if (!reference.starts_with(SYNTH)) continue;
     const std::string name = reference.substr(SYNTH.size());
@@ -54,6 +57,7 @@ AudioService::AudioService(const AudioSettings& settings, std::filesystem::path 
     // The synthesiser is pure (its tables are constant), so it may run beside the game.
     m_warming[reference] = std::async(std::launch::async, [name, rate] { return sharedSynthClip(name, rate); });
   }
+#endif
 }
 
 AudioClipPtr AudioService::takeWarmed(const std::string& reference, bool wait) {
