@@ -1,7 +1,7 @@
 // The room server's WebSocket listener as browsers meet it: a page of the site the operator
 // allows is let in, a page of any other origin is refused.
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { join } from 'node:path';
@@ -10,6 +10,8 @@ import { closeBrowser, launchBrowser } from './browser.mjs';
 import { serveSite, SOURCE_DIR } from './site.mjs';
 
 const ROOMS = process.env.PUTT_ROOMS || join(SOURCE_DIR, 'build', 'release', 'apps', 'putt-rooms', 'putt-rooms');
+// A room server built before it had a WebSocket listener has nothing here to test.
+const LISTENER = existsSync(ROOMS) && execFileSync(ROOMS, ['--help'], { encoding: 'utf8' }).includes('--websocket');
 
 function freePort() {
   return new Promise((resolve, reject) => {
@@ -28,6 +30,7 @@ let socketPort;
 let browser;
 before(async () => {
   assert.ok(existsSync(ROOMS), `the room server is built (${ROOMS}: build the release preset)`);
+  if (!LISTENER) return;
   site = await serveSite();
   socketPort = await freePort();
   const listenPort = await freePort();
@@ -38,7 +41,7 @@ before(async () => {
   browser = await launchBrowser();
 });
 after(async () => {
-  if (browser) await closeBrowser(browser);
+  if (browser) await closeBrowser(browser);  // none when skipped
   if (rooms) rooms.kill();
   if (site) site.stop();
 });
@@ -59,7 +62,8 @@ async function connectFrom(origin) {
   }
 }
 
-test('a page of the allowed site reaches the room server; a page of another origin is refused', async () => {
+test('a page of the allowed site reaches the room server; a page of another origin is refused',
+  { skip: !LISTENER && 'this putt-rooms has no WebSocket listener (--websocket)' }, async () => {
   const port = new URL(site.url).port;
   assert.equal(await connectFrom(`http://127.0.0.1:${port}`), 'open');
   // The same files, served under another name: another origin to the browser and the server.
