@@ -6,9 +6,9 @@
 #     --window in an Xvfb window, the same llvmpipe), each on the same CORES with
 #     LP_NUM_THREADS=2, vsync and frame limits off, SECONDS of frames.
 # Needs the release and web presets built (scripts/web builds both) and Xvfb.
-# Usage: bench/web/run.sh [runs] [seconds]    (CORES=12,13 by default)
+# Usage: bench/web/page/run.sh [runs] [seconds]    (CORES=12,13 by default)
 set -euo pipefail
-cd "$(dirname "$0")/../.."
+cd "$(dirname "$0")/../../.."
 runs=${1:-3}
 span=${2:-10}
 cores=${CORES:-12,13}
@@ -31,10 +31,10 @@ export DISPLAY=":$(head -1 "$work/display")"
 
 echo "sitting: $(date -u +%FT%TZ), main $(git rev-parse --short HEAD), cores $cores, hole $heaviest (scene $scene), load $(cut -d' ' -f1 /proc/loadavg)"
 for run in $(seq "$runs"); do
-  echo "first visit $run: $(taskset -c "$cores" node bench/web/page_bench.mjs first)"
+  echo "first visit $run: $(taskset -c "$cores" node bench/web/page/page_bench.mjs first)"
 done
 for run in $(seq "$runs"); do
   native=$(taskset -c "$cores" "$bench" content 1 --window "$span" | grep "window aim view" || true)
   echo "native $run: $native (load $(cut -d' ' -f1 /proc/loadavg))"
-  echo "browser $run: $(taskset -c "$cores" node bench/web/page_bench.mjs fps --scene "$scene" --seconds "$span") (load $(cut -d' ' -f1 /proc/loadavg))"
+  echo "browser $run: $(taskset -c "$cores" node bench/web/page/page_bench.mjs fps --scene "$scene" --seconds "$span") (load $(cut -d' ' -f1 /proc/loadavg))"
 done

@@ -1,14 +1,14 @@
-// The browser build's page figures, in headless Chromium (bench/web/run.sh runs it beside the
+// The browser build's page figures, in headless Chromium (bench/web/page/run.sh runs it beside the
 // native game; RESULTS.md says how the figures were taken):
 //   first  - a first visit on a fresh profile: bytes transferred as served (compressed), time
 //            from navigation to the first drawn frame (the consent question) and to the menu
 //            drawn (?scene=1, the first frame of the main menu);
 //   fps    - frames per second of the aim view of scene SCENE (the heaviest hole) at 1280x720,
 //            the fly-in over, for SECONDS of frames, with the display's frame limit off.
-// Usage: node bench/web/page_bench.mjs first|fps [--scene N] [--seconds S] [--gl swiftshader|llvmpipe]
-import { closeBrowser, launchBrowser } from '../../tests/web/browser.mjs';
-import { timelineUrl, waitForPhase } from '../../tests/web/game_page.mjs';
-import { serveSite } from '../../tests/web/site.mjs';
+// Usage: node bench/web/page/page_bench.mjs first|fps [--scene N] [--seconds S] [--gl swiftshader|llvmpipe]
+import { closeBrowser, launchBrowser } from '../../../tests/web/browser.mjs';
+import { timelineUrl, waitForPhase } from '../../../tests/web/game_page.mjs';
+import { serveSite } from '../../../tests/web/site.mjs';
 
 const [mode, ...rest] = process.argv.slice(2);
 const option = (name, fallback) => {
