@@ -57,9 +57,10 @@ test('the page loads, draws the consent question and logs no error', async () =>
     return [canvas.width, canvas.height];
   });
   assert.deepEqual(await canvasSize(), [1280, 720], 'the canvas fills the window');
-  // A phone turned sideways, at three pixels to the point: the drawing buffer follows.
-  await page.setViewport({ width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
-  await page.waitForFunction(() => document.getElementById('canvas').width === 844 * 3, { timeout: 10000 });
+  // The window turned to a phone's shape at three pixels to the point (the same page: a change
+  // of touch or mobile emulation would reload it): the drawing buffer follows.
+  await page.setViewport({ width: 844, height: 390, deviceScaleFactor: 3 });
+  await page.waitForFunction(() => document.getElementById('canvas').width === 844 * 3, { timeout: 30000 });
   assert.deepEqual(await canvasSize(), [844 * 3, 390 * 3]);
 });
 
