@@ -198,7 +198,7 @@ std::optional<Shape> BoxCollider::shape(glm::vec3 worldScale) const {
 }
 
 std::optional<Shape> MeshCollider::shape(glm::vec3 worldScale) const {
-  MeshSpec description = mesh;
+  MeshDescription description = mesh;
   if (description.empty())
     if (const auto* renderer = gameObject().getComponent<MeshRenderer>()) description = renderer->mesh;
   if (description.empty()) {

@@ -20,7 +20,7 @@
 #include <optional>
 #include <vector>
 
-#include "engine/components/mesh_spec.h"
+#include "engine/components/mesh_description.h"
 #include "engine/core/component.h"
 #include "engine/core/field_codecs.h"
 #include "engine/physics/physics.h"
@@ -145,7 +145,7 @@ class BoxCollider : public Collider {
 // of a MeshRenderer on the same object.
 class MeshCollider : public Collider {
  public:
-  MeshSpec mesh;
+  MeshDescription mesh;
 
  protected:
   std::optional<Shape> shape(glm::vec3 worldScale) const override;

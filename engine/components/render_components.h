@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/components/mesh_spec.h"
+#include "engine/components/mesh_description.h"
 #include "engine/core/component.h"
 #include "engine/core/field_codecs.h"
 #include "engine/render/render.h"
@@ -23,7 +23,7 @@ class RenderSystem;
 // Draws a mesh built in code with one material.
 class MeshRenderer : public Component {
  public:
-  MeshSpec mesh;
+  MeshDescription mesh;
   Color color{1.0f};
   std::string texture;     // resource path of an image ("Textures/grass"), empty: none
   bool lit = true;

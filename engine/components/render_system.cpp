@@ -2,7 +2,7 @@
 #include "engine/components/render_system.h"
 
 #include "engine/components/input_system.h"
-#include "engine/components/mesh_spec.h"
+#include "engine/components/mesh_description.h"
 #include "engine/components/physics_components.h"
 #include "engine/components/render_components.h"
 #include "engine/core/game_object.h"
@@ -31,7 +31,7 @@ void RenderSystem::removeRenderer(MeshRenderer& renderer) {
   std::erase_if(m_renderers, [&](const Ref<MeshRenderer>& ref) { return !ref || ref == &renderer; });
 }
 
-MeshHandle RenderSystem::meshFor(const MeshSpec& description) {
+MeshHandle RenderSystem::meshFor(const MeshDescription& description) {
   if (description.empty()) return {};
   const std::string key = description.cacheKey();
   if (auto it = m_meshes.find(key); it != m_meshes.end()) return it->second;

@@ -14,7 +14,7 @@
 namespace engine {
 
 class MeshRenderer;
-struct MeshSpec;
+struct MeshDescription;
 
 class RenderSystem final : public System {
  public:
@@ -43,7 +43,7 @@ class RenderSystem final : public System {
   // --- for the components ---
   void addRenderer(MeshRenderer& renderer);
   void removeRenderer(MeshRenderer& renderer);
-  MeshHandle meshFor(const MeshSpec& description);
+  MeshHandle meshFor(const MeshDescription& description);
   TextureHandle textureFor(const std::string& resourcePath, const std::filesystem::path& contentDir);
 
  private:

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/components/mesh_spec.h"
+#include "engine/components/mesh_description.h"
 #include "game/assets/course_meshes.h"
 
 namespace game {
@@ -41,26 +41,26 @@ void requirePositive(bool positive, FieldContext& context) {
   if (!positive) context.fail("mesh sizes must be positive");
 }
 
-class PlateShape : public engine::AddedMesh {
+class PlateMesh : public engine::AddedMesh {
  public:
-  explicit PlateShape(const meshes::PlateSpec& spec) : m_spec(spec) {}
-  engine::MeshData build() const override { return meshes::fairwayPlate(m_spec); }
+  explicit PlateMesh(const meshes::PlateParams& params) : m_params(params) {}
+  engine::MeshData build() const override { return meshes::fairwayPlate(m_params); }
   std::string cacheKey() const override {
-    return numbers({m_spec.size.x, m_spec.size.y, m_spec.thickness, m_spec.holeCentre.x, m_spec.holeCentre.y,
-                    m_spec.holeRadius, static_cast<double>(m_spec.holeSegments), m_spec.uvScale});
+    return numbers({m_params.size.x, m_params.size.y, m_params.thickness, m_params.holeCentre.x, m_params.holeCentre.y,
+                    m_params.holeRadius, static_cast<double>(m_params.holeSegments), m_params.uvScale});
   }
 
  private:
-  meshes::PlateSpec m_spec;
+  meshes::PlateParams m_params;
 };
 
 std::shared_ptr<const engine::AddedMesh> readPlate(const json& mesh, FieldContext& context) {
-  meshes::PlateSpec spec;
+  meshes::PlateParams params;
   glm::vec3 size(1.0f);
-  spec.thickness = 0.2f;
-  spec.holeCentre = {0.0f, 0.0f};
-  spec.holeRadius = 0.2f;
-  spec.uvScale = 1.0f;
+  params.thickness = 0.2f;
+  params.holeCentre = {0.0f, 0.0f};
+  params.holeRadius = 0.2f;
+  params.uvScale = 1.0f;
   readKeys(mesh, context, [&](const std::string& key, const json& item) {
     if (key == "size") {
       if (item.is_array() && item.size() == 2) {
@@ -70,21 +70,21 @@ std::shared_ptr<const engine::AddedMesh> readPlate(const json& mesh, FieldContex
       } else {
         FieldCodec<glm::vec3>::read(item, size, context);
       }
-    } else if (key == "thickness") FieldCodec<float>::read(item, spec.thickness, context);
-    else if (key == "hole") FieldCodec<glm::vec2>::read(item, spec.holeCentre, context);
-    else if (key == "holeRadius") FieldCodec<float>::read(item, spec.holeRadius, context);
-    else if (key == "uvScale") FieldCodec<float>::read(item, spec.uvScale, context);
+    } else if (key == "thickness") FieldCodec<float>::read(item, params.thickness, context);
+    else if (key == "hole") FieldCodec<glm::vec2>::read(item, params.holeCentre, context);
+    else if (key == "holeRadius") FieldCodec<float>::read(item, params.holeRadius, context);
+    else if (key == "uvScale") FieldCodec<float>::read(item, params.uvScale, context);
     else return false;
     return true;
   });
   requirePositive(!glm::any(glm::lessThanEqual(size, glm::vec3(0.0f))), context);
-  spec.size = {size.x, size.z};
-  return std::make_shared<PlateShape>(spec);
+  params.size = {size.x, size.z};
+  return std::make_shared<PlateMesh>(params);
 }
 
-class CupShape : public engine::AddedMesh {
+class CupMesh : public engine::AddedMesh {
  public:
-  CupShape(float radius, float depth, float wall, int segments)
+  CupMesh(float radius, float depth, float wall, int segments)
       : m_radius(radius), m_depth(depth), m_wall(wall), m_segments(segments) {}
   engine::MeshData build() const override { return meshes::cup(m_radius, m_depth, m_wall, m_segments); }
   std::string cacheKey() const override { return numbers({m_radius, m_depth, m_wall, static_cast<double>(m_segments)}); }
@@ -107,28 +107,30 @@ std::shared_ptr<const engine::AddedMesh> readCup(const json& mesh, FieldContext&
   });
   if (segments < 3) context.fail("a mesh needs segments >= 3 and rings >= 2");
   requirePositive(radius > 0.0f, context);
-  return std::make_shared<CupShape>(radius, depth, wall, segments);
+  return std::make_shared<CupMesh>(radius, depth, wall, segments);
 }
 
-class FlagShape : public engine::AddedMesh {
+class FlagMesh : public engine::AddedMesh {
  public:
-  explicit FlagShape(const meshes::FlagSpec& spec) : m_spec(spec) {}
-  engine::MeshData build() const override { return meshes::flag(m_spec); }
-  std::string cacheKey() const override { return numbers({m_spec.poleHeight, m_spec.clothSize.x, m_spec.clothSize.y}); }
+  explicit FlagMesh(const meshes::FlagParams& params) : m_params(params) {}
+  engine::MeshData build() const override { return meshes::flag(m_params); }
+  std::string cacheKey() const override {
+    return numbers({m_params.poleHeight, m_params.clothSize.x, m_params.clothSize.y});
+  }
 
  private:
-  meshes::FlagSpec m_spec;
+  meshes::FlagParams m_params;
 };
 
 std::shared_ptr<const engine::AddedMesh> readFlag(const json& mesh, FieldContext& context) {
-  meshes::FlagSpec spec;
+  meshes::FlagParams params;
   readKeys(mesh, context, [&](const std::string& key, const json& item) {
-    if (key == "poleHeight") FieldCodec<float>::read(item, spec.poleHeight, context);
-    else if (key == "clothSize") FieldCodec<glm::vec2>::read(item, spec.clothSize, context);
+    if (key == "poleHeight") FieldCodec<float>::read(item, params.poleHeight, context);
+    else if (key == "clothSize") FieldCodec<glm::vec2>::read(item, params.clothSize, context);
     else return false;
     return true;
   });
-  return std::make_shared<FlagShape>(spec);
+  return std::make_shared<FlagMesh>(params);
 }
 
 [[maybe_unused]] const bool added = engine::addMeshKind(std::string(meshes::COURSE_MESH_KINDS[0]), readPlate) &&

@@ -34,7 +34,7 @@ float angleAround(glm::vec2 c, glm::vec2 p) {
 
 }  // namespace
 
-MeshData fairwayPlate(const PlateSpec& description) {
+MeshData fairwayPlate(const PlateParams& description) {
   const glm::vec2 h = glm::max(description.size, glm::vec2(0.01f)) * 0.5f;
   const int n = std::max(description.holeSegments, 8);
   const float thickness = std::max(description.thickness, 0.001f);
@@ -138,13 +138,13 @@ MeshData cup(float radius, float depth, float wall, int segments) {
   return std::move(b.mesh);
 }
 
-MeshData flagPole(const FlagSpec& description) {
+MeshData flagPole(const FlagParams& description) {
   MeshData pole = engine::meshes::cylinder(description.poleRadius, description.poleHeight, 16);
   pole.translate({0.0f, description.poleHeight * 0.5f, 0.0f});
   return pole;
 }
 
-MeshData flagCloth(const FlagSpec& description) {
+MeshData flagCloth(const FlagParams& description) {
   // A thin rippled slab: front (+Z side) and back grids, closed by strips along its edges.
   const int columns = 12;
   const float length = description.clothSize.x;
@@ -198,7 +198,7 @@ MeshData flagCloth(const FlagSpec& description) {
   return std::move(b.mesh);
 }
 
-MeshData flag(const FlagSpec& description) {
+MeshData flag(const FlagParams& description) {
   MeshData m = flagPole(description);
   m.append(flagCloth(description));
   return m;

@@ -16,7 +16,7 @@ namespace game::meshes {
 // The mesh kinds scene files name these shapes by.
 inline constexpr std::array<std::string_view, 3> COURSE_MESH_KINDS = {"plate", "cup", "flag"};
 
-struct PlateSpec {
+struct PlateParams {
   glm::vec2 size{4.0f, 10.0f};      // extent in X and Z
   float thickness = 0.2f;           // the top face is at y = 0, the bottom at -thickness
   glm::vec2 holeCentre{0.0f, 3.0f}; // (x, z) of the cup hole's centre, inside the plate
@@ -26,13 +26,13 @@ struct PlateSpec {
 };
 // A fairway plate with a round hole through it for the cup. The top face is at y = 0.
 // A description whose hole does not fit inside the plate is clamped so that it does.
-engine::MeshData fairwayPlate(const PlateSpec& description = {});
+engine::MeshData fairwayPlate(const PlateParams& description = {});
 
 // A cup sunk below the ground: a closed hollow cylinder whose rim is at y = 0 and whose inner
 // floor is at y = -depth; `wall` is the wall and floor thickness. Open to the top on the inside.
 engine::MeshData cup(float radius = 0.2f, float depth = 0.3f, float wall = 0.02f, int segments = 48);
 
-struct FlagSpec {
+struct FlagParams {
   float poleHeight = 1.6f;   // the pole stands on y = 0
   float poleRadius = 0.02f;
   glm::vec2 clothSize{0.5f, 0.32f};  // length along +X and height; the cloth hangs at the top
@@ -40,9 +40,9 @@ struct FlagSpec {
   float wave = 0.04f;        // amplitude of the cloth's ripple along Z
 };
 // The flag that marks the cup: a pole with a rippled cloth at its top.
-engine::MeshData flagPole(const FlagSpec& description = {});
-engine::MeshData flagCloth(const FlagSpec& description = {});
+engine::MeshData flagPole(const FlagParams& description = {});
+engine::MeshData flagCloth(const FlagParams& description = {});
 // Both parts in one mesh.
-engine::MeshData flag(const FlagSpec& description = {});
+engine::MeshData flag(const FlagParams& description = {});
 
 }  // namespace game::meshes

@@ -48,7 +48,7 @@ BenchScene& scene() {
                                  d.createMesh(meshes::cylinder(0.15f, 0.5f)), d.createMesh(meshes::wedge({0.5f, 0.3f, 0.5f})),
                                  d.createMesh(meshes::ramp({0.5f, 0.2f, 0.6f}))};
     const TextureHandle lawn = d.createTexture(images::lawn());
-    game::meshes::PlateSpec plate;
+    game::meshes::PlateParams plate;
     plate.size = {16, 30};
     plate.holeCentre = {0, 12};
     DrawItem ground{d.createMesh(game::meshes::fairwayPlate(plate)), {{0.35f, 0.7f, 0.3f, 1}, lawn}, glm::mat4(1.0f)};

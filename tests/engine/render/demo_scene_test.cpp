@@ -24,7 +24,7 @@ TEST(DemoScene, HoleLooksLikeAHoleFromTheTee) {
 
   const glm::vec2 cupAt{0.6f, 5.0f};
   const float cupRadius = 0.11f;
-  game::meshes::PlateSpec plate;
+  game::meshes::PlateParams plate;
   plate.size = {3.0f, 12.0f};
   plate.thickness = 0.15f;
   plate.holeCentre = cupAt;

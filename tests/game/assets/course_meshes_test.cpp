@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/components/mesh_spec.h"
+#include "engine/components/mesh_description.h"
 #include "engine/log/api_misuse.h"
 #include "game/assets/course_meshes.h"
 #include "tests/engine/render/mesh_checks.h"
@@ -24,7 +24,7 @@ using engine::MeshData;
 const MeshCase COURSE_MESH_CASES[] = {
     {"fairway plate",
      [] {
-       meshes::PlateSpec description;
+       meshes::PlateParams description;
        description.size = {4, 10};
        description.thickness = 0.2f;
        description.holeCentre = {0.5f, 3.0f};
@@ -50,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(CourseBuilders, MeshKinds, ::testing::ValuesIn(COURSE_M
                          });
 
 TEST(MeshBuilders, FlagClothIsClosedAndHangsFromThePoleTop) {
-  meshes::FlagSpec description;
+  meshes::FlagParams description;
   const MeshData cloth = meshes::flagCloth(description);
   EXPECT_TRUE(isClosedAndConsistent(cloth));
   EXPECT_GT(signedVolume(cloth), 0.0f);
@@ -63,7 +63,7 @@ TEST(MeshBuilders, FlagClothIsClosedAndHangsFromThePoleTop) {
 }
 
 TEST(MeshBuilders, PlateHoleIsOpenAndTheRestIsSolid) {
-  meshes::PlateSpec description;
+  meshes::PlateParams description;
   description.size = {4, 10};
   description.holeCentre = {-0.5f, 2.0f};
   description.holeRadius = 0.3f;
@@ -75,7 +75,7 @@ TEST(MeshBuilders, PlateHoleIsOpenAndTheRestIsSolid) {
 }
 
 TEST(MeshBuilders, PlateClampsAHoleThatWouldNotFit) {
-  meshes::PlateSpec description;
+  meshes::PlateParams description;
   description.size = {2, 2};
   description.holeCentre = {5, 5};
   description.holeRadius = 3;
@@ -107,11 +107,11 @@ class MeshFieldContext : public engine::FieldContext {
   void deferReference(std::string, std::function<void(engine::GameObject&, engine::FieldContext&)>) override {}
 };
 
-engine::MeshSpec readMesh(const char* text) {
+engine::MeshDescription readMesh(const char* text) {
   MeshFieldContext context;
-  engine::MeshSpec spec;
-  engine::FieldCodec<engine::MeshSpec>::read(nlohmann::json::parse(text), spec, context);
-  return spec;
+  engine::MeshDescription description;
+  engine::FieldCodec<engine::MeshDescription>::read(nlohmann::json::parse(text), description, context);
+  return description;
 }
 
 bool sameMesh(const MeshData& a, const MeshData& b) {
@@ -125,16 +125,16 @@ bool sameMesh(const MeshData& a, const MeshData& b) {
 }
 
 TEST(CourseMeshKinds, FilesNameTheCourseShapesWithTheirOwnKeysAndDefaults) {
-  meshes::PlateSpec plate;
+  meshes::PlateParams plate;
   plate.size = {3.0f, 12.0f};
   plate.thickness = 0.3f;
   plate.holeCentre = {0.5f, 4.0f};
   plate.holeRadius = 0.11f;
   plate.uvScale = 1.5f;
-  meshes::FlagSpec flag;
+  meshes::FlagParams flag;
   flag.poleHeight = 1.2f;
   flag.clothSize = {0.4f, 0.25f};
-  meshes::PlateSpec bare;
+  meshes::PlateParams bare;
   bare.size = {1.0f, 1.0f};
   bare.holeCentre = {0.0f, 0.0f};
   const struct {
@@ -148,10 +148,10 @@ TEST(CourseMeshKinds, FilesNameTheCourseShapesWithTheirOwnKeysAndDefaults) {
       {R"({"kind": "flag", "poleHeight": 1.2, "clothSize": [0.4, 0.25]})", meshes::flag(flag)},
   };
   for (const auto& c : cases) {
-    const engine::MeshSpec spec = readMesh(c.file);
-    EXPECT_EQ(spec.kind, engine::MeshSpec::Kind::Added) << c.file;
-    EXPECT_TRUE(sameMesh(spec.build(), c.expected)) << c.file;
-    EXPECT_EQ(spec.cacheKey(), readMesh(c.file).cacheKey()) << c.file;
+    const engine::MeshDescription description = readMesh(c.file);
+    EXPECT_EQ(description.kind, engine::MeshDescription::Kind::Added) << c.file;
+    EXPECT_TRUE(sameMesh(description.build(), c.expected)) << c.file;
+    EXPECT_EQ(description.cacheKey(), readMesh(c.file).cacheKey()) << c.file;
   }
   EXPECT_NE(readMesh(R"({"kind": "cup", "radius": 0.12})").cacheKey(), readMesh(R"({"kind": "cup", "radius": 0.13})").cacheKey());
   EXPECT_NE(readMesh(R"({"kind": "cup"})").cacheKey(), readMesh(R"({"kind": "flag"})").cacheKey());

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/components/mesh_spec.h"
+#include "engine/components/mesh_description.h"
 #include "engine/components/physics_components.h"
 #include "engine/components/physics_system.h"
 #include "engine/components/render_components.h"
@@ -51,7 +51,8 @@ class OnTheCourse {
   // The first slope of the hole (its mesh rises along local +z).
   const engine::MeshRenderer* firstSlope(float minHeight) {
     for (engine::MeshRenderer* renderer : runtime.scene().findObjectsOfType<engine::MeshRenderer>())
-      if (renderer->mesh.kind == engine::MeshSpec::Kind::Ramp && renderer->mesh.size.y >= minHeight) return renderer;
+      if (renderer->mesh.kind == engine::MeshDescription::Kind::Ramp && renderer->mesh.size.y >= minHeight)
+        return renderer;
     return nullptr;
   }
 

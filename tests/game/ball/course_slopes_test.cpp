@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/components/mesh_spec.h"
+#include "engine/components/mesh_description.h"
 #include "engine/components/physics_components.h"
 #include "engine/components/physics_system.h"
 #include "engine/components/render_components.h"
@@ -67,7 +67,7 @@ TEST_P(CourseSlopes, BallsRollUpEverySlopeOnItsDrawnSurfaceAcrossItsWholeWidth) 
 
   std::vector<Slope> slopes;
   for (engine::MeshRenderer* renderer : runtime.scene().findObjectsOfType<engine::MeshRenderer>()) {
-    if (renderer->mesh.kind != engine::MeshSpec::Kind::Ramp) continue;
+    if (renderer->mesh.kind != engine::MeshDescription::Kind::Ramp) continue;
     const engine::Transform& transform = renderer->transform();
     slopes.push_back({&renderer->gameObject(), transform.position(), transform.rotation(),
                       renderer->mesh.size * transform.lossyScale()});

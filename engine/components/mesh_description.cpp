@@ -1,5 +1,5 @@
-// Mesh descriptions from content; see mesh_spec.h.
-#include "engine/components/mesh_spec.h"
+// Mesh descriptions from content; see mesh_description.h.
+#include "engine/components/mesh_description.h"
 
 #include <map>
 
@@ -11,12 +11,12 @@ namespace engine {
 namespace {
 
 // Function-local tables: kinds are added from other files' static initialisers.
-const std::vector<std::pair<std::string, MeshSpec::Kind>>& engineKinds() {
-  static const std::vector<std::pair<std::string, MeshSpec::Kind>> kinds = {
-      {"box", MeshSpec::Kind::Box},   {"sphere", MeshSpec::Kind::Sphere},
-      {"cylinder", MeshSpec::Kind::Cylinder}, {"cone", MeshSpec::Kind::Cone}, {"wedge", MeshSpec::Kind::Wedge},
-      {"ramp", MeshSpec::Kind::Ramp}, {"quad", MeshSpec::Kind::Quad},
-      {"arrow", MeshSpec::Kind::Arrow}, {"ring", MeshSpec::Kind::Ring}};
+const std::vector<std::pair<std::string, MeshDescription::Kind>>& engineKinds() {
+  using Kind = MeshDescription::Kind;
+  static const std::vector<std::pair<std::string, Kind>> kinds = {
+      {"box", Kind::Box},   {"sphere", Kind::Sphere}, {"cylinder", Kind::Cylinder},
+      {"cone", Kind::Cone}, {"wedge", Kind::Wedge},   {"ramp", Kind::Ramp},
+      {"quad", Kind::Quad}, {"arrow", Kind::Arrow},   {"ring", Kind::Ring}};
   return kinds;
 }
 
@@ -40,7 +40,7 @@ std::string kindList() {
   return list;
 }
 
-void readEngineKind(const nlohmann::json& value, MeshSpec& out, FieldContext& context) {
+void readEngineKind(const nlohmann::json& value, MeshDescription& out, FieldContext& context) {
   for (const auto& [key, item] : value.items()) {
     if (key == "kind") continue;
     if (key == "size") {
@@ -75,7 +75,7 @@ bool addMeshKind(const std::string& name, AddedMeshReader reader) {
   return true;
 }
 
-void FieldCodec<MeshSpec>::read(const nlohmann::json& value, MeshSpec& out,
+void FieldCodec<MeshDescription>::read(const nlohmann::json& value, MeshDescription& out,
                                 FieldContext& context) {
   if (value.is_null()) {
     out = {};
@@ -86,7 +86,7 @@ void FieldCodec<MeshSpec>::read(const nlohmann::json& value, MeshSpec& out,
   if (!value["kind"].is_string()) context.fail("expected a mesh kind name");
   const std::string name = value["kind"].get<std::string>();
   if (auto added = addedKinds().find(name); added != addedKinds().end()) {
-    out.kind = MeshSpec::Kind::Added;
+    out.kind = MeshDescription::Kind::Added;
     out.addedKind = name;
     out.shape = added->second(value, context);
     if (!out.shape) context.fail("the mesh kind '" + name + "' made no mesh");
@@ -97,7 +97,7 @@ void FieldCodec<MeshSpec>::read(const nlohmann::json& value, MeshSpec& out,
   readEngineKind(value, out, context);
 }
 
-MeshData MeshSpec::build() const {
+MeshData MeshDescription::build() const {
   switch (kind) {
     case Kind::None:
       return {};
@@ -125,7 +125,7 @@ MeshData MeshSpec::build() const {
   return {};
 }
 
-std::string MeshSpec::cacheKey() const {
+std::string MeshDescription::cacheKey() const {
   if (kind == Kind::Added) return addedKind + "|" + (shape ? shape->cacheKey() : std::string());
   char buffer[256];
   std::snprintf(buffer, sizeof buffer, "%d|%g,%g,%g|%g|%g|%d|%d|%g", static_cast<int>(kind),

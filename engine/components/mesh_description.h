@@ -43,7 +43,7 @@ using AddedMeshReader =
 // kind is not added.
 bool addMeshKind(const std::string& name, AddedMeshReader reader);
 
-struct MeshSpec {
+struct MeshDescription {
   enum class Kind { None, Box, Sphere, Cylinder, Cone, Wedge, Ramp, Quad, Arrow, Ring, Added };
   Kind kind = Kind::None;
   glm::vec3 size{1.0f};
@@ -57,13 +57,13 @@ struct MeshSpec {
 
   bool empty() const { return kind == Kind::None; }
   MeshData build() const;
-  // A key that is equal for specs that build the same mesh (meshes are shared by it).
+  // A key that is equal for descriptions that build the same mesh (meshes are shared by it).
   std::string cacheKey() const;
 };
 
 template <>
-struct FieldCodec<MeshSpec> {
-  static void read(const nlohmann::json& value, MeshSpec& out, FieldContext& context);
+struct FieldCodec<MeshDescription> {
+  static void read(const nlohmann::json& value, MeshDescription& out, FieldContext& context);
 };
 
 }  // namespace engine
