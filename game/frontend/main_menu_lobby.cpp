@@ -20,6 +20,7 @@ namespace game {
 namespace {
 
 constexpr std::int16_t ROOM_NAME_TAKEN = 32766;
+namespace calls = net::protocol::calls;
 
 }  // namespace
 
@@ -38,10 +39,10 @@ void MainMenu::enableLobby() {
   service->addListener(this);
   m_listening = true;
   const engine::Ref<MainMenu> self(this);
-  service->bindRpc(MENU_VIEW_ID, "StartCountdown", [self](const net::RpcCall& call) {
-    if (MainMenu* menu = self.get()) menu->StartCountdown(net::arg<double>(call.args, 0, 0.0));
+  service->onCall<calls::LobbyCountdown>([self](double startTime) {
+    if (MainMenu* menu = self.get()) menu->StartCountdown(startTime);
   });
-  service->bindRpc(MENU_VIEW_ID, "MultiPlayerStart", [self](const net::RpcCall&) {
+  service->onCall<calls::LobbyStart>([self] {
     if (MainMenu* menu = self.get()) menu->MultiPlayerStart();
   });
 }
@@ -272,7 +273,7 @@ void MainMenu::updateLobby() {
     service->setRoomOpen(false);
     countDown = true;
     setLobbyStatus("The match starts in");
-    service->rpc(MENU_VIEW_ID, "StartCountdown", {net::Value(service->time() + COUNTDOWN_SECONDS)});
+    service->call<calls::LobbyCountdown>(service->time() + COUNTDOWN_SECONDS);
   }
   engine::Text* label = messageGUI.get();
   if (!countDown) {
@@ -295,7 +296,7 @@ void MainMenu::MultiPlayer() {
   // the server counts a client's messages per second.
   if (m_lastStartRequest >= 0.0 && service->time() - m_lastStartRequest < START_REQUEST_INTERVAL) return;
   m_lastStartRequest = service->time();
-  service->rpc(MENU_VIEW_ID, "MultiPlayerStart");
+  service->call<calls::LobbyStart>();
 }
 
 void MainMenu::MultiPlayerStart() {

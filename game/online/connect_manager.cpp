@@ -17,6 +17,7 @@ namespace game {
 namespace {
 
 constexpr const char* MAIN_MENU_OBJECT = "TheMainMenu";
+namespace calls = net::protocol::calls;
 
 net::Client* roomClient() {
   RoomService* rooms = RoomService::current();
@@ -86,22 +87,27 @@ void ConnectManager::onDestroy() {
 void ConnectManager::bindCalls() {
   net::Client* service = roomClient();
   const engine::Ref<ConnectManager> self(this);
-  auto on = [&](const char* name, auto handler) {
-    service->bindRpc(m_netView, name, [self, handler](const net::RpcCall& call) {
-      if (ConnectManager* manager = self.get()) handler(*manager, call);
-    });
-  };
-  on("startHoleRPC", [](ConnectManager& m, const net::RpcCall&) { m.startHoleRPC(); });
-  on("setTimeRPC", [](ConnectManager& m, const net::RpcCall& call) { m.setTimeRPC(net::arg<std::int32_t>(call.args, 0, 0)); });
-  on("increaseFinishCountRPC", [](ConnectManager& m, const net::RpcCall&) { m.increaseFinishCountRPC(); });
-  on("allPlayersFinishedRPC", [](ConnectManager& m, const net::RpcCall&) { m.allPlayersFinishedRPC(); });
-  on("handleMultiplayerStartRPC", [](ConnectManager& m, const net::RpcCall&) { m.handleMultiplayerStartRPC(); });
+  service->onCall<calls::StartHole>([self] {
+    if (ConnectManager* manager = self.get()) manager->startHoleRPC();
+  });
+  service->onCall<calls::ShotClock>([self](std::int32_t seconds) {
+    if (ConnectManager* manager = self.get()) manager->setTimeRPC(seconds);
+  });
+  service->onCall<calls::PlayerFinished>([self] {
+    if (ConnectManager* manager = self.get()) manager->increaseFinishCountRPC();
+  });
+  service->onCall<calls::AllPlayersFinished>([self] {
+    if (ConnectManager* manager = self.get()) manager->allPlayersFinishedRPC();
+  });
+  service->onCall<calls::MultiplayerStart>([self] {
+    if (ConnectManager* manager = self.get()) manager->handleMultiplayerStartRPC();
+  });
 }
 
 void ConnectManager::onSceneLoaded(int sceneIndex) {
   net::Client* service = roomClient();
   if (sceneIndex > 0 && service && service->inRoom() && service->isMasterClient())
-    service->rpc(m_netView, "startHoleRPC", {}, true);
+    service->call<calls::StartHole>();
 }
 
 // [SECTION] The hole's start and the shot clock
@@ -120,7 +126,7 @@ void ConnectManager::startHoleRPC() {
 engine::Routine ConnectManager::ShotClockIE() {
   while (true) {
     if (net::Client* service = roomClient())
-      service->rpc(m_netView, "setTimeRPC", {net::Value(static_cast<std::int32_t>(m_shotClock))});
+      service->call<calls::ShotClock>(static_cast<std::int32_t>(m_shotClock));
     if (m_shotClock <= 0) {
       if (engine::LegacyText* text = m_shoClockGUIText.get()) text->text.clear();
       co_return;
@@ -143,7 +149,7 @@ void ConnectManager::stopClock() {
 
 void ConnectManager::onFinishHole() {
   if (net::Client* service = roomClient(); service && service->inRoom())
-    service->rpc(m_netView, "increaseFinishCountRPC");
+    service->call<calls::PlayerFinished>();
 }
 
 void ConnectManager::increaseFinishCountRPC() {
@@ -152,7 +158,7 @@ void ConnectManager::increaseFinishCountRPC() {
   net::Client* service = roomClient();
   if (!service || !service->isMasterClient() || !service->room()) return;
   if (m_playerFinishedCount == static_cast<int>(service->room()->players.size()))
-    service->rpc(m_netView, "allPlayersFinishedRPC");
+    service->call<calls::AllPlayersFinished>();
 }
 
 void ConnectManager::allPlayersFinishedRPC() {
@@ -239,7 +245,7 @@ void ConnectManager::update() {
 }
 
 void ConnectManager::handleMultiplayerStart() {
-  if (net::Client* service = roomClient(); service && m_netView != 0) service->rpc(m_netView, "handleMultiplayerStartRPC");
+  if (net::Client* service = roomClient(); service && m_netView != 0) service->call<calls::MultiplayerStart>();
 }
 
 void ConnectManager::handleMultiplayerStartRPC() {

@@ -112,9 +112,8 @@ void NetworkManager::onEnable() {
   net::Client* client = roomClient();
   if (!client) return;
   const engine::Ref<NetworkManager> self(this);
-  client->bindRpc(MATCH_VIEW_ID, "StartCountdown", [self](const net::RpcCall& call) {
-    if (NetworkManager* manager = self.get())
-      manager->StartCountdown(net::arg<double>(call.args, 0, 0.0), net::arg<bool>(call.args, 1, false));
+  client->onCall<net::protocol::calls::MatchCountdown>([self](double startTime, bool count) {
+    if (NetworkManager* manager = self.get()) manager->StartCountdown(startTime, count);
   });
   m_rpcBound = true;
 }
@@ -235,7 +234,7 @@ void NetworkManager::runTimeOut() {
 void NetworkManager::CountDown() {
   net::Client* client = roomClient();
   if (!client || !client->isMine(MATCH_VIEW_ID)) return;
-  client->rpc(MATCH_VIEW_ID, "StartCountdown", {net::Value(client->time() + 10.0), net::Value(true)});
+  client->call<net::protocol::calls::MatchCountdown>(client->time() + 10.0, true);
 }
 
 void NetworkManager::StartCountdown(double /*startTimestamp*/, bool /*startCounter1*/) {

@@ -28,6 +28,8 @@
 namespace game {
 namespace {
 
+namespace calls = net::protocol::calls;
+
 net::Client* client() {
   RoomService* rooms = RoomService::current();
   return rooms ? &rooms->client() : nullptr;
@@ -41,19 +43,17 @@ void NetworkPlayer::bind(std::uint32_t viewId, std::uint32_t ownerId) {
   m_netView = viewId;
   m_ownerId = ownerId;
   const engine::Ref<NetworkPlayer> self(this);
-  service->bindRpc(viewId, "CorrectedTimeAndPosition", [self](const net::RpcCall& call) {
-    NetworkPlayer* player = self.get();
-    if (!player) return;
-    player->CorrectedTimeAndPosition(net::arg<float>(call.args, 0, 0.0f), net::arg<std::int32_t>(call.args, 1, 5),
-                                     net::arg<std::int32_t>(call.args, 2, 0), net::arg<bool>(call.args, 3, false));
+  service->onCall<calls::BallFinished>(viewId, [self](float time, std::int32_t position, std::int32_t stroke,
+                                                      bool finished) {
+    if (NetworkPlayer* player = self.get()) player->CorrectedTimeAndPosition(time, position, stroke, finished);
   });
-  service->bindRpc(viewId, "ResetPlayer", [self](const net::RpcCall&) {
+  service->onCall<calls::BallReset>(viewId, [self] {
     if (NetworkPlayer* player = self.get()) player->ResetPlayer();
   });
-  service->bindRpc(viewId, "timesUp", [self](const net::RpcCall&) {
+  service->onCall<calls::BallTimeUp>(viewId, [self] {
     if (NetworkPlayer* player = self.get()) player->timesUp();
   });
-  service->bindRpc(viewId, "CallVictoryRPC", [self](const net::RpcCall&) {
+  service->onCall<calls::BallInCup>(viewId, [self] {
     NetworkPlayer* player = self.get();
     if (!player) return;
     if (BallScript* ball = player->getComponent<BallScript>()) ball->CallVictoryRPC();
@@ -186,9 +186,8 @@ void NetworkPlayer::sendFinishReport() {
     strokes = controller->getNomStrokes();
   if (!service) return;
   publishResult(LevelUp::progress(true, false, strokes, playTime, {}));
-  service->rpc(m_netView, "CorrectedTimeAndPosition",
-               {net::Value(playTime), net::Value(static_cast<std::int32_t>(currentPosition)),
-                net::Value(static_cast<std::int32_t>(strokes)), net::Value(GameFinished)});
+  service->call<calls::BallFinished>(m_netView, playTime, static_cast<std::int32_t>(currentPosition),
+                                     static_cast<std::int32_t>(strokes), GameFinished);
 }
 
 void NetworkPlayer::CorrectedTimeAndPosition(float time, int position, int stroke, bool finish) {
@@ -208,11 +207,11 @@ void NetworkPlayer::Respawn() {
     body->setFreezePosition(true, true, true);
     body->setFreezeRotation(true, true, true);
   }
-  if (net::Client* service = client()) service->rpc(m_netView, "ResetPlayer");
+  if (net::Client* service = client()) service->call<calls::BallReset>(m_netView);
 }
 
 void NetworkPlayer::announceVictory() {
-  if (net::Client* service = client()) service->rpc(m_netView, "CallVictoryRPC");
+  if (net::Client* service = client()) service->call<calls::BallInCup>(m_netView);
 }
 
 void NetworkPlayer::ResetPlayer() {
@@ -234,7 +233,7 @@ void NetworkPlayer::ResetPlayer() {
 }
 
 void NetworkPlayer::timeUp() {
-  if (net::Client* service = client(); service && m_netView != 0) service->rpc(m_netView, "timesUp");
+  if (net::Client* service = client(); service && m_netView != 0) service->call<calls::BallTimeUp>(m_netView);
 }
 
 void NetworkPlayer::onFinishHole() {

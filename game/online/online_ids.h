@@ -4,11 +4,13 @@
 
 #include <cstdint>
 
+#include "net/protocol/call_rules.h"
+
 namespace game {
 
-constexpr std::uint32_t MENU_VIEW_ID = 1;   // the main menu's lobby
-constexpr std::uint32_t MATCH_VIEW_ID = 2;  // a hole's match flow manager
-constexpr std::uint32_t CONNECT_VIEW_ID = 3;  // the connection manager, kept across loads
+constexpr std::uint32_t MENU_VIEW_ID = net::protocol::MENU_VIEW;        // the main menu's lobby
+constexpr std::uint32_t MATCH_VIEW_ID = net::protocol::MATCH_VIEW;      // a hole's match flow manager
+constexpr std::uint32_t CONNECT_VIEW_ID = net::protocol::CONNECT_VIEW;  // the connection manager, kept across loads
 
 // Networked ball templates live beside the local ones: "Online/Ball 1".
 constexpr const char* ONLINE_TEMPLATE_FOLDER = "Online/";

@@ -556,10 +556,14 @@ bool Client::Impl::callKeepsItsRule(const RpcCall& call) {
   }
   if (why.empty()) why = proto::checkCallArgs(*rule, call.args, self.time());
   if (why.empty()) return true;
-  if (refusedCalls.insert({call.senderId, call.name}).second)
+  self.refuseCall(call, why);
+  return false;
+}
+
+void Client::refuseCall(const RpcCall& call, const std::string& why) {
+  if (m_impl->refusedCalls.insert({call.senderId, call.name}).second)
     engine::Log::info("net: ignored the call \"" + call.name + "\" from player " + std::to_string(call.senderId) +
                       " on view " + std::to_string(call.viewId) + ": " + why + " (further ones are ignored without a word)");
-  return false;
 }
 
 void Client::Impl::runCall(const RpcCall& call) {

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "net/codes.h"
+#include "net/protocol/call_rules.h"
 #include "net/value.h"
 
 namespace net {
@@ -228,6 +229,34 @@ class Client {
   // reaches players who join later, until its sender leaves or the view goes.
   bool rpc(std::uint32_t viewId, const std::string& name, const Args& args = {}, bool buffered = false);
 
+  // ---- the game's remote calls, typed (net/protocol/call_rules.h) ----
+  // Sends a declared call: through its scene view, or through networked copy `viewId`. Values of
+  // other types, or too few or too many, do not compile.
+  template <typename Call, typename... U>
+    requires protocol::SceneViewCall<Call> && protocol::CallArguments<Call, U...>
+  bool call(U&&... values) {
+    return rpc(Call::view, std::string(Call::name), protocol::encodeCall<Call>(std::forward<U>(values)...),
+               Call::buffered);
+  }
+  template <typename Call, typename... U>
+    requires(!protocol::SceneViewCall<Call>) && protocol::CallArguments<Call, U...>
+  bool call(std::uint32_t viewId, U&&... values) {
+    return rpc(viewId, std::string(Call::name), protocol::encodeCall<Call>(std::forward<U>(values)...),
+               Call::buffered);
+  }
+  // Runs `handler(values...)`, or `handler(call, values...)`, for each arrival of a declared call;
+  // one whose arguments are not the declared ones is refused with a log line instead.
+  template <typename Call, typename Handler>
+    requires protocol::SceneViewCall<Call>
+  void onCall(Handler handler) {
+    bindCall<Call>(Call::view, std::move(handler));
+  }
+  template <typename Call, typename Handler>
+    requires(!protocol::SceneViewCall<Call>)
+  void onCall(std::uint32_t viewId, Handler handler) {
+    bindCall<Call>(viewId, std::move(handler));
+  }
+
   // ---- state streams ----
   void setSendRate(int perSecond);  // how often owned views' writers run (default 20)
   int sendRate() const { return m_sendRate; }
@@ -258,6 +287,11 @@ class Client {
   int pollHandle() const;
 
  private:
+  template <typename Call, typename Handler>
+  void bindCall(std::uint32_t viewId, Handler handler);
+  // Logs (once per sender and call) that `call` is refused, and why.
+  void refuseCall(const RpcCall& call, const std::string& why);
+
   struct Impl;
   friend struct Impl;
   std::unique_ptr<Impl> m_impl;
@@ -271,5 +305,25 @@ class Client {
   bool m_queueRunning = true;
   bool m_syncScene = false;
 };
+
+template <typename Call, typename Handler>
+void Client::bindCall(std::uint32_t viewId, Handler handler) {
+  bindRpc(viewId, std::string(Call::name), [this, handler = std::move(handler)](const RpcCall& call) {
+    std::string why;
+    const std::optional<typename Call::Values> values = protocol::decodeCall<Call>(call.args, why);
+    if (!values) {
+      refuseCall(call, why);
+      return;
+    }
+    std::apply(
+        [&](const auto&... value) {
+          if constexpr (std::is_invocable_v<const Handler&, const RpcCall&, decltype(value)...>)
+            handler(call, value...);
+          else
+            handler(value...);
+        },
+        *values);
+  });
+}
 
 }  // namespace net

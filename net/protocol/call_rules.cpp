@@ -8,46 +8,20 @@ namespace net::protocol {
 
 namespace {
 
-enum class ArgKind : std::uint8_t { Int, Float, Double, Bool, StartTime };
+template <typename... Calls>
+constexpr std::array<CallRule, sizeof...(Calls)> rulesOf(CallList<Calls...>) {
+  return {ruleOf<Calls>()...};
+}
 
-struct ArgRule {
-  ArgKind kind = ArgKind::Bool;
-  double min = 0.0;  // Int, Float: the range; StartTime: seconds before and after now
-  double max = 0.0;
-};
+constexpr auto RULES = rulesOf(GameCalls{});
 
-}  // namespace
-
-struct CallRule {
-  std::uint32_t viewId = 0;
-  std::string_view name;
-  CallSender sender = CallSender::Anyone;
-  int argCount = 0;
-  std::array<ArgRule, 4> args{};
-};
-
-namespace {
-
-// A countdown starts 10 s after it is sent; clocks of one room agree to well under a second.
-constexpr ArgRule START_TIME{ArgKind::StartTime, 10.0, 12.0};
-constexpr ArgRule BOOL{ArgKind::Bool};
-
-const CallRule RULES[] = {
-    {MENU_VIEW, "StartCountdown", CallSender::Anyone, 1, {START_TIME}},
-    {MENU_VIEW, "MultiPlayerStart", CallSender::Anyone, 0, {}},
-    {MATCH_VIEW, "StartCountdown", CallSender::Master, 2, {START_TIME, BOOL}},
-    {CONNECT_VIEW, "startHoleRPC", CallSender::Master, 0, {}},
-    {CONNECT_VIEW, "setTimeRPC", CallSender::Master, 1, {ArgRule{ArgKind::Int, 0, 3600}}},
-    {CONNECT_VIEW, "increaseFinishCountRPC", CallSender::Anyone, 0, {}},
-    {CONNECT_VIEW, "allPlayersFinishedRPC", CallSender::Master, 0, {}},
-    {CONNECT_VIEW, "handleMultiplayerStartRPC", CallSender::Anyone, 0, {}},
-    // A ball's finish report: play time, finishing position, strokes, finished.
-    {ANY_NETWORKED_COPY, "CorrectedTimeAndPosition", CallSender::Owner, 4,
-     {ArgRule{ArgKind::Float, 0, 86400}, ArgRule{ArgKind::Int, 1, 255}, ArgRule{ArgKind::Int, 0, 100000}, BOOL}},
-    {ANY_NETWORKED_COPY, "ResetPlayer", CallSender::Owner, 0, {}},
-    {ANY_NETWORKED_COPY, "CallVictoryRPC", CallSender::Owner, 0, {}},
-    {ANY_NETWORKED_COPY, "timesUp", CallSender::Anyone, 0, {}},
-};
+constexpr bool eachCallDeclaredOnce() {
+  for (std::size_t i = 0; i < RULES.size(); ++i)
+    for (std::size_t j = i + 1; j < RULES.size(); ++j)
+      if (RULES[i].viewId == RULES[j].viewId && RULES[i].name == RULES[j].name) return false;
+  return true;
+}
+static_assert(eachCallDeclaredOnce(), "two declarations of one call through one view");
 
 const char* kindText(ArgKind kind) {
   switch (kind) {

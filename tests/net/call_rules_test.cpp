@@ -80,3 +80,25 @@ TEST(CallRules, ArgumentsMustBeOfTheirKindFiniteAndInRange) {
     EXPECT_EQ(why.empty(), c.keeps) << c.what << ": " << why;
   }
 }
+
+TEST(CallRules, TheDeclaredValuesAreDecodedAndOthersSayWhyNot) {
+  namespace calls = proto::calls;
+  std::string why;
+  const auto finish = proto::decodeCall<calls::BallFinished>({41.2f, std::int32_t{1}, std::int32_t{3}, true}, why);
+  ASSERT_TRUE(finish.has_value()) << why;
+  EXPECT_EQ(*finish, std::make_tuple(41.2f, std::int32_t{1}, std::int32_t{3}, true));
+  const struct {
+    net::Args args;
+    const char* why;
+  } refused[] = {
+      {{41.2, std::int32_t{1}, std::int32_t{3}, true}, "argument 1 is double, not float"},
+      {{41.2f, std::int32_t{1}, std::int32_t{3}, std::int32_t{1}}, "argument 4 is int, not bool"},
+      {{41.2f, std::int32_t{1}, std::int32_t{3}}, "takes 4 arguments, got 3"},
+      {{41.2f, std::string("1"), std::int32_t{3}, true}, "argument 2 is string, not int"},
+  };
+  for (const auto& r : refused) {
+    why.clear();
+    EXPECT_FALSE(proto::decodeCall<calls::BallFinished>(r.args, why).has_value()) << r.why;
+    EXPECT_EQ(why, r.why);
+  }
+}

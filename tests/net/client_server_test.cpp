@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "engine/log/log.h"
+
 #include "net_test_support.h"
 
 using nettest::NetTest;
@@ -501,3 +503,45 @@ TEST_P(NetStreamPort, StatesArriveInOrderByThePortWhenThereIsOneLargeOnesOverEne
 }
 
 INSTANTIATE_TEST_SUITE_P(Ports, NetStreamPort, ::testing::Values(0, -1));
+
+// The game's calls are typed at both ends: the sender's values must be the declared ones (or
+// it does not compile), and a receiver refuses, with one log line, a call whose values are not.
+template <typename Call, typename... U>
+concept Sendable = requires(net::Client& client, U... values) { client.call<Call>(values...); };
+template <typename Call, typename... U>
+concept SendableThroughACopy = requires(net::Client& client, U... values) { client.call<Call>(1u, values...); };
+namespace calls = net::protocol::calls;
+static_assert(Sendable<calls::ShotClock, std::int32_t>);
+static_assert(!Sendable<calls::ShotClock, float>, "a float for the clock's int");
+static_assert(!Sendable<calls::ShotClock>, "the clock without its seconds");
+static_assert(!Sendable<calls::ShotClock, std::int32_t, std::int32_t>, "one value too many");
+static_assert(!Sendable<calls::MatchCountdown, double, std::int32_t>, "an int for the bool");
+static_assert(!Sendable<calls::LobbyCountdown, float>, "a float for the double");
+static_assert(SendableThroughACopy<calls::BallFinished, float, std::int32_t, std::int32_t, bool>);
+static_assert(!SendableThroughACopy<calls::BallFinished, float, std::int32_t, std::int32_t>);
+static_assert(!Sendable<calls::BallReset>, "a ball's call needs the ball's view");
+static_assert(!SendableThroughACopy<calls::StartHole>, "a scene view's call goes through its own view");
+
+TEST_F(NetTest, TypedCallsReachTheirHandlerAndMalformedOnesAreRefusedWithOneLine) {
+  TestClient& c = newClient();
+  c->setOfflineMode(true);
+  ASSERT_TRUE(c->joinRandomRoom());
+  c->service();
+  std::vector<std::int32_t> clock;
+  c->onCall<calls::ShotClock>([&](std::int32_t seconds) { clock.push_back(seconds); });
+  std::vector<std::uint32_t> senders;
+  c->onCall<calls::MatchCountdown>([&](const net::RpcCall& call, double, bool) { senders.push_back(call.senderId); });
+  engine::LogCapture log;
+  EXPECT_TRUE(c->call<calls::ShotClock>(std::int32_t{30}));
+  EXPECT_TRUE(c->call<calls::MatchCountdown>(c->time() + 10.0, true));
+  // The untyped door (what a peer's bytes become) with values the declaration does not take.
+  const net::Args malformed[] = {{1.5f}, {}, {std::int32_t{1}, std::int32_t{2}}};
+  for (const net::Args& args : malformed) EXPECT_TRUE(c->rpc(net::protocol::CONNECT_VIEW, "setTimeRPC", args));
+  EXPECT_EQ(clock, std::vector<std::int32_t>{30}) << "no malformed call reached the handler";
+  EXPECT_EQ(senders, std::vector<std::uint32_t>{c->localPlayerId()});
+  EXPECT_EQ(log.count("net: ignored the call \"setTimeRPC\" from player 1 on view 3: argument 1 is float, not int"
+                      " (further ones are ignored without a word)"),
+            1)
+      << "the first refusal is said once, the others are quiet";
+  EXPECT_EQ(log.lines().size(), 1u);
+}
