@@ -1,4 +1,5 @@
-# Third-party libraries, all from Debian packages installed by scripts/setup.
+# Third-party libraries, all from Debian packages installed by scripts/setup (Dear ImGui from
+# its Debian source package, see cmake/ImGui.cmake).
 # Each is wrapped by exactly one subsystem; see engine/ and net/.
 # The browser build compiles its own copies from Debian's sources instead.
 if(EMSCRIPTEN)
@@ -19,7 +20,7 @@ pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
 pkg_check_modules(ENET REQUIRED IMPORTED_TARGET libenet)
 pkg_check_modules(HIREDIS REQUIRED IMPORTED_TARGET hiredis)
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
-pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
+include(cmake/ImGui.cmake)
 # civetweb is the HTTP client of the tests that scrape the room server's /metrics. Debian's
 # CMake package for it names a program the package does not ship, so the library is found
 # directly.

@@ -154,6 +154,8 @@ set(imgui_dir "${PUTT_WEB_SOURCES}/imgui")
 add_library(putt_web_imgui STATIC
   "${imgui_dir}/imgui.cpp" "${imgui_dir}/imgui_draw.cpp" "${imgui_dir}/imgui_tables.cpp" "${imgui_dir}/imgui_widgets.cpp")
 target_include_directories(putt_web_imgui SYSTEM PUBLIC "${imgui_dir}")
+# 32-bit characters, as on the desktop (cmake/ImGui.cmake): names hold emoji beyond U+FFFF.
+target_compile_definitions(putt_web_imgui PUBLIC IMGUI_USE_WCHAR32)
 target_compile_options(putt_web_imgui PRIVATE -w)
 target_link_libraries(putt_web_imgui PUBLIC putt_web_stb)
 add_library(PkgConfig::IMGUI ALIAS putt_web_imgui)

@@ -16,6 +16,7 @@
 #include "engine/core/slot_pool.h"
 #include "engine/render/gl_objects.h"
 #include "engine/render/gl_window.h"
+#include "engine/render/glyph_atlas.h"
 #include "engine/render/gui.h"
 #include "engine/render/gui_renderer.h"
 #include "engine/render/render.h"
@@ -169,7 +170,9 @@ struct Gui::Impl {
   bool gl = false;
   bool inFrame = false;
   bool fontPixelsFreed = false;  // the atlas's pixels, once they are on the GPU
-  GLuint fontTexture = 0;        // the atlas as one 8-bit channel (see beginFrame)
+  GLuint fontTexture = 0;        // the atlas, one 8-bit channel or RGBA (see uploadFontAtlas)
+  std::unique_ptr<detail::GlyphAtlas> ownGlyphs;  // a GUI that draws has an atlas of its own
+  detail::GlyphAtlas* glyphs = nullptr;           // its own, or the headless GUIs' shared one
   detail::GuiRenderer renderer;
   std::vector<std::pair<std::string, ImFont*>> fonts;
   ImFont* defaultFont = nullptr;
@@ -181,6 +184,7 @@ struct Gui::Impl {
   void shutdown();
   void beginFrame(glm::ivec2 size);
   void endFrame();  // renders into the bound framebuffer when GL is up
+  void uploadFontAtlas();
 };
 
 struct GraphicsDevice::Impl {

@@ -13,37 +13,13 @@
 
 #include "engine/log/log.h"
 #include "engine/render/device_impl.h"
+#include "engine/render/glyph_atlas.h"
 
 namespace engine {
 
 namespace {
 
 constexpr const char* FONT_DIR = "/usr/share/fonts/truetype/dejavu/";
-// Kana and CJK punctuation come from a fallback font merged into every size; DejaVu itself
-// draws Latin, Greek, Cyrillic, Hebrew and Arabic.
-constexpr const char* FALLBACK_FONT = "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf";
-
-// The scripts of players' names the atlas carries (pairs of first and last, zero-terminated).
-// CJK ideographs and Hangul syllables are tens of thousands of glyphs per size, too many to
-// bake at every start; kana are a few hundred.
-constexpr ImWchar DEJAVU_RANGES[] = {
-    0x0020, 0x024F,  // Basic Latin, Latin-1, Latin Extended-A and -B
-    0x0300, 0x036F,  // combining diacritical marks
-    0x0370, 0x03FF,  // Greek
-    0x0400, 0x04FF,  // Cyrillic
-    0x0590, 0x05FF,  // Hebrew
-    0x0600, 0x06FF,  // Arabic
-    0x2000, 0x206F,  // general punctuation
-    0x20A0, 0x20CF,  // currency signs
-    0xFB1D, 0xFB4F,  // Hebrew presentation forms
-    0xFE70, 0xFEFF,  // Arabic presentation forms (the joined shapes)
-    0,
-};
-constexpr ImWchar FALLBACK_RANGES[] = {
-    0x3000, 0x30FF,  // CJK punctuation, hiragana, katakana
-    0xFF00, 0xFFEF,  // half- and full-width forms
-    0,
-};
 constexpr const char* SCREEN_WINDOW = "##Screen";
 
 // Our key indices into io.KeysDown (ImGui 1.86 maps its named keys through io.KeyMap).
@@ -72,62 +48,11 @@ std::vector<FontSpec> defaultFonts() {
 
 namespace {
 
-using FontList = std::vector<std::pair<std::string, ImFont*>>;
-
-// Loads the shipped fonts into `atlas`; ImGui's built-in font under the regular name when
-// none of them is there. Returns the default font.
-ImFont* addFonts(ImFontAtlas& atlas, FontList& fonts) {
-  ImFont* regular = nullptr;
-  for (const FontSpec& shipped : defaultFonts()) {
-    std::error_code ec;
-    if (!std::filesystem::exists(shipped.file, ec)) {
-      Log::error("font file missing: " + shipped.file + " (for " + shipped.name + ")");
-      continue;
-    }
-    ImFontConfig config;
-    config.OversampleH = 2;
-    config.OversampleV = 1;
-    ImFont* font = atlas.AddFontFromFileTTF(shipped.file.c_str(), shipped.pixels, &config, DEJAVU_RANGES);
-    if (font == nullptr) {
-      Log::error("cannot load font " + shipped.file);
-      continue;
-    }
-    if (std::filesystem::exists(FALLBACK_FONT, ec)) {
-      ImFontConfig merged;
-      merged.MergeMode = true;
-      merged.OversampleH = 1;
-      merged.OversampleV = 1;
-      atlas.AddFontFromFileTTF(FALLBACK_FONT, shipped.pixels, &merged, FALLBACK_RANGES);
-    }
-    fonts.emplace_back(shipped.name, font);
-    if (shipped.name == "Fonts/Regular") regular = font;
-  }
-  if (fonts.empty()) {
-    // Without DejaVu the GUI still works with ImGui's built-in font under the regular name.
-    regular = atlas.AddFontDefault();
-    fonts.emplace_back("Fonts/Regular", regular);
-  }
-  return regular != nullptr ? regular : fonts.front().second;
-}
-
 // Headless GUIs draw nothing, so they can all measure text with one atlas, built once per
 // process: a tool that plays hole after hole (the replay finder, the tests, the benchmark)
 // does not rasterise nine fonts at every start.
-struct HeadlessAtlas {
-  ImFontAtlas atlas;
-  FontList fonts;
-  ImFont* defaultFont = nullptr;
-  HeadlessAtlas() {
-    defaultFont = addFonts(atlas, fonts);
-    atlas.Build();
-    // Only the glyph metrics are needed: no font files, no pixels.
-    atlas.ClearInputData();
-    atlas.ClearTexData();
-  }
-};
-
-HeadlessAtlas& headlessAtlas() {
-  static HeadlessAtlas shared;
+detail::GlyphAtlas& headlessAtlas() {
+  static detail::GlyphAtlas shared(false);
   return shared;
 }
 
@@ -135,7 +60,9 @@ HeadlessAtlas& headlessAtlas() {
 
 bool Gui::Impl::init(bool withGl, std::string& error) {
   IMGUI_CHECKVERSION();
-  context = ImGui::CreateContext(withGl ? nullptr : &headlessAtlas().atlas);
+  if (withGl) ownGlyphs = std::make_unique<detail::GlyphAtlas>(true);
+  glyphs = withGl ? ownGlyphs.get() : &headlessAtlas();
+  context = ImGui::CreateContext(&glyphs->atlas());
   ImGui::SetCurrentContext(context);
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;  // no imgui.ini next to the game
@@ -157,16 +84,10 @@ bool Gui::Impl::init(bool withGl, std::string& error) {
   style.GrabRounding = 4.0f;
   style.WindowBorderSize = 0.0f;
 
-  if (withGl) {
-    defaultFont = addFonts(*io.Fonts, fonts);
-    // Baked now, the font files (one copy per size) can go; the pixels go once the first
-    // frame has put them on the GPU (see endFrame).
-    io.Fonts->Build();
-    io.Fonts->ClearInputData();
-  } else {
-    fonts = headlessAtlas().fonts;
-    defaultFont = headlessAtlas().defaultFont;
-  }
+  // The atlas is built; its pixels go once the first frame has put them on the GPU (see
+  // beginFrame), and come back whenever it grows.
+  fonts = glyphs->fonts();
+  defaultFont = glyphs->defaultFont();
   io.FontDefault = defaultFont;
 
   gl = withGl;
@@ -177,6 +98,7 @@ bool Gui::Impl::init(bool withGl, std::string& error) {
       error = "cannot start the GUI renderer: " + rendererError;
       ImGui::DestroyContext(context);
       context = nullptr;
+      ownGlyphs.reset();
       return false;
     }
   }
@@ -196,6 +118,8 @@ void Gui::Impl::shutdown() {
   fontTexture = 0;
   ImGui::DestroyContext(context);
   context = nullptr;
+  glyphs = nullptr;
+  ownGlyphs.reset();
 }
 
 // [frame] ---------------------------------------------------------------------------------
@@ -232,45 +156,12 @@ void Gui::Impl::beginFrame(glm::ivec2 size) {
   input.text.clear();
   input.wheel = 0.0f;
 
-  // The atlas goes to the GPU as one 8-bit channel read as (1, 1, 1, coverage): the colour
-  // channels of a font are white, so this draws as an RGBA atlas would for a quarter of the
-  // memory. From then on its pixels on the CPU are not needed (freed before the frame's
-  // shaders are compiled, which is when the process needs the most memory).
-  if (gl && !fontPixelsFreed) {
-    unsigned char* pixels = nullptr;
-    int width = 0, height = 0;
-#ifdef __EMSCRIPTEN__
-    // WebGL 2 has no texture swizzles: the browser keeps the atlas as white with its coverage.
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
-#else
-    io.Fonts->GetTexDataAsAlpha8(&pixels, &width, &height);
-#endif
-    if (pixels != nullptr) {
-      GLint bound = 0;
-      glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-      glGenTextures(1, &fontTexture);
-      glBindTexture(GL_TEXTURE_2D, fontTexture);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-#ifdef __EMSCRIPTEN__
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-#else
-      const GLint swizzle[] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, swizzle[0]);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, swizzle[1]);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, swizzle[2]);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, swizzle[3]);
-      glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, pixels);
-#endif
-      glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
-      io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(fontTexture)));
-    }
-    io.Fonts->ClearTexData();
-    fontPixelsFreed = true;
+  // Characters asked for since the last frame join the atlas now, between two frames.
+  if (glyphs->pending()) {
+    glyphs->rebuild();
+    fontPixelsFreed = false;
   }
+  if (gl && !fontPixelsFreed) uploadFontAtlas();
   ImGui::NewFrame();
   ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
   ImGui::SetNextWindowSize(io.DisplaySize);
@@ -281,6 +172,55 @@ void Gui::Impl::beginFrame(glm::ivec2 size) {
                    ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoScrollWithMouse);
   ImGui::PopStyleVar();
   inFrame = true;
+}
+
+void Gui::Impl::uploadFontAtlas() {
+  // Without colour pictures the atlas goes to the GPU as one 8-bit channel read as (1, 1, 1,
+  // coverage): the colour channels of a font are white, so this draws as an RGBA atlas would
+  // for a quarter of the memory. From then on its pixels on the CPU are not needed (freed
+  // before the frame's shaders are compiled, which is when the process needs the most memory).
+  ImGuiIO& io = ImGui::GetIO();
+  unsigned char* pixels = nullptr;
+  int width = 0, height = 0;
+#ifdef __EMSCRIPTEN__
+  // WebGL 2 has no texture swizzles: the browser keeps the atlas as white with its coverage.
+  const bool rgba = true;
+#else
+  const bool rgba = glyphs->hasColour();
+#endif
+  if (rgba) {
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+  } else {
+    io.Fonts->GetTexDataAsAlpha8(&pixels, &width, &height);
+  }
+  if (pixels != nullptr) {
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    if (fontTexture == 0) glGenTextures(1, &fontTexture);
+    glBindTexture(GL_TEXTURE_2D, fontTexture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (rgba) {
+#ifndef __EMSCRIPTEN__
+      const GLint identity[] = {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA};
+      glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, identity);
+#endif
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    } else {
+#ifndef __EMSCRIPTEN__
+      const GLint coverage[] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+      glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, coverage);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, pixels);
+#endif
+    }
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+    io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(fontTexture)));
+  }
+  io.Fonts->ClearTexData();
+  fontPixelsFreed = true;
 }
 
 void Gui::Impl::endFrame() {
@@ -353,7 +293,10 @@ void Gui::drawRect(const PixelRect& rect, glm::vec4 colour) {
   list->AddRectFilled(ImVec2(rect.x, rect.y), ImVec2(rect.x + rect.width, rect.y + rect.height), toColour(colour));
 }
 
+void Gui::prepareText(std::string_view text) { m_impl->glyphs->request(text); }
+
 void Gui::drawText(const std::string& text, glm::vec2 position, glm::vec4 colour, const std::string& fontName) {
+  prepareText(text);
   ImDrawList* list = drawList();
   if (list == nullptr) return;
   ImFont* f = font(fontName);
@@ -362,6 +305,7 @@ void Gui::drawText(const std::string& text, glm::vec2 position, glm::vec4 colour
 }
 
 glm::vec2 Gui::measureText(const std::string& text, const std::string& fontName) {
+  prepareText(text);
   ImFont* f = font(fontName);
   if (f == nullptr) f = m_impl->defaultFont;
   if (f == nullptr) return glm::vec2(0.0f);

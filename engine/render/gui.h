@@ -13,13 +13,15 @@
 //
 // Fonts: DejaVu (fonts-dejavu-core), loaded at start in several sizes and found by resource
 // name: "Fonts/Regular", "Fonts/Bold", "Fonts/Mono", each also with "_smaller" and "_bigger"
-// variants, e.g. "Fonts/Regular_bigger".
+// variants, e.g. "Fonts/Regular_bigger". Characters DejaVu lacks (kanji, Hangul, emoji) come
+// from fallback fonts as text needs them (glyph_atlas.h).
 //
 // Headless: the same frame runs with a fixed display size and a built font atlas; nothing is
 // drawn.
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -87,6 +89,9 @@ class Gui {
                    glm::vec2 uv0 = glm::vec2(0.0f), glm::vec2 uv1 = glm::vec2(1.0f));
   // A filled rectangle, e.g. a plain-colour bar.
   void drawRect(const PixelRect& rect, glm::vec4 colour);
+  // Makes sure the font atlas draws every character of `text` from the next frame on (it
+  // grows between frames with the characters asked for); drawText and measureText ask too.
+  void prepareText(std::string_view text);
   // Text at a pixel position (its top left), in a font by name (the default when unknown).
   void drawText(const std::string& text, glm::vec2 position, glm::vec4 colour,
                 const std::string& fontName = "Fonts/Regular");

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/ui/utf8.h"
+
 namespace engine {
 
 namespace {
@@ -60,50 +62,14 @@ struct Unit {  // a letter with its marks
   int level = 0;
 };
 
-void appendUtf8(std::string& out, std::uint32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xc0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3f));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xe0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-    out += static_cast<char>(0x80 | (c & 0x3f));
-  } else {
-    out += static_cast<char>(0xf0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3f));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-    out += static_cast<char>(0x80 | (c & 0x3f));
-  }
-}
-
-// Decodes UTF-8; false on a malformed sequence (the line is then drawn as it is).
-bool decode(std::string_view text, std::vector<std::uint32_t>& out) {
-  for (std::size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<std::uint8_t>(text[i]);
-    const std::size_t length = lead < 0x80 ? 1 : (lead & 0xe0) == 0xc0 ? 2 : (lead & 0xf0) == 0xe0 ? 3 : (lead & 0xf8) == 0xf0 ? 4 : 0;
-    if (length == 0 || i + length > text.size()) return false;
-    std::uint32_t c = length == 1 ? lead : length == 2 ? (lead & 0x1f) : length == 3 ? (lead & 0x0f) : (lead & 0x07);
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto next = static_cast<std::uint8_t>(text[i + k]);
-      if ((next & 0xc0) != 0x80) return false;
-      c = (c << 6) | (next & 0x3f);
-    }
-    out.push_back(c);
-    i += length;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::string displayOrder(std::string_view line) {
-  std::vector<std::uint32_t> codePoints;
-  if (!decode(line, codePoints)) return std::string(line);
+  std::u32string codePoints;
+  if (!utf8::decode(line, codePoints)) return std::string(line);
   std::vector<Unit> units;
   bool anyRtl = false;
-  for (std::uint32_t c : codePoints) {
+  for (const char32_t c : codePoints) {
     const Kind kind = kindOf(c);
     anyRtl = anyRtl || kind == Kind::Rtl;
     if (kind == Kind::Mark && !units.empty()) {
@@ -152,7 +118,7 @@ std::string displayOrder(std::string_view line) {
   out.reserve(line.size());
   for (const Unit& u : units)
     for (std::size_t k = 0; k < u.codePoints.size(); ++k)
-      appendUtf8(out, k == 0 && u.level % 2 == 1 ? mirrored(u.codePoints[k]) : u.codePoints[k]);
+      utf8::append(out, k == 0 && u.level % 2 == 1 ? mirrored(u.codePoints[k]) : u.codePoints[k]);
   return out;
 }
 

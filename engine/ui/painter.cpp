@@ -9,7 +9,7 @@
 
 #include "engine/components/render_system.h"
 #include "engine/core/runtime.h"
-#include "engine/ui/display_order.h"
+#include "engine/ui/shown_text.h"
 
 namespace engine {
 
@@ -129,7 +129,9 @@ ImFont* UiPainter::namedFont(const std::string& name) const {
 
 glm::vec2 UiPainter::measure(const std::string& text, ImFont* font, float pixels) const {
   if (font == nullptr) return glm::vec2(0.0f);
-  const ImVec2 size = font->CalcTextSizeA(pixels, FLT_MAX, 0.0f, text.data(), text.data() + text.size());
+  const std::string shown = shownText(text);
+  m_renderer.gui().prepareText(shown);
+  const ImVec2 size = font->CalcTextSizeA(pixels, FLT_MAX, 0.0f, shown.data(), shown.data() + shown.size());
   return {size.x, size.y};
 }
 
@@ -172,16 +174,18 @@ void UiPainter::text(const std::string& text, ImFont* font, float pixels, const 
   if (row == 2) y = r.y + r.height - blockHeight;
   const float shadowOffset = std::max(1.0f, pixels * 0.06f);
   for (const Line& line : lines) {
-    const float width = font->CalcTextSizeA(pixels, FLT_MAX, 0.0f, line.begin, line.end).x;
+    // Right-to-left names and words are drawn in the order they are read, Arabic joined; the
+    // atlas grows with the characters drawn.
+    const std::string shown = shownText(std::string_view(line.begin, static_cast<std::size_t>(line.end - line.begin)));
+    m_renderer.gui().prepareText(shown);
+    const char* first = shown.data();
+    const char* last = shown.data() + shown.size();
+    const float width = font->CalcTextSizeA(pixels, FLT_MAX, 0.0f, first, last).x;
     float x = r.x;
     if (column == 1) x = r.x + 0.5f * (r.width - width);
     if (column == 2) x = r.x + r.width - width;
     x = static_cast<float>(static_cast<int>(x + 0.5f));  // whole pixels keep glyphs sharp
     const float lineY = static_cast<float>(static_cast<int>(y + 0.5f));
-    // Right-to-left names and words are drawn in the order they are read.
-    const std::string shown = displayOrder(std::string_view(line.begin, static_cast<std::size_t>(line.end - line.begin)));
-    const char* first = shown.data();
-    const char* last = shown.data() + shown.size();
     if (shadow)
       m_list.AddText(font, pixels, ImVec2(x + shadowOffset, lineY + shadowOffset),
                      toU32(Color(0.0f, 0.0f, 0.0f, 0.55f * colour.a)), first, last);

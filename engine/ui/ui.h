@@ -10,6 +10,7 @@
 
 #include "engine/ui/animator.h"
 #include "engine/ui/display_order.h"
+#include "engine/ui/shown_text.h"
 #include "engine/ui/layout.h"
 #include "engine/ui/legacy.h"
 #include "engine/ui/ui_calls.h"

@@ -182,11 +182,12 @@ TEST(Package, TheDebianPackagesCarryTheirFilesAndDependenciesAndRunUnpacked) {
     EXPECT_THAT(lintian.output, ::testing::Not(::testing::ContainsRegex("(^|\n)[EW]: "))) << lintian.output;
   }
 
-  // Dependencies come from the libraries the programs link, plus the font the game draws with.
+  // Dependencies come from the libraries the programs link, plus the fonts the game draws with.
   const std::string gameDepends = tool(PUTT_DPKG_DEB, {"-f", game.string(), "Depends"}).output;
   EXPECT_THAT(gameDepends, HasSubstr(std::string("putt-data (= ") + PUTT_VERSION + ")"));
   const std::string roomsDepends = tool(PUTT_DPKG_DEB, {"-f", rooms.string(), "Depends"}).output;
-  for (const char* package : {"libsdl2-2.0-0", "libbullet", "libenet7", "libsqlite3-0", "libc6", "fonts-dejavu-core"})
+  for (const char* package : {"libsdl2-2.0-0", "libbullet", "libenet7", "libsqlite3-0", "libc6", "fonts-dejavu-core",
+                              "fonts-droid-fallback", "fonts-nanum", "fonts-noto-color-emoji"})
     EXPECT_THAT(gameDepends, HasSubstr(package));
   // The game mixes its sound itself on SDL's audio device: SDL_mixer, and the dozen libraries
   // it would load, stay out.

@@ -1,0 +1,314 @@
+// The growing font atlas; see glyph_atlas.h.
+#include "engine/render/glyph_atlas.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+
+#include <imgui_internal.h>
+
+#include "engine/log/log.h"
+#include "engine/render/gui.h"
+
+namespace engine::detail {
+
+namespace {
+
+// What every family draws from the start (pairs of first and last): the scripts of most
+// players' names, the joined Arabic shapes, punctuation and currency signs.
+constexpr ImWchar FAMILY_RANGES[] = {
+    0x0020, 0x024F,  // Basic Latin, Latin-1, Latin Extended-A and -B
+    0x0300, 0x036F,  // combining diacritical marks
+    0x0370, 0x03FF,  // Greek
+    0x0400, 0x04FF,  // Cyrillic
+    0x0590, 0x05FF,  // Hebrew
+    0x0600, 0x06FF,  // Arabic
+    0x2000, 0x206F,  // general punctuation
+    0x20A0, 0x20CF,  // currency signs
+    0xFB1D, 0xFB4F,  // Hebrew presentation forms
+    0xFB50, 0xFDFF,  // Arabic presentation forms A (Persian and Urdu letters' shapes)
+    0xFE70, 0xFEFF,  // Arabic presentation forms B (the joined shapes)
+    0,
+};
+// Kana and CJK punctuation: a few hundred glyphs, from the start as well.
+constexpr ImWchar CJK_RANGES[] = {
+    0x3000, 0x30FF,  // CJK punctuation, hiragana, katakana
+    0xFF00, 0xFFEF,  // half- and full-width forms
+    0,
+};
+constexpr ImWchar SYMBOL_RANGES[] = {
+    0x2600, 0x27BF,  // miscellaneous symbols, dingbats
+    0,
+};
+constexpr ImWchar NO_RANGES[] = {0};
+
+// The outline fallbacks, in the order they are asked for a character.
+struct Fallback {
+  const char* file;
+  const char* role;
+  const ImWchar* ranges;  // drawn from the start
+};
+constexpr Fallback FALLBACKS[] = {
+    {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "what the other families lack", NO_RANGES},
+    {"/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf", "kanji and kana", CJK_RANGES},
+    {"/usr/share/fonts/truetype/nanum/NanumGothic.ttf", "Hangul", NO_RANGES},
+    {"/usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf", "monochrome emoji and symbols", SYMBOL_RANGES},
+};
+constexpr const char* EMOJI_FONT = "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf";
+
+// Pictographs drawn as emoji (in colour when a colour font is there) before any text font's
+// own monochrome shape of them.
+bool isEmoji(char32_t c) { return c >= 0x1F000 && c <= 0x1FAFF; }
+
+std::string codePointName(char32_t c) {
+  char name[16];
+  std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(c));
+  return name;
+}
+
+std::shared_ptr<FontFile> loadFont(const char* path, const char* role) {
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) {
+    Log::info(std::string("font for ") + role + " not installed: " + path + " (skipped)");
+    return nullptr;
+  }
+  std::string error;
+  std::optional<FontFile> font = FontFile::load(path, error);
+  if (!font) {
+    Log::error("cannot read the font for " + std::string(role) + ": " + error);
+    return nullptr;
+  }
+  return std::make_shared<FontFile>(std::move(*font));
+}
+
+ImVector<ImWchar> rangesOf(const ImWchar* ranges) {
+  ImVector<ImWchar> out;
+  for (const ImWchar* r = ranges; *r != 0; ++r) out.push_back(*r);
+  out.push_back(0);
+  return out;
+}
+
+// The decoded colour pictures, by character: read once, drawn at every build and size.
+std::map<char32_t, ColourBitmap>& pictures() {
+  static std::map<char32_t, ColourBitmap> decoded;
+  return decoded;
+}
+
+// Scales `picture` into a `width` by `height` box of the RGBA atlas at (x, y): every target
+// pixel is the mean of the source pixels under it, weighted by their coverage (so edges do
+// not darken).
+void drawScaled(const ColourBitmap& picture, unsigned char* atlas, int atlasWidth, int x, int y, int width, int height) {
+  const float stepX = static_cast<float>(picture.width) / static_cast<float>(width);
+  const float stepY = static_cast<float>(picture.height) / static_cast<float>(height);
+  for (int ty = 0; ty < height; ++ty) {
+    const int y0 = static_cast<int>(std::floor(static_cast<float>(ty) * stepY));
+    const int y1 = std::max(y0 + 1, std::min(picture.height, static_cast<int>(std::ceil(static_cast<float>(ty + 1) * stepY))));
+    for (int tx = 0; tx < width; ++tx) {
+      const int x0 = static_cast<int>(std::floor(static_cast<float>(tx) * stepX));
+      const int x1 = std::max(x0 + 1, std::min(picture.width, static_cast<int>(std::ceil(static_cast<float>(tx + 1) * stepX))));
+      float r = 0.0f, g = 0.0f, b = 0.0f, a = 0.0f;
+      int count = 0;
+      for (int sy = y0; sy < y1; ++sy) {
+        for (int sx = x0; sx < x1; ++sx) {
+          const unsigned char* p =
+              &picture.rgba[(static_cast<std::size_t>(sy) * static_cast<std::size_t>(picture.width) + static_cast<std::size_t>(sx)) * 4];
+          const float alpha = p[3] / 255.0f;
+          r += p[0] * alpha;
+          g += p[1] * alpha;
+          b += p[2] * alpha;
+          a += alpha;
+          ++count;
+        }
+      }
+      unsigned char* out = atlas + (static_cast<std::size_t>(y + ty) * static_cast<std::size_t>(atlasWidth) + static_cast<std::size_t>(x + tx)) * 4;
+      const float coverage = count > 0 ? a / static_cast<float>(count) : 0.0f;
+      out[0] = static_cast<unsigned char>(a > 0.0f ? std::lround(r / a) : 0);
+      out[1] = static_cast<unsigned char>(a > 0.0f ? std::lround(g / a) : 0);
+      out[2] = static_cast<unsigned char>(a > 0.0f ? std::lround(b / a) : 0);
+      out[3] = static_cast<unsigned char>(std::lround(coverage * 255.0f));
+    }
+  }
+}
+
+}  // namespace
+
+GlyphAtlas::GlyphAtlas(bool keepPixels) : m_keepPixels(keepPixels), m_atlas(std::make_unique<ImFontAtlas>()) {
+  addFonts();
+  rebuild();
+}
+
+GlyphAtlas::~GlyphAtlas() = default;
+
+void GlyphAtlas::addFonts() {
+  for (const Fallback& fallback : FALLBACKS) {
+    if (std::shared_ptr<FontFile> file = loadFont(fallback.file, fallback.role))
+      m_fallbacks.push_back({std::move(file), rangesOf(fallback.ranges), {}});
+  }
+  m_emoji = loadFont(EMOJI_FONT, "colour emoji");
+  if (m_emoji && !m_emoji->hasColourBitmaps()) {
+    Log::error(std::string(EMOJI_FONT) + " has no colour pictures (skipped)");
+    m_emoji.reset();
+  }
+
+  auto addSource = [this](Source& source, float pixels, bool merge, int oversample) -> ImFont* {
+    ImFontConfig config;
+    config.MergeMode = merge;
+    config.FontDataOwnedByAtlas = false;  // the file stays ours, for the next build
+    config.OversampleH = oversample;
+    config.OversampleV = 1;
+    std::vector<unsigned char>& bytes = source.file->bytes();
+    ImFont* font = m_atlas->AddFontFromMemoryTTF(bytes.data(), static_cast<int>(bytes.size()), pixels, &config, source.ranges.Data);
+    source.configs.push_back(m_atlas->ConfigData.Size - 1);
+    return font;
+  };
+
+  for (const FontSpec& spec : defaultFonts()) {
+    auto family = std::find_if(m_families.begin(), m_families.end(),
+                               [&](const Source& s) { return s.file->path() == spec.file; });
+    if (family == m_families.end()) {
+      // A family's file that is a fallback too is read once.
+      std::shared_ptr<FontFile> file;
+      for (const Source& fallback : m_fallbacks)
+        if (fallback.file->path() == spec.file) file = fallback.file;
+      if (!file) file = loadFont(spec.file.c_str(), spec.name.c_str());
+      if (!file) continue;
+      m_families.push_back({std::move(file), rangesOf(FAMILY_RANGES), {}});
+      family = m_families.end() - 1;
+    }
+    ImFont* font = addSource(*family, spec.pixels, false, 2);
+    for (Source& fallback : m_fallbacks) addSource(fallback, spec.pixels, true, fallback.file == family->file ? 2 : 1);
+    m_fonts.emplace_back(spec.name, font);
+    if (spec.name == "Fonts/Regular") m_default = font;
+  }
+  if (m_fonts.empty()) {
+    // Without DejaVu the GUI still works with ImGui's built-in font under the regular name.
+    m_default = m_atlas->AddFontDefault();
+    m_fonts.emplace_back("Fonts/Regular", m_default);
+  }
+  if (m_default == nullptr) m_default = m_fonts.front().second;
+  m_dirty = true;
+}
+
+bool GlyphAtlas::request(std::string_view text) {
+  const char* at = text.data();
+  const char* const end = text.data() + text.size();
+  while (at < end) {
+    unsigned int c = 0;
+    const int length = ImTextCharFromUtf8(&c, at, end);
+    if (length <= 0) break;
+    at += length;
+    if (c < 0x20 || c == IM_UNICODE_CODEPOINT_INVALID || m_known.count(c) != 0) continue;
+    if (drawsEverywhere(c)) {
+      m_known.insert(c);
+      continue;
+    }
+    place(c);
+    m_known.insert(c);
+  }
+  return m_dirty;
+}
+
+void GlyphAtlas::addCharacter(Source& source, char32_t c) {
+  source.ranges.back() = static_cast<ImWchar>(c);
+  source.ranges.push_back(static_cast<ImWchar>(c));
+  source.ranges.push_back(0);
+}
+
+void GlyphAtlas::place(char32_t c) {
+  if (m_emoji && isEmoji(c) && placeColour(c)) return;
+  bool everyFamily = true;
+  for (Source& family : m_families) {
+    if (family.file->hasCharacter(c)) {
+      addCharacter(family, c);
+      m_dirty = true;
+    } else {
+      everyFamily = false;
+    }
+  }
+  if (everyFamily && !m_families.empty()) return;
+  for (Source& fallback : m_fallbacks) {
+    if (fallback.file->hasCharacter(c)) {
+      addCharacter(fallback, c);
+      m_dirty = true;
+      return;
+    }
+  }
+  if (m_emoji && placeColour(c)) return;
+  Log::info("no installed font draws " + codePointName(c) + " (drawn as a box)");
+}
+
+bool GlyphAtlas::placeColour(char32_t c) {
+  const std::uint32_t glyph = m_emoji->glyphIndex(c);
+  if (glyph == 0) return false;
+  auto& decoded = pictures();
+  if (decoded.find(c) == decoded.end()) {
+    std::optional<ColourBitmap> picture = m_emoji->colourBitmap(glyph);
+    if (!picture || picture->width <= 0 || picture->height <= 0) return false;
+    decoded.emplace(c, std::move(*picture));
+  }
+  m_pendingColour.push_back(c);
+  m_dirty = true;
+  return true;
+}
+
+void GlyphAtlas::rebuild() {
+  if (!m_dirty) return;
+  m_dirty = false;
+  // The colour pictures of new characters get a rectangle in every font, sized to it.
+  for (char32_t c : m_pendingColour) {
+    const ColourBitmap& picture = pictures().at(c);
+    for (const auto& entry : m_fonts) {
+      ImFont* font = entry.second;
+      const float size = font->FontSize > 0.0f ? font->FontSize : font->ConfigData->SizePixels;
+      const int height = std::max(1, static_cast<int>(std::lround(size * 0.92f)));
+      const int width = std::max(1, static_cast<int>(std::lround(static_cast<float>(height * picture.width) / static_cast<float>(picture.height))));
+      const float gap = std::max(1.0f, std::round(size * 0.06f));
+      const ImVec2 offset(gap * 0.5f, std::round((size - static_cast<float>(height)) * 0.5f));
+      const int rect = m_atlas->AddCustomRectFontGlyph(font, static_cast<ImWchar>(c), width, height, static_cast<float>(width) + gap, offset);
+      m_colourGlyphs.push_back({font, c, rect});
+    }
+    m_colour.push_back(c);
+  }
+  m_pendingColour.clear();
+  // The ranges grew (and may have moved): every entry reads them afresh.
+  for (Source* source : sources())
+    for (int config : source->configs) m_atlas->ConfigData[config].GlyphRanges = source->ranges.Data;
+  m_atlas->TexPixelsUseColors = hasColour();
+  m_atlas->Build();
+  if (m_keepPixels) {
+    drawColourGlyphs();
+  } else {
+    m_atlas->ClearTexData();
+  }
+}
+
+std::vector<GlyphAtlas::Source*> GlyphAtlas::sources() {
+  std::vector<Source*> all;
+  for (Source& family : m_families) all.push_back(&family);
+  for (Source& fallback : m_fallbacks) all.push_back(&fallback);
+  return all;
+}
+
+void GlyphAtlas::drawColourGlyphs() {
+  if (m_colourGlyphs.empty()) return;
+  unsigned char* pixels = nullptr;
+  int width = 0, height = 0;
+  m_atlas->GetTexDataAsRGBA32(&pixels, &width, &height);
+  if (pixels == nullptr) return;
+  for (const ColourGlyph& glyph : m_colourGlyphs) {
+    const ImFontAtlasCustomRect* rect = m_atlas->GetCustomRectByIndex(glyph.rect);
+    if (rect == nullptr || !rect->IsPacked()) continue;
+    drawScaled(pictures().at(glyph.character), pixels, width, rect->X, rect->Y, rect->Width, rect->Height);
+  }
+}
+
+bool GlyphAtlas::drawsEverywhere(char32_t c) const {
+  for (const auto& entry : m_fonts) {
+    if (entry.second->FindGlyphNoFallback(static_cast<ImWchar>(c)) == nullptr) return false;
+  }
+  return !m_fonts.empty();
+}
+
+}  // namespace engine::detail
