@@ -124,6 +124,7 @@ struct Client::Impl {
     std::string room;
     std::string ticket;
     proto::Welcome welcome;  // that server's greeting: its clock and stream port
+    proto::StreamKeyExchange streamKeys;  // this connection's half of its stream key
     Clock::time_point deadline{};
   };
   std::optional<Redirect> redirect;
@@ -133,6 +134,7 @@ struct Client::Impl {
   struct Resume {
     ConnectionId connection = 0;
     proto::Welcome welcome;
+    proto::StreamKeyExchange streamKeys;  // of the connection tried last
     Clock::time_point until{};
     Clock::time_point nextTryAt{};
   };
@@ -173,6 +175,7 @@ struct Client::Impl {
   struct StreamPortLink {
     StreamPath path;  // inactive: no stream port for us (or no datagrams)
   } streamPort;
+  proto::StreamKeyExchange streamKeys;  // `connection`'s half of its stream key, until its Welcome
 
   double localSeconds() const { return std::chrono::duration<double>(Clock::now() - createdAt).count(); }
 
@@ -253,7 +256,8 @@ struct Client::Impl {
   void sendPings();
   void sendStreamHello();
   bool sendStreamDatagram(std::uint32_t viewId, std::span<const std::uint8_t> state);
-  void startStreamPort(const proto::Welcome& welcome);
+  proto::Hello hello(proto::StreamKeyExchange& keys);
+  void startStreamPort(const proto::Welcome& welcome, const proto::StreamKeyExchange& keys);
   void onDatagram(std::span<const std::uint8_t> bytes);
   void onEvent(const TransportEvent& event);
   void deliver();
@@ -681,7 +685,7 @@ void Client::Impl::onEvent(const TransportEvent& event) {
   switch (event.type) {
     case TransportEvent::Type::Connected:
       link = Link::Greeting;
-      sendReliable(proto::Hello{proto::PROTOCOL_VERSION, gameVersion, self.m_nickname});
+      sendReliable(hello(streamKeys));
       return;
     case TransportEvent::Type::Disconnected: {
       const bool wasConnected = link == Link::Connected;
@@ -732,7 +736,8 @@ void Client::Impl::received(proto::ServerMessage& message) {
     offset = std::isfinite(welcome->serverTime) ? welcome->serverTime - localSeconds() : 0.0;
     pingsSent = 0;
     nextPingAt = Clock::now();
-    startStreamPort(*welcome);
+    startStreamPort(*welcome, streamKeys);
+    streamKeys = {};
     post([this] { notify([](ClientListener& l) { l.onConnected(); }); });
     return;
   }
@@ -773,7 +778,7 @@ void Client::Impl::startResume() {
   Resume r;
   r.until = Clock::now() + std::chrono::milliseconds(config.resumeMs);
   r.nextTryAt = Clock::now();
-  resume = r;
+  resume = std::move(r);
   engine::Log::info("net: lost the link to " + address + "; reconnecting to take the seat back");
   post([this] { notify([](ClientListener& l) { l.onReconnecting(); }); });
 }
@@ -794,7 +799,7 @@ void Client::Impl::resumeEvent(const TransportEvent& event) {
   Resume& r = *resume;
   switch (event.type) {
     case TransportEvent::Type::Connected:
-      sendTo(r.connection, proto::Hello{proto::PROTOCOL_VERSION, gameVersion, self.m_nickname});
+      sendTo(r.connection, hello(r.streamKeys));
       return;
     case TransportEvent::Type::Disconnected:
       r.connection = 0;  // not reachable yet: the next try comes a second after the last
@@ -826,13 +831,14 @@ void Client::Impl::resumeEvent(const TransportEvent& event) {
 
 void Client::Impl::resumed(proto::ServerMessage& joined) {
   const proto::Welcome greeting = resume->welcome;
+  const proto::StreamKeyExchange keys = std::move(resume->streamKeys);
   connection = resume->connection;
   resume.reset();
   link = Link::Connected;
   offset = std::isfinite(greeting.serverTime) ? greeting.serverTime - localSeconds() : 0.0;
   pingsSent = 0;
   nextPingAt = Clock::now();
-  startStreamPort(greeting);
+  startStreamPort(greeting, keys);
   for (const auto& bytes : heldReliable) transport->send(connection, proto::CHANNEL_RELIABLE, bytes);
   heldReliable.clear();
   engine::Log::info("net: back in the room after a lost link");
@@ -891,7 +897,7 @@ void Client::Impl::redirectEvent(const TransportEvent& event) {
   Redirect& r = *redirect;
   switch (event.type) {
     case TransportEvent::Type::Connected:
-      sendTo(r.connection, proto::Hello{proto::PROTOCOL_VERSION, gameVersion, self.m_nickname});
+      sendTo(r.connection, hello(r.streamKeys));
       return;
     case TransportEvent::Type::Disconnected:
       r.connection = 0;  // already gone on the transport's side
@@ -916,6 +922,7 @@ void Client::Impl::redirectEvent(const TransportEvent& event) {
         // In: this connection becomes the client's, and the first one is let go.
         const ConnectionId old = connection;
         const proto::Welcome greeting = r.welcome;
+        const proto::StreamKeyExchange keys = std::move(r.streamKeys);
         connection = r.connection;
         address = r.address;
         offset = std::isfinite(greeting.serverTime) ? greeting.serverTime - localSeconds() : 0.0;
@@ -923,7 +930,7 @@ void Client::Impl::redirectEvent(const TransportEvent& event) {
         pingsSent = 0;
         nextPingAt = Clock::now();
         redirect.reset();
-        startStreamPort(greeting);
+        startStreamPort(greeting, keys);
         if (old != 0) transport->close(old, DisconnectCause::ClientRequest);
         received(message);
       }
@@ -955,11 +962,19 @@ void Client::Impl::sendPings() {
   transport->send(connection, proto::CHANNEL_TIME, proto::encode(proto::ClientMessage{proto::Ping{localSeconds()}}));
 }
 
-void Client::Impl::startStreamPort(const proto::Welcome& welcome) {
+// Each connection's Hello offers a fresh public key; its Welcome answers with the server's.
+proto::Hello Client::Impl::hello(proto::StreamKeyExchange& keys) {
+  keys = {};
+  return proto::Hello{proto::PROTOCOL_VERSION, gameVersion, self.m_nickname, keys.publicKey()};
+}
+
+void Client::Impl::startStreamPort(const proto::Welcome& welcome, const proto::StreamKeyExchange& keys) {
   streamPort = {};
   if (welcome.streamPort == 0 || welcome.streamIndex == 0 || connection == 0) return;
-  if (!transport->openDatagramPath(connection, welcome.streamPort)) return;  // states go as messages
-  streamPort.path.start({welcome.streamIndex, welcome.streamKey}, Clock::now());
+  const auto key = keys.clientStreamKey(welcome.streamPublicKey);
+  if (!key) return;  // no agreement: states go as messages
+  if (!transport->openDatagramPath(connection, welcome.streamPort)) return;
+  streamPort.path.start({welcome.streamIndex, *key}, Clock::now());
 }
 
 void Client::Impl::sendStreamHello() {

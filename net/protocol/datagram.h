@@ -2,9 +2,9 @@
 // one datagram per state, so the hot path of the room server is a batch of system calls and a
 // few byte copies, with no reliable-channel bookkeeping per state.
 //
-// A client learns its credentials (an index and a 32-byte key, random per connection) from
-// the Welcome on its reliable ENet channel and sends from its ENet socket to the server's
-// stream port. Every datagram, both ways, ends in a 16-byte tag (ChaCha20-Poly1305 over the
+// A client learns its index from the Welcome on its reliable ENet channel, agrees a 32-byte
+// key with the server in the same exchange (stream_keys.h: the key itself never travels), and
+// sends from its ENet socket to the server's stream port. Every datagram, both ways, ends in a 16-byte tag (ChaCha20-Poly1305 over the
 // whole datagram before it, under that key, with the sender's counter and the direction as
 // the nonce), so nobody without the key can make one, and a captured one is refused when it
 // comes again (each side keeps a window of the counters it has taken):
@@ -45,7 +45,8 @@ struct StreamCredentials {
   StreamKey key{};
 };
 
-// A fresh random key (from the system's secure generator).
+// A fresh random key (from the system's secure generator): for tests and benchmarks; a
+// connection's key is agreed (stream_keys.h).
 StreamKey newStreamKey();
 // A random non-zero challenge for an address to echo.
 std::uint64_t newChallenge();

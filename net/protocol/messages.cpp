@@ -69,6 +69,9 @@ struct Out {
   void id(const std::uint32_t& v) { w.varint(v); }
   void payload(const std::vector<std::uint8_t>& v) { w.bytes(v); }
   void operator()(const StreamKey& v) { w.bytes(v); }
+  void operator()(const std::optional<StreamPublicKey>& v) {
+    if (v) w.bytes(*v);
+  }
 };
 
 struct In {
@@ -98,13 +101,21 @@ struct In {
   void operator()(StreamKey& v) {
     for (std::uint8_t& byte : v) byte = r.u8();
   }
+  // Only ever the last field: present when anything is left.
+  void operator()(std::optional<StreamPublicKey>& v) {
+    v.reset();
+    if (r.atEnd()) return;
+    StreamPublicKey key{};
+    for (std::uint8_t& byte : key) byte = r.u8();
+    if (r.ok()) v = key;
+  }
 };
 
 #define PUTT_NET_FIELDS(Type, body)                         \
   template <typename IO> void fields(IO& io, Type& m) body  \
   template <typename IO> void fields(IO& io, const Type& m) body
 
-PUTT_NET_FIELDS(Hello, { io(m.protocolVersion); io(m.gameVersion); io(m.nickname); })
+PUTT_NET_FIELDS(Hello, { io(m.protocolVersion); io(m.gameVersion); io(m.nickname); io(m.streamPublicKey); })
 PUTT_NET_FIELDS(SetNickname, { io(m.nickname); })
 PUTT_NET_FIELDS(JoinRandom, { (void)io; (void)m; })
 PUTT_NET_FIELDS(JoinRoom, { io(m.name); })
@@ -118,7 +129,7 @@ PUTT_NET_FIELDS(Rpc, { io.id(m.viewId); io(m.name); io(m.buffered); io(m.args); 
 PUTT_NET_FIELDS(LoadScene, { io(m.sceneIndex); })
 PUTT_NET_FIELDS(Ping, { io(m.clientTime); })
 PUTT_NET_FIELDS(Stream, { io.id(m.viewId); io.payload(m.payload); })
-PUTT_NET_FIELDS(Welcome, { io(m.protocolVersion); io(m.serverTime); io(m.streamPort); io(m.streamIndex); io(m.streamKey); })
+PUTT_NET_FIELDS(Welcome, { io(m.protocolVersion); io(m.serverTime); io(m.streamPort); io(m.streamIndex); io(m.streamPublicKey); })
 PUTT_NET_FIELDS(OperationFailed, { io(m.op); io(m.code); io(m.message); })
 PUTT_NET_FIELDS(PlayerInfo, { io.id(m.id); io(m.nickname); io(m.properties); })
 PUTT_NET_FIELDS(PlayerEntered, { fields(io, m.player); })

@@ -8,17 +8,19 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "net/protocol/datagram.h"
+#include "net/protocol/stream_keys.h"
 #include "net/value.h"
 
 namespace net::protocol {
 
-constexpr std::uint16_t PROTOCOL_VERSION = 3;
+constexpr std::uint16_t PROTOCOL_VERSION = 4;
 // Passed as the ENet connect data, so that stray UDP traffic never becomes a player.
 constexpr std::uint32_t CONNECT_MAGIC = 0x31545450u;  // "PTT1"
 
@@ -64,7 +66,15 @@ enum class Op : std::uint8_t {
 };
 
 // ---- client -> server ----
-struct Hello { std::uint16_t protocolVersion = PROTOCOL_VERSION; std::string gameVersion; std::string nickname; };
+// `streamPublicKey`: the client's half of the stream key's agreement (stream_keys.h); a client
+// without one (a browser's) streams over its connection. It comes last and may be left off, so
+// that an older client's Hello still reads and is refused for its version, with that reason.
+struct Hello {
+  std::uint16_t protocolVersion = PROTOCOL_VERSION;
+  std::string gameVersion;
+  std::string nickname;
+  std::optional<StreamPublicKey> streamPublicKey{};
+};
 struct SetNickname { std::string nickname; };
 struct JoinRandom {};
 struct JoinRoom { std::string name; };
@@ -90,14 +100,14 @@ struct Stream { std::uint32_t viewId = 0; std::vector<std::uint8_t> payload; };
 
 // ---- server -> client ----
 struct PlayerInfo { std::uint32_t id = 0; std::string nickname; Properties properties; };
-// streamPort 0: no stream port, streams go over ENet; otherwise the credentials of the
-// connection's stream datagrams (net/protocol/datagram.h).
+// streamPort 0: no stream port, streams go over ENet; otherwise the index of the connection's
+// stream datagrams and the server's half of their key's agreement (net/protocol/stream_keys.h).
 struct Welcome {
   std::uint16_t protocolVersion = PROTOCOL_VERSION;
   double serverTime = 0.0;
   std::uint16_t streamPort = 0;
   std::uint16_t streamIndex = 0;
-  StreamKey streamKey{};  // the stream port's datagrams are authenticated with it (datagram.h)
+  StreamPublicKey streamPublicKey{};
 };
 struct OperationFailed { Op op = Op::Hello; std::int16_t code = 0; std::string message; };
 struct RoomJoined {

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <optional>
 #include <span>
 #include <mutex>
 #include <string>
@@ -213,7 +214,10 @@ struct Server::Impl {
 
   // --- stream port (server_streams.cpp) ---
   bool openStreamPort(const in_addr& listenAddr, std::string& error);
-  void giveStreamCredentials(Session& player);
+  // An index and a key agreed from the client's public key; the server's public key, for the
+  // Welcome, or nothing when this connection streams over ENet.
+  std::optional<protocol::StreamPublicKey> giveStreamCredentials(Session& player,
+                                                                  const std::optional<protocol::StreamPublicKey>& client);
   void takeStreamCredentials(Session& player);
   int serviceStreamPort();  // datagrams read
   void onDatagram(std::span<const std::uint8_t> bytes, const sockaddr_in& from, bool truncated);

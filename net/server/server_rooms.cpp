@@ -86,9 +86,14 @@ void Server::Impl::onHello(Session& player, const protocol::Hello& m) {
   player.welcomed = true;
   player.gameVersion = m.gameVersion;
   player.nickname = m.nickname;
-  giveStreamCredentials(player);
-  send(player, protocol::Welcome{protocol::PROTOCOL_VERSION, serverTime(), player.stream.credentials.index != 0 ? streams.port : std::uint16_t{0},
-                                 player.stream.credentials.index, player.stream.credentials.key});
+  const auto streamKey = giveStreamCredentials(player, m.streamPublicKey);
+  protocol::Welcome welcome{protocol::PROTOCOL_VERSION, serverTime()};
+  if (streamKey) {
+    welcome.streamPort = streams.port;
+    welcome.streamIndex = player.stream.credentials.index;
+    welcome.streamPublicKey = *streamKey;
+  }
+  send(player, welcome);
 }
 
 bool Server::Impl::acceptableNickname(const std::string& nickname) const {

@@ -82,8 +82,14 @@ bool Server::Impl::openStreamPort(const in_addr& listenAddr, std::string& error)
   return true;
 }
 
-void Server::Impl::giveStreamCredentials(Session& player) {
-  if (streams.fd < 0 || player.websocket != nullptr) return;  // a WebSocket carries its states itself
+std::optional<protocol::StreamPublicKey> Server::Impl::giveStreamCredentials(
+    Session& player, const std::optional<protocol::StreamPublicKey>& client) {
+  if (streams.fd < 0 || player.websocket != nullptr || !client) return std::nullopt;  // a WebSocket carries its states itself
+  // A key pair of this connection's own, whose secret is wiped as soon as the key is agreed.
+  const protocol::StreamKeyExchange exchange;
+  const auto mine = exchange.publicKey();
+  const auto key = exchange.serverStreamKey(*client);
+  if (!mine || !key) return std::nullopt;
   std::uint16_t index = 0;
   if (!streams.freeIndexes.empty()) {
     index = streams.freeIndexes.back();
@@ -92,10 +98,11 @@ void Server::Impl::giveStreamCredentials(Session& player) {
     index = static_cast<std::uint16_t>(streams.byIndex.size());
     streams.byIndex.push_back(nullptr);
   } else {
-    return;  // more connections than indexes: this one streams over ENet
+    return std::nullopt;  // more connections than indexes: this one streams over ENet
   }
   streams.byIndex[index] = &player;
-  player.stream.credentials = {index, protocol::newStreamKey()};
+  player.stream.credentials = {index, *key};
+  return mine;
 }
 
 void Server::Impl::takeStreamCredentials(Session& player) {

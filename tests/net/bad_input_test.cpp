@@ -35,7 +35,7 @@ class NetBadInput : public NetTest {
     ASSERT_TRUE(pumpRaw([&] { return m_raw->connected(); }));
   }
   void greetRaw(bool joinRoom) {
-    m_raw->send(proto::Hello{proto::PROTOCOL_VERSION, "v1.0", "mallory"});
+    m_raw->hello("mallory");
     ASSERT_TRUE(pumpRaw([&] { return m_raw->got<proto::Welcome>(); }));
     if (!joinRoom) return;
     m_raw->send(proto::JoinRoom{"r"});
@@ -105,6 +105,9 @@ TEST_F(NetBadInput, TruncatedAndMalformedMessagesCutOffTheirSender) {
        net::DisconnectCause::ProtocolMismatch, "first message is not Hello"},
       {"old protocol", proto::encode(proto::ClientMessage{proto::Hello{0, "v1.0", "x"}}), false,
        net::DisconnectCause::ProtocolMismatch, "protocol version 0"},
+      // The layout of the version before the stream key was agreed: no public key at the end.
+      {"the protocol that sent the stream key", proto::encode(proto::ClientMessage{proto::Hello{3, "v1.0", "x"}}), false,
+       net::DisconnectCause::ProtocolMismatch, "protocol version 3, server speaks 4"},
       {"control characters in the nickname", proto::encode(proto::ClientMessage{proto::Hello{proto::PROTOCOL_VERSION, "v1.0", "a\nb"}}), false,
        net::DisconnectCause::InvalidNickname, "nickname"},
       {"a view id outside the sender's range",
@@ -190,13 +193,10 @@ class NetBadDatagrams : public NetBadInput {
   }
   void greetMallory() {
     greetRaw(true);
-    m_credentials = {};
-    for (const auto& m : m_raw->received)
-      if (const auto* w = std::get_if<proto::Welcome>(&m)) {
-        m_credentials = {w->streamIndex, w->streamKey};
-        m_socket = std::make_unique<DatagramSocket>(w->streamPort);
-      }
+    std::uint16_t streamPort = 0;
+    m_credentials = m_raw->streamCredentials(&streamPort);
     ASSERT_NE(m_credentials.index, 0) << "no stream port in the Welcome";
+    m_socket = std::make_unique<DatagramSocket>(streamPort);
   }
   proto::StreamCredentials m_credentials;
   std::unique_ptr<DatagramSocket> m_socket;

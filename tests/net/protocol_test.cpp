@@ -2,6 +2,7 @@
 // trailing bytes, bad tags, wrong direction) is rejected with a reason instead of misread.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <limits>
 
 #include "net/protocol/messages.h"
@@ -21,6 +22,7 @@ net::Properties everyKind() {
 
 std::vector<proto::ClientMessage> clientSamples() {
   return {proto::Hello{1, "v1.0", "Ann"},
+          proto::Hello{4, "v1.0", "Bo", proto::StreamPublicKey{9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 0xEE}},
           proto::SetNickname{"Ann-2"},
           proto::JoinRandom{},
           proto::JoinRoom{"lobby"},
@@ -97,8 +99,17 @@ TEST(NetProtocol, EveryTruncationIsRejected) {
     // Stream payloads are opaque, so a stream cut after its view id is still a stream.
     const bool isStream = std::holds_alternative<proto::Stream>(message);
     const std::size_t shortest = isStream ? 0 : bytes.size();
+    // A Hello's stream public key may be left off whole (an older client's or a browser's),
+    // never in part.
+    const auto* hello = std::get_if<proto::Hello>(&message);
+    const std::size_t withoutKey =
+        hello != nullptr && hello->streamPublicKey ? bytes.size() - proto::STREAM_PUBLIC_KEY_BYTES : SIZE_MAX;
     for (std::size_t length = 0; length < shortest; ++length) {
       const auto decoded = proto::decodeClientMessage(std::span(bytes.data(), length));
+      if (length == withoutKey) {
+        EXPECT_TRUE(decoded.ok && !std::get<proto::Hello>(decoded.message).streamPublicKey) << decoded.error;
+        continue;
+      }
       EXPECT_FALSE(decoded.ok) << "message " << message.index() << " cut to " << length << " bytes was accepted";
       EXPECT_FALSE(decoded.error.empty());
     }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <span>
+#include <string>
 #include <vector>
 
 #include "net/codes.h"
@@ -43,6 +44,21 @@ class RawPeer {
     enet_host_flush(m_host);
   }
   void send(const proto::ClientMessage& message) { send(proto::encode(message)); }
+  // Hello as a client says it, offering a stream public key of a fresh key pair.
+  void hello(const std::string& nickname) {
+    m_keys = {};
+    send(proto::Hello{proto::PROTOCOL_VERSION, "v1.0", nickname, m_keys.publicKey()});
+  }
+  // The stream port's credentials agreed from the Welcome received (index 0: none), and its port.
+  proto::StreamCredentials streamCredentials(std::uint16_t* port = nullptr) const {
+    for (const auto& m : received)
+      if (const auto* w = std::get_if<proto::Welcome>(&m); w != nullptr && w->streamIndex != 0)
+        if (const auto key = m_keys.clientStreamKey(w->streamPublicKey)) {
+          if (port != nullptr) *port = w->streamPort;
+          return {w->streamIndex, *key};
+        }
+    return {};
+  }
   void service() {
     ENetEvent event;
     while (!m_disconnected && enet_host_service(m_host, &event, 0) > 0) {
@@ -73,6 +89,7 @@ class RawPeer {
  private:
   ENetHost* m_host = nullptr;
   ENetPeer* m_peer = nullptr;
+  proto::StreamKeyExchange m_keys;
   bool m_connected = false;
   bool m_disconnected = false;
   net::DisconnectCause m_cause = net::DisconnectCause::Timeout;

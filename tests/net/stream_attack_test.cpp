@@ -32,14 +32,10 @@ class NetStreamAttack : public NetTest {
     m_ann = &inRoom("Ann", "r");
     m_vic = std::make_unique<RawPeer>(m_server->port());
     ASSERT_TRUE(pump([&] { return m_vic->connected(); }));
-    m_vic->send(proto::Hello{proto::PROTOCOL_VERSION, "v1.0", "vic"});
+    m_vic->hello("vic");
     ASSERT_TRUE(pump([&] { return m_vic->got<proto::Welcome>(); }));
     std::uint16_t streamPort = 0;
-    for (const auto& m : m_vic->received)
-      if (const auto* w = std::get_if<proto::Welcome>(&m)) {
-        m_credentials = {w->streamIndex, w->streamKey};
-        streamPort = w->streamPort;
-      }
+    m_credentials = m_vic->streamCredentials(&streamPort);
     ASSERT_NE(m_credentials.index, 0) << "no stream port in the Welcome";
     m_vic->send(proto::JoinRoom{"r"});
     ASSERT_TRUE(pump([&] { return m_vic->got<proto::RoomJoined>(); }));
