@@ -16,7 +16,7 @@ set(CMAKE_LINK_LIBRARY_USING_WHOLE_ARCHIVE_SUPPORTED TRUE)
 
 set(PUTT_WEB_SOURCES "${CMAKE_SOURCE_DIR}/build/web-sources/src" CACHE PATH
     "Unpacked Debian source packages of the web build's libraries (scripts/web-sources)")
-set(web_packages libsdl2 bullet imgui sqlite3 enet)
+set(web_packages libsdl2 bullet imgui sqlite3)
 set(web_sources_missing OFF)
 foreach(package IN LISTS web_packages)
   if(NOT EXISTS "${PUTT_WEB_SOURCES}/${package}")
@@ -180,24 +180,10 @@ target_compile_definitions(putt_web_sqlite PRIVATE
 target_compile_options(putt_web_sqlite PRIVATE -w)
 add_library(SQLite::SQLite3 ALIAS putt_web_sqlite)
 
-# The room server's libraries. The browser build leaves the server out (net/CMakeLists.txt):
-# these names resolve to nothing, but for ENet while the client has no transport of the page's
-# own and links its ENet one (net/CMakeLists.txt).
+# The room server's libraries. The browser build leaves the server out (net/CMakeLists.txt),
+# and its client speaks WebSocket through the page: these names resolve to nothing.
 add_library(putt_web_no_library INTERFACE)
+add_library(PkgConfig::ENET ALIAS putt_web_no_library)
 add_library(PkgConfig::HIREDIS ALIAS putt_web_no_library)
-if(EXISTS "${CMAKE_SOURCE_DIR}/net/client/transport_websocket_web.cpp")
-  add_library(PkgConfig::ENET ALIAS putt_web_no_library)
-else()
-  set(enet_dir "${PUTT_WEB_SOURCES}/enet")
-  add_library(putt_web_enet STATIC
-    "${enet_dir}/callbacks.c" "${enet_dir}/compress.c" "${enet_dir}/host.c" "${enet_dir}/list.c"
-    "${enet_dir}/packet.c" "${enet_dir}/peer.c" "${enet_dir}/protocol.c" "${enet_dir}/unix.c")
-  target_include_directories(putt_web_enet SYSTEM PUBLIC "${enet_dir}/include")
-  target_compile_definitions(putt_web_enet PRIVATE
-    HAS_FCNTL=1 HAS_POLL=1 HAS_GETADDRINFO=1 HAS_GETNAMEINFO=1 HAS_INET_PTON=1 HAS_INET_NTOP=1
-    HAS_MSGHDR_FLAGS=1 HAS_SOCKLEN_T=1)
-  target_compile_options(putt_web_enet PRIVATE -w)
-  add_library(PkgConfig::ENET ALIAS putt_web_enet)
-endif()
 
 find_package(Threads REQUIRED)

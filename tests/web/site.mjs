@@ -6,6 +6,8 @@ import { fileURLToPath } from 'node:url';
 
 export const SOURCE_DIR = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 export const SITE_DIR = process.env.PUTT_WEB_SITE || join(SOURCE_DIR, 'build', 'web', 'site');
+// The desktop's release build: its room server, game and test tools play beside the page.
+export const RELEASE_DIR = process.env.PUTT_RELEASE_DIR || join(SOURCE_DIR, 'build', 'release');
 
 // Starts the server; resolves to { url, stop() } once it listens.
 export function serveSite({ site = SITE_DIR } = {}) {
