@@ -16,11 +16,11 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <deque>
 #include <random>
 #include <vector>
 
 #include "engine/log/log.h"
+#include "net/client/transport_events.h"
 #include "net/client/transport_impls.h"
 #include "net/client/websocket_address.h"
 #include "net/protocol/websocket_frames.h"
@@ -110,16 +110,7 @@ class WebSocketTransport final : public Transport {
 
   bool poll(TransportEvent& event) override {
     if (m_events.empty()) readAll();
-    if (m_events.empty()) return false;
-    m_current = std::move(m_events.front());
-    m_events.pop_front();
-    event = {};
-    event.type = m_current.type;
-    event.connection = m_current.connection;
-    event.cause = m_current.cause;
-    event.channel = m_current.channel;
-    event.bytes = m_current.bytes;
-    return true;
+    return m_events.take(event);
   }
 
   void flush() override {
@@ -142,14 +133,6 @@ class WebSocketTransport final : public Transport {
     ws::FrameReader reader;
     Clock::time_point openedAt{}, lastHeard{};
   };
-  struct Pending {
-    TransportEvent::Type type = TransportEvent::Type::Connected;
-    ConnectionId connection = 0;
-    DisconnectCause cause = DisconnectCause::Timeout;
-    std::uint8_t channel = 0;
-    std::vector<std::uint8_t> bytes;
-  };
-
   std::vector<Connection>::iterator find(ConnectionId id) {
     return std::find_if(m_connections.begin(), m_connections.end(), [&](const Connection& c) { return c.id == id; });
   }
@@ -159,19 +142,14 @@ class WebSocketTransport final : public Transport {
     ::close(it->fd);
     const ConnectionId id = it->id;
     m_connections.erase(it);
-    m_events.erase(std::remove_if(m_events.begin(), m_events.end(), [&](const Pending& p) { return p.connection == id; }),
-                   m_events.end());
+    m_events.forget(id);
   }
 
   // The connection ends with `cause`, reported as its Disconnected event.
   void lost(std::vector<Connection>::iterator it, DisconnectCause cause) {
     const ConnectionId id = it->id;
     drop(it);
-    Pending p;
-    p.type = TransportEvent::Type::Disconnected;
-    p.connection = id;
-    p.cause = cause;
-    m_events.push_back(std::move(p));
+    m_events.disconnected(id, cause);
   }
 
   void queueFrame(Connection& c, ws::Opcode opcode, std::span<const std::uint8_t> payload) {
@@ -276,10 +254,7 @@ class WebSocketTransport final : public Transport {
       }
       c.in.erase(c.in.begin(), c.in.begin() + static_cast<std::ptrdiff_t>(end));
       c.upgraded = true;
-      Pending p;
-      p.type = TransportEvent::Type::Connected;
-      p.connection = c.id;
-      m_events.push_back(std::move(p));
+      m_events.connected(c.id);
     }
     std::size_t taken = 0;
     for (;;) {
@@ -290,14 +265,7 @@ class WebSocketTransport final : public Transport {
       taken += used;
       if (!hasEvent) continue;
       switch (frame.type) {
-        case ws::FrameEvent::Type::Message: {
-          Pending p;
-          p.type = TransportEvent::Type::Message;
-          p.connection = c.id;
-          p.bytes.assign(frame.payload.begin(), frame.payload.end());
-          m_events.push_back(std::move(p));
-          break;
-        }
+        case ws::FrameEvent::Type::Message: m_events.message(c.id, frame.payload); break;
         case ws::FrameEvent::Type::Ping: queueFrame(c, ws::Opcode::Pong, frame.payload); break;
         case ws::FrameEvent::Type::Pong: break;
         case ws::FrameEvent::Type::Close:
@@ -322,8 +290,7 @@ class WebSocketTransport final : public Transport {
   int m_epoll = -1;
   std::vector<Connection> m_connections;
   ConnectionId m_nextId = 1;
-  std::deque<Pending> m_events;
-  Pending m_current;
+  TransportEventQueue m_events;
 };
 
 }  // namespace

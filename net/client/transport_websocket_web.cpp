@@ -8,11 +8,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <deque>
 #include <string>
 #include <vector>
 
 #include "engine/log/log.h"
+#include "net/client/transport_events.h"
 #include "net/client/transport_impls.h"
 #include "net/client/websocket_address.h"
 #include "net/protocol/websocket_frames.h"
@@ -74,8 +74,7 @@ class BrowserWebSocketTransport final : public Transport {
     emscripten_websocket_close(it->socket, closeCodeFor(cause), "");
     emscripten_websocket_delete(it->socket);
     m_connections.erase(it);
-    m_events.erase(std::remove_if(m_events.begin(), m_events.end(), [&](const Pending& p) { return p.connection == connection; }),
-                   m_events.end());
+    m_events.forget(connection);
   }
 
   bool send(ConnectionId connection, std::uint8_t /*channel*/, std::span<const std::uint8_t> message) override {
@@ -90,15 +89,7 @@ class BrowserWebSocketTransport final : public Transport {
 
   bool poll(TransportEvent& event) override {
     checkTimeouts();
-    if (m_events.empty()) return false;
-    m_current = std::move(m_events.front());
-    m_events.pop_front();
-    event = {};
-    event.type = m_current.type;
-    event.connection = m_current.connection;
-    event.cause = m_current.cause;
-    event.bytes = m_current.bytes;
-    return true;
+    return m_events.take(event);
   }
 
   void flush() override {}  // the browser sends at once
@@ -112,13 +103,6 @@ class BrowserWebSocketTransport final : public Transport {
     Clock::time_point openedAt{};
     Clock::time_point lastHeard{};
   };
-  struct Pending {
-    TransportEvent::Type type = TransportEvent::Type::Connected;
-    ConnectionId connection = 0;
-    DisconnectCause cause = DisconnectCause::Timeout;
-    std::vector<std::uint8_t> bytes;
-  };
-
   std::vector<Connection>::iterator find(ConnectionId id) {
     return std::find_if(m_connections.begin(), m_connections.end(), [&](const Connection& c) { return c.id == id; });
   }
@@ -127,13 +111,9 @@ class BrowserWebSocketTransport final : public Transport {
   }
 
   void lost(std::vector<Connection>::iterator it, DisconnectCause cause) {
-    Pending p;
-    p.type = TransportEvent::Type::Disconnected;
-    p.connection = it->id;
-    p.cause = cause;
+    m_events.disconnected(it->id, cause);
     emscripten_websocket_delete(it->socket);
     m_connections.erase(it);
-    m_events.push_back(std::move(p));
   }
 
   // A link that stalls (a suspended network, a server gone without a close) ends after the
@@ -159,10 +139,7 @@ class BrowserWebSocketTransport final : public Transport {
     if (it == self->m_connections.end()) return EM_TRUE;
     it->open = true;
     it->lastHeard = Clock::now();
-    Pending p;
-    p.type = TransportEvent::Type::Connected;
-    p.connection = it->id;
-    self->m_events.push_back(std::move(p));
+    self->m_events.connected(it->id);
     return EM_TRUE;
   }
 
@@ -178,11 +155,7 @@ class BrowserWebSocketTransport final : public Transport {
       self->lost(it, DisconnectCause::ServerProtocolError);
       return EM_TRUE;
     }
-    Pending p;
-    p.type = TransportEvent::Type::Message;
-    p.connection = it->id;
-    p.bytes.assign(e->data, e->data + e->numBytes);
-    self->m_events.push_back(std::move(p));
+    self->m_events.message(it->id, std::span<const std::uint8_t>(e->data, e->numBytes));
     return EM_TRUE;
   }
 
@@ -201,8 +174,7 @@ class BrowserWebSocketTransport final : public Transport {
   TransportOptions m_options;
   std::vector<Connection> m_connections;
   ConnectionId m_nextId = 1;
-  std::deque<Pending> m_events;
-  Pending m_current;
+  TransportEventQueue m_events;
 };
 
 }  // namespace
