@@ -33,6 +33,8 @@ CUP_INSIDE = "#3b3f38"  # the cup's inside reads as a shadowed hole; its rim rin
 
 COURSE_PARS = []  # par of every hole in order, filled in before the holes are written (the card shows them)
 
+SAND_ROLLING = 0.03  # rolling friction of sand: a firm putt crosses a metre of it, a soft one stops
+
 BALL_RADIUS = 0.1
 CUP_RADIUS = 0.25   # 2.5 ball diameters across, as on a real course
 CUP_OPENING = 0.34  # side of the square opening the ball falls through, inside the cup's circle
@@ -59,6 +61,7 @@ class Hole:
         self.floors = {}              # height -> [(x0, x1, z0, z1)] of the floor at that height
         self.openings = {}            # height -> [(x0, x1, z0, z1)] left open in it (the cup)
         self.route = []               # (x, z) points the ball follows from the tee to the cup
+        self.surfaces = []            # (height, (x0, x1, z0, z1), physic material) of the floor there
         self.count = 0
         self.cup = None
 
@@ -483,10 +486,17 @@ class Hole:
         def inside(px, pz, rects):
             return any(r[0] < px < r[1] and r[2] < pz < r[3] for r in rects)
 
+        def material_at(y, px, pz):
+            for height, r, material in self.surfaces:
+                if height == y and r[0] < px < r[1] and r[2] < pz < r[3]:
+                    return material
+            return _material(0.5)
+
         for y, floors in sorted(self.floors.items()):
             openings = self.openings.get(y, [])
-            xs = sorted({round(v, 4) for r in floors + openings for v in r[0:2]})
-            zs = sorted({round(v, 4) for r in floors + openings for v in r[2:4]})
+            patches = [r for height, r, _ in self.surfaces if height == y]
+            xs = sorted({round(v, 4) for r in floors + openings + patches for v in r[0:2]})
+            zs = sorted({round(v, 4) for r in floors + openings + patches for v in r[2:4]})
             depth = 0.3 + y
             for i in range(len(xs) - 1):
                 for j in range(len(zs) - 1):
@@ -496,8 +506,34 @@ class Hole:
                                       "position": [cx, y - depth / 2, cz],
                                       "components": [{"type": "BoxCollider",
                                                       "size": [xs[i + 1] - xs[i], depth, zs[j + 1] - zs[j]],
-                                                      "material": _material(0.5)}]})
+                                                      "material": material_at(y, cx, cz)}]})
         return {"name": "Floor", "layer": "Ground", "children": cells}
+
+    # ---- surfaces that play differently: patches laid on a floor ----
+    def sand(self, x, z, width, length, y=0.0):
+        """A patch of sand in the floor: it slows a rolling ball (the floor under it resists
+        rolling), so a putt across it must be firmer, and a soft one stops in it."""
+        rect = (x - width / 2, x + width / 2, z - length / 2, z + length / 2)
+        self.surfaces.append((y, rect, dict(_material(0.9), rollingFriction=SAND_ROLLING)))
+        return self._add({"name": self._name("Sand"), "layer": "Decoration", "position": [x, y + 0.004, z],
+                          "components": [{"type": "MeshRenderer",
+                                          "mesh": {"kind": "box", "size": [width, 0.008, length]},
+                                          "color": self.place.sand}]})
+
+    def ice(self, x, z, width, length, y=0.0):
+        """A sheet of ice in the floor: nearly no friction, and a ball on it is not slowed down
+        at the end of its roll (an area over it, like a slope's), so it runs on across it."""
+        rect = (x - width / 2, x + width / 2, z - length / 2, z + length / 2)
+        self.surfaces.append((y, rect, _material(0.05)))
+        return self._add({"name": self._name("Ice"), "layer": "Decoration", "position": [x, y + 0.004, z],
+                          "components": [{"type": "MeshRenderer",
+                                          "mesh": {"kind": "box", "size": [width, 0.008, length]},
+                                          "color": "#cfe9f6", "specular": 0.8}],
+                          "children": [
+                              {"name": "Ice Area", "layer": "Trigger", "position": [0, 0.3, 0],
+                               "components": [
+                                   {"type": "BoxCollider", "isTrigger": True, "size": [width, 0.6, length]},
+                                   {"type": "HillTrigger", "hillPhysXMat": _material(0.05)}]}]})
 
     def ramp(self, x, z, width, length, height, yaw=0.0, y=0.0, color="#57934a"):
         """A slope from height y up to y + height along its length (yaw 0: rising towards +z),

@@ -31,7 +31,7 @@ def _greenish(rgb):
 
 class Place:
     def __init__(self, key, name, lawn, rough, wood, rail, trim, block, deflector, water, sky, sun,
-                 ambient, tree, rock, scatter, base_lawn="#3a7a30"):
+                 ambient, tree, rock, scatter, sand="#cfb274", base_lawn="#3a7a30"):
         self.key = key
         self.name = name          # shown on each hole's intro card
         self.lawn = lawn          # the fairway's colour; greens and terraces keep their shade of it
@@ -48,6 +48,7 @@ class Place:
         self.tree = tree          # what a hole's "tree" decoration is here
         self.rock = rock          # and its "rock"
         self.scatter = scatter    # props set round the course, in turn
+        self.sand = sand          # the colour of a sand patch here
         self._base_lawn = _rgb(base_lawn)
 
     # ---- the base colours, repainted ----
