@@ -1,5 +1,5 @@
-// The ball's path pinned across builds and processes. Three holes of different kinds (a hill,
-// a deflector and water on hole 1; the windmill's turning sail on hole 6; the long pond of
+// The ball's path pinned across builds and processes. Three holes of different kinds (a hill
+// and a deflector beside the pond on hole 1; the windmill's turning sail on hole 6; the long pond of
 // hole 17) are played from their replays in a headless session with a fixed frame time, and
 // the ball's state after every frame (position, rotation, velocity, spin, bit for bit) is
 // folded into one hash with the strokes it took. Each hash is written below as a constant, so
@@ -45,7 +45,7 @@ struct Pinned {
 
 // The pinned paths; see the top of this file before changing one.
 constexpr Pinned PINNED[] = {
-    {2, "hole_01.txt", 0xafb590534c248b10ull},
+    {2, "hole_01.txt", 0x780fbf58f456e3a0ull},
     {7, "hole_06.txt", 0x8aafc2c921dadd14ull},
     {18, "hole_17.txt", 0x00a31e37d7422d8full},
 };

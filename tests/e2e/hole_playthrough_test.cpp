@@ -1,8 +1,10 @@
-// Plays the first hole with the real binary from its input file, headless and with a fixed
-// frame time, then reads what the game saved and logged.
+// Plays the first hole with the real binary, headless and with a fixed frame time: a first putt
+// into the pond, then from the tee, where the water put the ball back, into the cup; then reads
+// what the game saved and logged.
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -34,7 +36,7 @@ TEST(HolePlaythrough, TheFirstHoleIsPlayedThroughWaterIntoTheCup) {
     store.setInt("LevelManager", 1);
   }
   const auto log = dataDir / "log.txt";
-  const std::string input = std::string(PUTT_CONTENT_DIR) + "/input/hole_01.txt";
+  const std::string input = std::string(PUTT_E2E_DATA_DIR) + "/hole_01_water.txt";
   RunResult run = runProgram(puttBinary(), {"--headless", "--scene", "2", "--fixed-dt", "0.0166667",
                                             "--seconds", "24", "--input", input, "--log", log.string(),
                                             "--data-dir", dataDir.string()});
@@ -46,7 +48,11 @@ TEST(HolePlaythrough, TheFirstHoleIsPlayedThroughWaterIntoTheCup) {
   EXPECT_THAT(lines, Contains("EnterWater"));
   EXPECT_THAT(lines, Contains("LevelComplete"));
   EXPECT_THAT(lines, Contains("Cup: the ball dropped in")) << "holed, not given up at the limit";
+  const auto water = std::find(lines.begin(), lines.end(), "EnterWater");
+  const auto cup = std::find(lines.begin(), lines.end(), "Cup: the ball dropped in");
+  EXPECT_LT(water, cup) << "the ball went into the water first and was holed after it was put back";
   const auto strokes = std::count(lines.begin(), lines.end(), "Adding Force");
+  EXPECT_EQ(strokes, 3) << "the putt into the water counts, and two more hole out from the tee";
 
   engine::Store store;
   ASSERT_TRUE(store.open(dataDir).persistent());

@@ -79,7 +79,7 @@ def hole_3():
 def hole_4():
     """The plank bridge: a pond across the whole lane, crossed by a narrow bridge with rails;
     a block stands between the bridge and the cup, so the ball is played round it."""
-    h = Hole(4, strokes=6, title="Plank bridge", par=3)
+    h = Hole(4, strokes=6, title="Plank bridge", par=2)
     h.fairway(0, 1.5, 3.5, 5.0)                   # x -1.75..1.75, z -1..4
     h.water(0, 5.5, 3.5, 3.0)                     # z 4..7
     h.bridge(0, 5.5, 0.9, 3.0)
@@ -114,7 +114,7 @@ def hole_5():
 
 def hole_6():
     """The windmill: the lane pinches to a channel where a sail sweeps round; time the putt."""
-    h = Hole(6, strokes=6, title="The windmill", par=4)
+    h = Hole(6, strokes=6, title="The windmill", par=3)
     h.fairway(0, 3.5, 3.0, 9.0)                   # z -1..8
     h.green(0, 10.0, 3.0, 4.0, cup=(0.0, 10.6))   # z 8..12
     h.border([(-1.5, -1), (1.5, -1), (1.5, 12), (-1.5, 12)])
@@ -336,7 +336,7 @@ def hole_16():
 def hole_17():
     """The island green: the green stands alone in a pond, reached by a bridge; only its back
     edge has a rail."""
-    h = Hole(17, strokes=7, title="Island green", par=3)
+    h = Hole(17, strokes=7, title="Island green", par=2)
     h.fairway(0, 2.0, 4.0, 6.0)                   # x -2..2, z -1..5
     h.water(0, 8.75, 4.0, 7.5)                    # z 5..12.5
     h.bridge(0.7, 6.75, 0.8, 3.5)                 # z 5..8.5
@@ -356,7 +356,7 @@ def hole_17():
 def hole_18():
     """Twin windmills: a sail turns across the first leg and a bumpy mound throws a fast ball
     about; round the right-hand bend a second sail turns the other way before the green."""
-    h = Hole(18, strokes=8, title="Twin windmills", par=3)
+    h = Hole(18, strokes=8, title="Twin windmills", par=4)
     h.fairway(0, 4.0, 3.5, 10.0)                  # x -1.75..1.75, z -1..9
     h.fairway(4.375, 7.25, 5.25, 3.5)             # x 1.75..7, z 5.5..9
     h.green(9.0, 7.25, 4.0, 3.5, cup=(9.6, 7.1))  # x 7..11

@@ -227,6 +227,7 @@ int main(int argc, char** argv) {
   std::vector<Play> beam{start};
   // Deliberate opening strokes (a shot into the water, say), played as given.
   std::stringstream openings(opening);
+  int openingFalls = 0;
   for (std::string item; std::getline(openings, item, ';');) {
     const auto colon = item.find(':');
     if (colon == std::string::npos) continue;
@@ -236,6 +237,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "the opening stroke %s did not come back to aim\n", item.c_str());
       return 1;
     }
+    // A fall the opening meant is no fall of the search's own: later strokes count only new ones.
+    if (result.fell) solver.setFallsSeen(++openingFalls);
     beam = {Play{timeline, result.readyTime, result.ball, result.remaining, beam.front().strokes + 1, false}};
     std::fprintf(stderr, "opening %s: fell=%d at %.2f %.2f\n", item.c_str(), result.fell,
                  static_cast<double>(result.ball.x), static_cast<double>(result.ball.z));
