@@ -33,15 +33,9 @@ std::string readFile(const std::filesystem::path& file) {
 // The price the main menu's shop asks for the second ball.
 constexpr int BALL_2_PRICE = 150;
 
-// Clicks by label through the menus. A "Close" that finds no advertisement on screen is only
-// logged; the interstitials come when their load has finished.
-constexpr const char* MENU_WALK = R"(# First start: consent, profile, hole 1 from the level list.
-0.50 click "No, general ads only"
-1.20 type  "NickName" "Ann"
-1.40 click "Avatar 3"
-1.60 click "OK"
-2.00 click "Close"
-2.40 click "Play"
+// Clicks by label through the menus: the first start (timelines/first_start.txt, the browser's
+// tests play it too), then hole 1 from the level list.
+constexpr const char* TO_HOLE_1 = R"(2.40 click "Play"
 2.90 click "Close"
 3.40 click "Hole 1"
 after_scene 2
@@ -64,7 +58,8 @@ TEST(MenuWalkthrough, AFirstStartPlaysHoleOneFromTheMenuAndBuysABallWithThePoint
   const auto script = dataDir / "walk.txt";
   {
     std::ofstream out(script);
-    out << MENU_WALK << readFile(std::string(PUTT_CONTENT_DIR) + "/input/hole_01.txt") << BACK_AND_BUY;
+    out << readFile(std::string(PUTT_TIMELINES_DIR) + "/first_start.txt") << TO_HOLE_1
+        << readFile(std::string(PUTT_CONTENT_DIR) + "/input/hole_01.txt") << BACK_AND_BUY;
   }
   const auto log = dataDir / "log.txt";
   RunResult run = runProgram(puttBinary(), {"--headless", "--fixed-dt", "0.0166667", "--seconds", "36",

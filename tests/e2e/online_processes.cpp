@@ -277,9 +277,14 @@ std::string annHole(int hole, int morePutts = 0) {
 
 }  // namespace
 
-std::string annScript(int holes, bool stayAfterLast) {
-  std::string script = "0.50 click \"Play online\"\n";
+std::string matchHoles(int holes, bool stayAfterLast) {
+  std::string script;
   for (int hole = 1; hole <= holes; ++hole) script += annHole(hole, stayAfterLast && hole == holes ? 12 : 0);
+  return script;
+}
+
+std::string matchLeave(int holes, bool stayAfterLast) {
+  std::string script;
   if (stayAfterLast) {
     // Same section as the last hole's strokes: its scene stays loaded under the winner panel,
     // which is up 20 s after her finish (balls in the water cost her time, not strokes).
@@ -289,6 +294,10 @@ std::string annScript(int holes, bool stayAfterLast) {
     script += "3.00 click \"Pause\"\n3.50 click \"Main Menu\"\n";
   }
   return script + "after_scene 1\n1.00 click \"Exit\"\n";
+}
+
+std::string annScript(int holes, bool stayAfterLast) {
+  return "0.50 click \"Play online\"\n" + matchHoles(holes, stayAfterLast) + matchLeave(holes, stayAfterLast);
 }
 const char* const BOB_SCRIPT = "0.50 click \"Play online\"\nafter_scene 1\n1.00 click \"Exit\"\n";
 

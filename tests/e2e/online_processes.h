@@ -100,6 +100,9 @@ std::filesystem::path freshDir(const std::string& stem);
 // played and quits from the main menu (with `stayAfterLast`, she stays in the last hole's scene
 // until the winner panel is up and leaves from it); Bob is sent home by her leave and quits.
 std::string annScript(int holes, bool stayAfterLast);
+// Its parts: every hole's section (from the first hole's load on), and the way out after them.
+std::string matchHoles(int holes, bool stayAfterLast);
+std::string matchLeave(int holes, bool stayAfterLast);
 extern const char* const BOB_SCRIPT;
 std::string roomsBinary();
 

@@ -7,17 +7,13 @@ import { after, before, test } from 'node:test';
 import { closeBrowser, launchBrowser } from './browser.mjs';
 import { consoleErrors, FIXED_DT, openGame, savedData, timelineUrl, waitForLine, waitForPhase } from './game_page.mjs';
 import { serveSite, SOURCE_DIR } from './site.mjs';
+import { firstStart } from './timelines.mjs';
 
 const HOLE_1 = readFileSync(join(SOURCE_DIR, 'content', 'input', 'hole_01.txt'), 'utf8');
 const CUP = 'Cup: the ball dropped in';
 
-// A first start by the menus' labels: the consent question, the nickname, the level list.
-const FIRST_START = `
-0.50 click "No, general ads only"
-1.20 type  "NickName" "Ann"
-1.40 click "Avatar 3"
-1.60 click "OK"
-2.00 click "Close"
+// A first start by the menus' labels (the consent question, the nickname), then the level list.
+const FIRST_START = firstStart() + `
 2.40 click "Play"
 2.90 click "Close"
 3.40 click "Hole 1"
@@ -139,6 +135,24 @@ test('sound plays once the page is clicked, from the build\'s encoded music', as
   assert.ok(await page.evaluate(() => Module.FS.analyzePath('/share/putt/clips/music_menu@48000.ogg').exists));
 });
 
+// A game pad as the browser's Gamepad API shows one (the standard layout, A is button 0),
+// installed before the game starts; window.puttTestPad presses its buttons.
+function installFakePad() {
+  const buttons = Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 }));
+  const pad = {
+    id: 'Test pad (STANDARD GAMEPAD)', index: 0, connected: true, mapping: 'standard',
+    timestamp: performance.now(), axes: [0, 0, 0, 0], buttons,
+  };
+  Object.defineProperty(Navigator.prototype, 'getGamepads', { value: () => [pad, null, null, null], configurable: true });
+  window.puttTestPad = {
+    press(button, down) {
+      buttons[button] = { pressed: down, touched: down, value: down ? 1 : 0 };
+      pad.timestamp = performance.now();
+    },
+  };
+}
+const PAD_A = 0;
+
 // A putt by a player's own hand: Start, the fly-in, then a hold of half a second and a release.
 const REAL_INPUT_CASES = [
   {
@@ -156,6 +170,12 @@ const REAL_INPUT_CASES = [
     fire: [640, 400],
     press: async (page, [x, y]) => { await page.mouse.move(x, y); await page.mouse.down(); },
     release: (page) => page.mouse.up(),
+  },
+  {
+    name: 'a game pad, by its A button',
+    viewport: { width: 1280, height: 720, touch: false, beforeLoad: (page) => page.evaluateOnNewDocument(installFakePad) },
+    press: (page) => page.evaluate((button) => window.puttTestPad.press(button, true), PAD_A),
+    release: (page) => page.evaluate((button) => window.puttTestPad.press(button, false), PAD_A),
   },
 ];
 for (const kind of REAL_INPUT_CASES) {
