@@ -33,6 +33,9 @@ struct GpuMesh {
   GLuint vertexBuffer = 0;
   GLuint indexBuffer = 0;
   GLsizei indexCount = 0;
+  // The instance of the shared instance buffer the VAO's instance attributes point at: a draw
+  // that starts there again (the same batches frame after frame) sets no attribute.
+  std::size_t instancesFrom = 0;
 };
 
 struct GpuTexture {
@@ -98,7 +101,8 @@ class ScenePass {
   void drawRun(GraphicsDevice::Impl& device, const FrameView& view, bool shadowed, const Run& run, FrameStats& stats);
   bool anyHighlight(const Run& run) const;  // an instance of the run has a highlight
   bool allLit(const Run& run) const;
-  void pointInstances(std::size_t first);
+  // Binds the mesh's VAO with its instance attributes at instance `first`.
+  void bindInstanced(GpuMesh& mesh, std::size_t first);
   // The surface variant with `features` (shaders::SurfaceFeatures), built the first time a
   // frame needs it and given this frame's uniforms the first time it is used in a frame;
   // null when it does not build (logged once).
@@ -214,6 +218,7 @@ struct GraphicsDevice::Impl {
   std::vector<PostEffect> effects;
   std::set<std::string> reportedShaders;  // unknown post shaders already logged
   std::set<GLenum> reportedGlErrors;
+  std::uint64_t framesDrawn = 0;
   FrameStats stats;
   int quality = 1;
 

@@ -184,10 +184,9 @@ bool ScenePass::drawShadowMap(GraphicsDevice::Impl& d, glm::vec3 lightTravel, in
   m_shadowDepth.set("u_lightViewProj", lightViewProj);
   std::size_t drawn = 0;
   for (const Batch& batch : m_batches) {
-    const GpuMesh* mesh = d.meshes.get(d.opaque[m_order[batch.first]].mesh.slot());
+    GpuMesh* mesh = d.meshes.get(d.opaque[m_order[batch.first]].mesh.slot());
     if (mesh != nullptr && mesh->vao != 0) {
-      glBindVertexArray(mesh->vao);
-      pointInstances(drawn);
+      bindInstanced(*mesh, drawn);
       glDrawElementsInstanced(GL_TRIANGLES, mesh->indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(batch.count));
     }
     drawn += batch.count;
@@ -223,12 +222,18 @@ void ScenePass::setupMeshVao(GpuMesh& mesh) {
     glEnableVertexAttribArray(FIRST_INSTANCE_ATTRIBUTE + i);
     glVertexAttribDivisor(FIRST_INSTANCE_ATTRIBUTE + i, 1);
   }
-  pointInstances(0);
+  mesh.instancesFrom = 1;  // not 0: the pointers are set below
+  bindInstanced(mesh, 0);
 }
 
-// Points the instance attributes of the bound VAO at instance `first` of the shared buffer
-// (GL 3.3 and GLES 3.0 have no base-instance draws).
-void ScenePass::pointInstances(std::size_t first) {
+// Points the instance attributes of the mesh's VAO at instance `first` of the shared buffer
+// (GL 3.3 and GLES 3.0 have no base-instance draws). Only when they point elsewhere: nine
+// calls a draw add up, most of all in a browser, where each crosses into JavaScript and on
+// to the GPU process.
+void ScenePass::bindInstanced(GpuMesh& mesh, std::size_t first) {
+  glBindVertexArray(mesh.vao);
+  if (mesh.instancesFrom == first) return;
+  mesh.instancesFrom = first;
   const auto stride = static_cast<GLsizei>(sizeof(Instance));
   const std::size_t base = first * sizeof(Instance);
   auto at = [&](std::size_t offset) { return reinterpret_cast<const void*>(base + offset); };
@@ -467,7 +472,7 @@ void ScenePass::endScene() {
 // Draws instances [run.first, run.first + run.count) of the gathered instances with one mesh
 // and texture, in the surface variant they need.
 void ScenePass::drawRun(GraphicsDevice::Impl& d, const FrameView& view, bool shadowed, const Run& run, FrameStats& stats) {
-  const GpuMesh* mesh = d.meshes.get(run.mesh.slot());
+  GpuMesh* mesh = d.meshes.get(run.mesh.slot());
   if (mesh == nullptr || mesh->vao == 0 || run.count == 0) return;
   const GLuint name = d.textureName(run.texture);
   // Plain colours skip the texture fetch; textured lit surfaces are lawns (the course's only
@@ -485,8 +490,7 @@ void ScenePass::drawRun(GraphicsDevice::Impl& d, const FrameView& view, bool sha
   if (program == nullptr) return;
   if (fetch) glBindTexture(GL_TEXTURE_2D, name);
   else if (lawn) program->set("u_textureMean", d.textures.get(run.texture.slot())->mean);
-  glBindVertexArray(mesh->vao);
-  pointInstances(run.first);
+  bindInstanced(*mesh, run.first);
   glDrawElementsInstanced(GL_TRIANGLES, mesh->indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(run.count));
   stats.drawCalls += 1;
   stats.instances += static_cast<int>(run.count);
