@@ -337,9 +337,18 @@ void GraphicsDevice::endFrame() {
   bindFinal();
   d.guiImpl.endFrame();
   d.hasFrame = !toBackBuffer;
-  // A GL error is a bug in this layer; report each kind once rather than every frame.
-  for (GLenum code = glGetError(); code != GL_NO_ERROR; code = glGetError()) {
-    if (d.reportedGlErrors.insert(code).second) Log::error("GL error " + std::to_string(code) + " while drawing a frame");
+  // A GL error is a bug in this layer; report each kind once rather than every frame. In a
+  // browser the question waits for the GPU process to run the whole frame so far, so it is
+  // asked once a second or so there: errors stay sticky until asked.
+#ifdef __EMSCRIPTEN__
+  constexpr std::uint64_t GL_ERROR_CHECK_EVERY = 64;
+#else
+  constexpr std::uint64_t GL_ERROR_CHECK_EVERY = 1;
+#endif
+  if (d.framesDrawn++ % GL_ERROR_CHECK_EVERY == 0) {
+    for (GLenum code = glGetError(); code != GL_NO_ERROR; code = glGetError()) {
+      if (d.reportedGlErrors.insert(code).second) Log::error("GL error " + std::to_string(code) + " while drawing a frame");
+    }
   }
 
   if (!d.window->offscreen()) {
