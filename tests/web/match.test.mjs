@@ -5,6 +5,10 @@
 // replay from the match tee and short putts up to the stroke limit. Ann, the first in the room
 // (its master client), leaves after the last of them; her leave sends Bob home. Both boards
 // must hold the same results for every hole, each with both players' strokes.
+//
+// PUTT_WEB_MATCH_HOLES=23 plays the whole course instead (about twenty minutes, by hand, not
+// in the test command): Ann stays on the winner panel until it is up, and both must name the
+// same winner.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync, existsSync } from 'node:fs';
@@ -17,7 +21,8 @@ import { startRooms } from './rooms.mjs';
 import { RELEASE_DIR, serveSite } from './site.mjs';
 import { firstStart, matchHoles } from './timelines.mjs';
 
-const HOLES = 2;
+const HOLES = Number(process.env.PUTT_WEB_MATCH_HOLES || 2);
+const WHOLE_COURSE = HOLES === 23;
 const PUTT = join(RELEASE_DIR, 'apps', 'putt', 'putt');
 const PLAY_ONLINE = '2.40 click "Play online"\n';
 // Screenshots of the browser's side while Ann putts, for a person to look at, when this names
@@ -54,8 +59,8 @@ async function waitForFileLine(file, text, timeout) {
 
 // The desktop player, at the clock's pace (the page's frames come at the display's).
 function startDesktopPlayer() {
-  writeFileSync(join(dir, 'ann.txt'), firstStart('Ann') + PLAY_ONLINE + matchHoles(HOLES, { leave: true }));
-  const child = spawn(PUTT, ['--headless', '--fixed-dt', FIXED_DT, '--pace', '1', '--seconds', '600',
+  writeFileSync(join(dir, 'ann.txt'), firstStart('Ann') + PLAY_ONLINE + matchHoles(HOLES, { leave: true, stay: WHOLE_COURSE }));
+  const child = spawn(PUTT, ['--headless', '--fixed-dt', FIXED_DT, '--pace', '1', '--seconds', String(120 + 60 * HOLES),
     '--input', join(dir, 'ann.txt'), '--log', join(dir, 'ann.log'), '--data-dir', join(dir, 'ann'),
     '--server', rooms.udpAddress], { stdio: ['ignore', 'ignore', 'pipe'] });
   let errors = '';
@@ -72,7 +77,7 @@ test('a browser player and a desktop player play the same holes to the same boar
   const ann = startDesktopPlayer();
   try {
     await waitForFileLine(join(dir, 'ann.log'), 'Joined room', 60000);
-    const bobInput = firstStart('Bob') + PLAY_ONLINE + matchHoles(HOLES);
+    const bobInput = firstStart('Bob') + PLAY_ONLINE + matchHoles(HOLES, { stay: WHOLE_COURSE });
     const url = `${site.url}?fixed-dt=${FIXED_DT}&server=${encodeURIComponent(rooms.webSocketUrl)}` +
       `&input=${encodeURIComponent(timelineUrl(bobInput))}`;
     const { page, lines } = await openGame(browser, url, { width: 640, height: 360 });
@@ -85,10 +90,10 @@ test('a browser player and a desktop player play the same holes to the same boar
     }
     let timer;
     const { code, errors } = await Promise.race([ann.exited,
-      new Promise((resolve) => { timer = setTimeout(() => resolve({ code: 'still playing', errors: '' }), 540000); })]);
+      new Promise((resolve) => { timer = setTimeout(() => resolve({ code: 'still playing', errors: '' }), 1000 * (90 + 60 * HOLES)); })]);
     clearTimeout(timer);
     assert.equal(code, 0, `Ann's putt ended: ${errors}\n${logLines(join(dir, 'ann.log')).slice(-30).join('\n')}`);
-    await waitForLine(lines, 'Player disconnected, Returning home', 30000);
+    await waitForLine(lines, WHOLE_COURSE ? 'Ann left the match' : 'Player disconnected, Returning home', 30000);
 
     const annBoard = holeResults(logLines(join(dir, 'ann.log')));
     const bobBoard = holeResults(lines.map((line) => line.text));
@@ -100,6 +105,13 @@ test('a browser player and a desktop player play the same holes to the same boar
       assert.match(line, /Bob: /);
       assert.doesNotMatch(line, /Still Playing/);
     });
+    if (WHOLE_COURSE) {
+      const winner = (from) => from.filter((line) => line.startsWith('Winner: '));
+      const annWinner = winner(logLines(join(dir, 'ann.log')));
+      assert.equal(annWinner.length, 1, 'the winner is named once');
+      assert.deepEqual(winner(lines.map((line) => line.text)), annWinner, 'both name the same winner');
+      t.diagnostic(annWinner[0]);
+    }
     t.diagnostic(annBoard.join('\n'));
     rmSync(dir, { recursive: true, force: true });
   } finally {

@@ -13,8 +13,9 @@ export function firstStart(nickname = 'Ann') {
 
 // A match player's input after "Play online", as the online tests play one: every hole's
 // replay, then short putts up to the stroke limit; with `leave`, out by the pause menu after
-// the last hole and Exit from the main menu.
-export function matchHoles(holes, { leave = false } = {}) {
+// the last hole and Exit from the main menu (with `stay`, from the winner panel over it).
+export function matchHoles(holes, { leave = false, stay = false } = {}) {
   const tool = join(RELEASE_DIR, 'tests', 'e2e', 'putt-match-script');
-  return execFileSync(tool, [String(holes), ...(leave ? ['--leave'] : [])], { encoding: 'utf8' });
+  const options = [...(leave ? ['--leave'] : []), ...(stay ? ['--stay'] : [])];
+  return execFileSync(tool, [String(holes), ...options], { encoding: 'utf8' });
 }
