@@ -6,12 +6,13 @@
 #     --window in an Xvfb window, the same llvmpipe), each on the same CORES with
 #     LP_NUM_THREADS=2, vsync and frame limits off, SECONDS of frames.
 # Needs the release and web presets built (scripts/web builds both) and Xvfb.
-# Usage: bench/web/page/run.sh [runs] [seconds]    (CORES=12,13 by default)
+# Usage: bench/web/page/run.sh [runs] [seconds]    (CORES=9,10 by default: cores 11-14 are kept
+# for the room server's benchmarks and the CI timing)
 set -euo pipefail
 cd "$(dirname "$0")/../../.."
 runs=${1:-3}
 span=${2:-10}
-cores=${CORES:-12,13}
+cores=${CORES:-9,10}
 export NODE_PATH=/usr/share/nodejs LP_NUM_THREADS=2 SDL_AUDIODRIVER=dummy
 bench=build/release/bench/course/course_bench
 [ -x "$bench" ] || { echo "run.sh: build the release preset first ($bench)" >&2; exit 1; }
