@@ -4,11 +4,14 @@
 // It follows the peer harness's generator (bench-peers/colyseus/bot.js) step for step, so that
 // the harness's merge.js and pass rule apply unchanged: both clients of a room live in this
 // process, latency is receive time minus the send time embedded in the message on one
-// monotonic clock, sends are spread evenly over the period, and the output is one JSON object
+// monotonic clock, sends are due evenly over the period and go out in passes of a 1 ms tick, and the output is one JSON object
 // with the same fields (histogram of 1 % log buckets from 1 us, per-client rates, counters).
 //
 // --websocket reaches the server's WebSocket listener ("ws://127.0.0.1:PORT") through the client
 // library's WebSocket transport instead of ENet and the stream port.
+// --bare drives the bare relay (bare_relay.cpp) instead: each client is one UDP socket that
+// registers with the relay and then sends its state as a plain datagram, on the same schedule,
+// so that the relay's figures are the limit line beside the server's.
 //
 // Phases: connect and pair all rooms -> write --ready-file -> wait for SIGUSR1 (or start at
 // once with --autostart) -> send for warmup + measure + 1 s cooldown -> 2 s drain -> print.
@@ -17,9 +20,11 @@
 // 4 x f32 rotation; --payload N (N >= 16) truncates or zero-pads the pose. --payload 12 is the
 // size of the game's compact ball state: u32 seq, u32 pair id, u32 send time in microseconds
 // (low 32 bits, enough for a latency on one clock).
+#include <netinet/in.h>
 #include <signal.h>
 #include <sys/epoll.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,6 +41,7 @@
 #include <thread>
 #include <vector>
 
+#include "bare_relay_wire.h"
 #include "engine/log/log.h"
 #include "net/client/client.h"
 
@@ -114,6 +120,12 @@ struct Options {
   // rooms each generator carries (and so comparable across runs with different generators).
   bool spin = false;
   bool websocket = false;
+  bool bare = false;
+  // Sends go out in passes at most this often, each pass sending every state that has come due,
+  // as the peer harness's bot does from its 1 ms interval timer; 0 sends each state at its own
+  // due time. The server sees the same bursts from either generator, which at light load sets
+  // how many states one of its wake-ups covers.
+  double tickMs = 1.0;
 };
 
 struct Slot;
@@ -139,6 +151,45 @@ struct Slot : net::ClientListener {
   double sentInWin = 0, recvInWin = 0, delivInWin = 0;
   Stats* stats = nullptr;
   int payload = 44;
+  int bareFd = -1;  // --bare: the client's socket, connected to the relay
+
+  ~Slot() override {
+    if (bareFd >= 0) close(bareFd);
+  }
+  int handle() const { return bareFd >= 0 ? bareFd : client.pollHandle(); }
+  void service() {
+    if (bareFd >= 0) readBare();
+    else client.service();
+  }
+  bool sendState() {
+    if (bareFd < 0) return client.sendStream(myView, buffer);
+    return ::send(bareFd, buffer.data(), buffer.size(), MSG_DONTWAIT) == static_cast<ssize_t>(buffer.size());
+  }
+  bool openBare(int port) {
+    bareFd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(static_cast<std::uint16_t>(port));
+    return bareFd >= 0 && connect(bareFd, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0;
+  }
+  void sendBareHello() const {
+    std::uint8_t hello[8];
+    std::memcpy(hello, &net::bench::BARE_HELLO, 4);
+    std::memcpy(hello + 4, &pair, 4);
+    (void)::send(bareFd, hello, sizeof hello, MSG_DONTWAIT);
+  }
+  void readBare() {
+    std::uint8_t bytes[2048];
+    for (;;) {
+      const ssize_t n = recv(bareFd, bytes, sizeof bytes, MSG_DONTWAIT);
+      if (n < 0) return;
+      std::uint32_t head = 0;
+      if (n >= 4) std::memcpy(&head, bytes, 4);
+      if (n == 8 && head == net::bench::BARE_HELLO) joined = true;
+      else onState(std::span<const std::uint8_t>(bytes, static_cast<std::size_t>(n)));
+    }
+  }
 
   void onJoinedRoom() override { joined = true; }
   void onCreateRoomFailed(std::int16_t, const std::string&) override { failed = true; }
@@ -236,6 +287,8 @@ int main(int argc, char** argv) {
     else if (a == "--autostart") o.autostart = true;
     else if (a == "--spin") o.spin = true;
     else if (a == "--websocket") o.websocket = true;
+    else if (a == "--bare") o.bare = true;
+    else if (a == "--tick-ms") o.tickMs = std::max(0.0, std::stod(next()));
     else if (a == "--concurrency") next();  // accepted for the harness's command line; connects are all in flight at once
     else {
       std::fprintf(stderr, "net_load_gen: unknown option %s\n", a.c_str());
@@ -260,21 +313,29 @@ int main(int argc, char** argv) {
     slot->pair = o.pairBase + static_cast<std::uint32_t>(s / 2);
     slot->stats = &stats;
     slot->payload = o.payload;
+    slot->makeBuffer(s & 1);
+    if (o.bare) {
+      if (!slot->openBare(o.ports[0])) slot->failed = true;
+      slots.push_back(std::move(slot));
+      continue;
+    }
     slot->client.addListener(slot.get());
     slot->client.setNickname("bot" + std::to_string(s));
     slot->client.connect(addressOf(slot->pair, s & 1), "bench");
-    slot->makeBuffer(s & 1);
     slots.push_back(std::move(slot));
   }
   auto serviceAll = [&] {
-    for (auto& s : slots) s->client.service();
+    for (auto& s : slots) s->service();
   };
   // Pairing: side A creates "pair-N", side B joins it once it exists, then each side makes
   // its networked copy and waits for the partner's.
   const auto deadline = Clock::now() + std::chrono::seconds(120);
   std::vector<int> stage(static_cast<std::size_t>(o.rooms), 0);
+  auto nextHello = Clock::now();
   for (;;) {
     serviceAll();
+    const bool helloRound = o.bare && Clock::now() >= nextHello;
+    if (helloRound) nextHello = Clock::now() + std::chrono::milliseconds(100);
     int ready = 0, dead = 0;
     for (int r = 0; r < o.rooms; ++r) {
       Slot& a = *slots[static_cast<std::size_t>(2 * r)];
@@ -282,6 +343,17 @@ int main(int argc, char** argv) {
       int& st = stage[static_cast<std::size_t>(r)];
       if (a.failed || b.failed) {
         ++dead;
+        continue;
+      }
+      if (o.bare) {
+        // Registered once the relay has echoed each side's hello; asked again every 100 ms.
+        if (a.joined && b.joined) {
+          st = 4;
+        } else if (helloRound) {
+          if (!a.joined) a.sendBareHello();
+          if (!b.joined) b.sendBareHello();
+        }
+        if (st == 4) ++ready;
         continue;
       }
       const std::string name = "pair-" + std::to_string(a.pair);
@@ -337,7 +409,7 @@ int main(int argc, char** argv) {
     epoll_event ev{};
     ev.events = EPOLLIN;
     ev.data.u64 = i;
-    if (epoll_ctl(ep, EPOLL_CTL_ADD, active[i]->client.pollHandle(), &ev) != 0) {
+    if (epoll_ctl(ep, EPOLL_CTL_ADD, active[i]->handle(), &ev) != 0) {
       std::perror("load_gen: epoll_ctl");
       return 1;
     }
@@ -347,7 +419,7 @@ int main(int argc, char** argv) {
   const auto serviceReady = [&](double ns) {
     const timespec ts{0, static_cast<long>(std::clamp(ns, 0.0, 999999999.0))};
     const int k = epoll_pwait2(ep, ready.data(), static_cast<int>(ready.size()), &ts, nullptr);
-    for (int e = 0; e < k; ++e) active[static_cast<std::size_t>(ready[static_cast<std::size_t>(e)].data.u64)]->client.service();
+    for (int e = 0; e < k; ++e) active[static_cast<std::size_t>(ready[static_cast<std::size_t>(e)].data.u64)]->service();
   };
   const auto n = static_cast<double>(active.size());
   const double period = 1e9 / o.hz;
@@ -364,6 +436,7 @@ int main(int argc, char** argv) {
     return tStart + static_cast<double>(gi / perRound) * period + static_cast<double>(gi % perRound) * (period / n);
   };
   std::size_t nextService = 0;
+  double nextPass = 0;  // no send pass before this (--tick-ms)
   for (;;) {
     double now = nowNs();
     if (cpu0 < 0 && now >= stats.t0) {
@@ -371,7 +444,9 @@ int main(int argc, char** argv) {
       cpuAt0 = now;
     }
     if (cpuWin < 0 && cpu0 >= 0 && now >= stats.t1) cpuWin = 100.0 * (cpuSeconds() - cpu0) * 1e9 / (now - cpuAt0);
-    while (g < gEnd && !active.empty()) {
+    const bool passDue = now >= nextPass;
+    if (passDue && o.tickMs > 0) nextPass = now + o.tickMs * 1e6;
+    while (passDue && g < gEnd && !active.empty()) {
       const double d = due(g);
       if (d > now) break;
       Slot& s = *active[static_cast<std::size_t>(g % active.size())];
@@ -384,7 +459,7 @@ int main(int argc, char** argv) {
         const auto sentUs = static_cast<std::uint32_t>(static_cast<std::uint64_t>(ts / 1000.0));
         std::memcpy(s.buffer.data() + 8, &sentUs, 4);
       }
-      if (s.client.sendStream(s.myView, s.buffer)) ++stats.totalSent;
+      if (s.sendState()) ++stats.totalSent;
       if (ts >= stats.t0 && ts < stats.t1) {
         ++s.sentInWin;
         stats.lag.add(ts - d);
@@ -393,12 +468,12 @@ int main(int argc, char** argv) {
     }
     if (g >= gEnd && now >= tStopSend) break;
     // Wait for traffic until the next send is due (at most 1 ms), then read what arrived.
-    const double wait = g < gEnd ? std::max(0.0, due(g) - nowNs()) : 1e6;
+    const double wait = g < gEnd ? std::max(0.0, std::max(due(g), nextPass) - nowNs()) : 1e6;
     serviceReady(o.spin ? 0.0 : std::min(wait, 1e6));
     // Keep-alives and time sync of every client, a few clients per pass, so that no pass
     // stalls the schedule (servicing all clients at once takes milliseconds).
     for (int k = 0; k < 2 && !active.empty(); ++k) {
-      active[nextService % active.size()]->client.service();
+      active[nextService % active.size()]->service();
       ++nextService;
     }
   }
@@ -437,6 +512,7 @@ int main(int argc, char** argv) {
       << ",\"latency_hist\":" << stats.lat.json() << ",\"lag_hist\":" << stats.lag.json() << "}\n";
   std::fputs(out.str().c_str(), stdout);
   std::fflush(stdout);
-  for (auto& s : slots) s->client.removeListener(s.get());
+  for (auto& s : slots)
+    if (!o.bare) s->client.removeListener(s.get());
   return 0;
 }

@@ -8,7 +8,8 @@
 #        [--seconds 15] [--steps "25 50 100 ..."] [--payload 44] [--rooms-per-proc 50]
 #        [--refine 3] [--wire-rooms 100|0] [--budget 600] [--out DIR] [--server-args "..."] [--nice N]
 #        [--processes N] [--directory] [--redis-port 6390] [--cores LIST] [--redis-core C]
-#        [--cpu-cap PCT] [--cap-period-us 4000] [--gen-args "..."] [--websocket]
+#        [--cpu-cap PCT] [--cap-period-us 4000] [--gen-args "..."] [--websocket] [--bare]
+#        [--packing peer|spread]
 #
 # DIR of --build holds apps/putt-rooms/putt-rooms and bench/net/net_load_gen; --harness is a
 # copy of bench-peers/colyseus (for merge.js). Every process started here is stopped by PID.
@@ -46,6 +47,14 @@
 # --websocket measures the WebSocket listener instead (on PORT+600, worker k on PORT+600+k): the
 # generators connect to ws://127.0.0.1:PORT+600 and their states travel as WebSocket messages;
 # the wire pass captures that TCP port (counted by bench/web/ws_wire.py).
+# --bare measures the limit line instead of the server: bench/net's net_bare_relay (recvmmsg a
+# batch, sendmmsg each datagram to its pair, nothing else) on the server core, driven by the same
+# generators in their --bare mode (one plain UDP socket per client, the same schedule, payload and
+# measurement); no wire pass.
+# --packing is how the rooms of a step are spread over generator processes: "peer" (the default)
+# packs them as the peer harness's run.sh does, one process per --rooms-per-proc rooms but never
+# more processes than generator cores; "spread" starts one process per --rooms-per-proc rooms
+# however many that makes (the packing of the sittings before 2027-01-04).
 # --gen-args "..." is added to every generator's command line (e.g. "--spin": generators that
 # never sleep, so that the wake-ups of sleeping receivers, which a sender pays on loopback, do
 # not make the servers' CPU depend on how the rooms are spread over generators).
@@ -54,7 +63,7 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 BUILD="" HARNESS="" PORT=5055 SPORT="" WORKERS=1 HOSTS=4 HZ=60 WARMUP=5 SECS=15 PAYLOAD=44 ROOMS_PER_PROC=50 REFINE=3 WIRE_ROOMS=100
 STEPS="25 50 100 200 400 800 1600 3200 6400"
 OUT=/tmp/bench-putt-rooms-$(date +%Y%m%d-%H%M%S)
-WEBSOCKET=0
+WEBSOCKET=0 BARE=0 PACKING=peer
 BUDGET_S=600 SERVER_ARGS="" NICE=0 PROCS=1 DIRECTORY=0 REDIS_PORT=6390 CORE_LIST="" REDIS_CORE_ARG="" CPU_CAP="" CAP_PERIOD_US=4000 GEN_ARGS=""
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -85,6 +94,8 @@ while [ $# -gt 0 ]; do
     --cap-period-us) CAP_PERIOD_US=$2; shift 2 ;;
     --gen-args) GEN_ARGS=$2; shift 2 ;;
     --websocket) WEBSOCKET=1; shift ;;
+    --bare) BARE=1; shift ;;
+    --packing) PACKING=$2; shift 2 ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -95,10 +106,16 @@ if [ "$WEBSOCKET" -eq 1 ]; then
   [ "$DIRECTORY" -eq 0 ] || { echo "--websocket with one process (or --workers) only" >&2; exit 2; }
   WS_SERVER_ARGS="--websocket 127.0.0.1:$WSPORT" GEN_PORT=$WSPORT GEN_ARGS="$GEN_ARGS --websocket"
 fi
+case "$PACKING" in peer|spread) ;; *) echo "--packing peer or spread" >&2; exit 2 ;; esac
+if [ "$BARE" -eq 1 ]; then
+  [ "$DIRECTORY" -eq 0 ] && [ "$WORKERS" -eq 1 ] && [ "$WEBSOCKET" -eq 0 ] || { echo "--bare with one relay process only" >&2; exit 2; }
+  GEN_ARGS="$GEN_ARGS --bare" WIRE_ROOMS=0
+fi
 [ "$WORKERS" -gt 1 ] && WIRE_ROOMS=0
 [ "$DIRECTORY" -eq 1 ] && WIRE_ROOMS=0 WORKERS=1
 PORT_LIST=$(seq -s, "$PORT" $((PORT + PROCS - 1)))
 SERVER_BIN=$BUILD/apps/putt-rooms/putt-rooms
+[ "$BARE" -eq 1 ] && SERVER_BIN=$BUILD/bench/net/net_bare_relay
 BOT_BIN=$BUILD/bench/net/net_load_gen
 [ -x "$SERVER_BIN" ] && [ -x "$BOT_BIN" ] || { echo "need --build DIR with putt-rooms and net_load_gen built" >&2; exit 2; }
 [ -f "$HARNESS/merge.js" ] || { echo "need --harness DIR holding merge.js" >&2; exit 2; }
@@ -225,9 +242,13 @@ directory_report() {
 start_server() {
   local log=$1 i=0
   [ "$DIRECTORY" -eq 1 ] && { start_processes "$log"; return $?; }
+  if [ "$BARE" -eq 1 ]; then
+    ( in_group "${CAP_GROUPS[0]:-}" nice -n "$NICE" taskset -c "$SERVER_CORE_LIST" "$SERVER_BIN" --port "$PORT" ) > "$log" 2>&1 &
+  else
   # shellcheck disable=SC2086
   ( in_group "${CAP_GROUPS[0]:-}" nice -n "$NICE" taskset -c "$SERVER_CORE_LIST" "$SERVER_BIN" --listen "127.0.0.1:$PORT" --stream-port "$SPORT" --workers "$WORKERS" --hosts "$HOSTS" --max-players 16000 --max-rooms 10000 --max-connections-per-address 0 --max-silent-connections 100000 \
     $WS_SERVER_ARGS $SERVER_ARGS ) > "$log" 2>&1 &
+  fi
   SPID=$!; SPIDS=("$SPID"); track "$SPID"
   while [ $i -lt 100 ]; do
     grep -q listening "$log" 2>/dev/null && return 0
@@ -244,6 +265,7 @@ stop_servers() { local p; for p in "${SPIDS[@]}"; do stop_pid "$p" 50; done; SPI
 run_load() { # ROOMS DIR [hook] -> CPU_PCT RSS_KB HWM_KB BOT_PROCS
   local rooms=$1 dir=$2 hook=${3:-} procs k n base=0 bp=() i
   procs=$(( (rooms + ROOMS_PER_PROC - 1) / ROOMS_PER_PROC ))
+  [ "$PACKING" = peer ] && [ "$procs" -gt "$NBOT" ] && procs=$NBOT
   rm -f "$dir"/ready.* "$dir"/bot.*.json "$dir"/bot.*.err
   for ((k = 0; k < procs; k++)); do
     n=$(( rooms / procs + (k < rooms % procs ? 1 : 0) ))
@@ -304,12 +326,14 @@ run_load() { # ROOMS DIR [hook] -> CPU_PCT RSS_KB HWM_KB BOT_PROCS
   echo "nproc: $NPROC  cpu: $(awk -F': ' '/model name/ {print $2; exit}' /proc/cpuinfo)"
   if [ "$DIRECTORY" -eq 1 ]; then
     echo "servers: $PROCS putt-rooms processes --hosts $HOSTS --directory redis://127.0.0.1:$REDIS_PORT, ports $PORT_LIST (stream ports from $SPORT), process k on core k of: ${SERVER_CORES[*]}; redis-server on core $REDIS_CORE$( [ -n "$REDIS_CORE_ARG" ] && echo " (no generator on it)") $SERVER_ARGS; nice $NICE"
+  elif [ "$BARE" -eq 1 ]; then
+    echo "server: the bare relay, net_bare_relay --port $PORT (pinned to cores $SERVER_CORE_LIST); nice $NICE"
   else
     echo "server: putt-rooms --hosts $HOSTS --workers $WORKERS --stream-port $SPORT (pinned to cores $SERVER_CORE_LIST) $SERVER_ARGS; nice $NICE"
   fi
   [ -n "$CPU_CAP" ] && echo "cpu cap: every server process at $CPU_CAP % of a core (cgroup v1 cpu: quota $CAP_QUOTA_US us per $CAP_PERIOD_US us period); the pass rule's server cpu is the busiest process's share of its cap"
   echo "load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
-  echo "hz: $HZ warmup: ${WARMUP}s measure: ${SECS}s payload: $PAYLOAD B rooms/proc: $ROOMS_PER_PROC bot cores: ${BOT_CORES[*]}${GEN_ARGS:+ generator args: $GEN_ARGS}"
+  echo "hz: $HZ warmup: ${WARMUP}s measure: ${SECS}s payload: $PAYLOAD B rooms/proc: $ROOMS_PER_PROC packing: $PACKING bot cores: ${BOT_CORES[*]}${GEN_ARGS:+ generator args: $GEN_ARGS}"
 } | tee "$OUT/meta.txt"
 RESULTS="$OUT/results.jsonl"; : > "$RESULTS"
 
