@@ -9,7 +9,7 @@
 // [SECTION] shutdown and figures
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <poll.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -240,6 +240,7 @@ bool Server::Impl::open(std::string& error) {
     return false;
   }
   if (!config.websocket.empty() && !openWebSocket(error)) return false;
+  if (!openLoop(error)) return false;
   startedAt = Clock::now();
   if (!openDirectory(error)) return false;
   note("putt-rooms: listening on " + config.host + ":" + std::to_string(boundPort) + " (" +
@@ -252,25 +253,67 @@ bool Server::Impl::open(std::string& error) {
 // ---------------------------------------------------------------------------------------------
 // [SECTION] the loop
 
+// What woke the loop, by the tag each descriptor carries in the loop's epoll set: the ENet
+// hosts are tagged by their index, the others past them.
+namespace {
+constexpr std::uint64_t WAKE_TAG = 1u << 20;
+constexpr std::uint64_t WEBSOCKET_TAG = WAKE_TAG + 1;
+constexpr std::uint64_t STREAM_TAG = WAKE_TAG + 2;
+constexpr auto HOST_UPKEEP = 5ms;  // a quiet host is still serviced this often: pings, resends, timeouts
+}  // namespace
+
+bool Server::Impl::openLoop(std::string& error) {
+  loopFd = epoll_create1(EPOLL_CLOEXEC);
+  if (loopFd < 0) {
+    error = std::string("epoll_create1: ") + std::strerror(errno);
+    return false;
+  }
+  const auto watch = [&](int fd, std::uint64_t tag) {
+    if (fd < 0) return true;
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.u64 = tag;
+    return epoll_ctl(loopFd, EPOLL_CTL_ADD, fd, &event) == 0;
+  };
+  bool watched = watch(wakeFd, WAKE_TAG) && watch(webSocketPollFd(), WEBSOCKET_TAG) && watch(streams.fd, STREAM_TAG);
+  for (std::size_t k = 0; k < slots.size(); ++k) watched = watched && watch(slots[k].host->socket, k);
+  if (!watched) error = std::string("epoll_ctl: ") + std::strerror(errno);
+  return watched;
+}
+
 void Server::Impl::run() {
   servicing = this;
-  std::vector<pollfd> fds(slots.size() + 3);
-  for (std::size_t k = 0; k < slots.size(); ++k) fds[k] = {slots[k].host->socket, POLLIN, 0};
-  fds[slots.size()] = {wakeFd, POLLIN, 0};
-  fds[slots.size() + 1] = {webSocketPollFd(), POLLIN, 0};
-  fds.back() = {streams.fd, POLLIN, 0};  // a negative fd is skipped by poll
-
+  // One wait on one epoll set, whose cost does not grow with the descriptors watched, and no
+  // pause after a wake-up unless ENet traffic came: a state on the stream port or a WebSocket
+  // is relayed in the round it woke, so a lightly loaded server pays one wait and one batch each
+  // way per state, and a busy one takes what piled up while it worked.
+  std::vector<epoll_event> events(slots.size() + 3);
+  std::vector<bool> hostReady(slots.size());
   while (!stopRequested) {
-    for (auto& f : fds) f.revents = 0;
-    poll(fds.data(), fds.size(), 5);
-    if ((fds[slots.size()].revents & POLLIN) != 0) {
-      // Woken by stop() or by the directory's thread with answers (run in tickDirectory).
-      std::uint64_t count = 0;
-      if (read(wakeFd, &count, sizeof count) < 0) count = 0;
+    auto upkeepDue = Clock::now() + HOST_UPKEEP;
+    for (const auto& slot : slots) upkeepDue = std::min(upkeepDue, slot.lastService + HOST_UPKEEP);
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(std::max(upkeepDue - Clock::now(), Clock::duration::zero()));
+    const int ready = epoll_wait(loopFd, events.data(), static_cast<int>(events.size()), static_cast<int>(wait.count()));
+    std::fill(hostReady.begin(), hostReady.end(), false);
+    bool enetTraffic = false, webSocketReady = false, streamReady = false;
+    for (int e = 0; e < ready; ++e) {
+      const std::uint64_t tag = events[static_cast<std::size_t>(e)].data.u64;
+      if (tag < slots.size()) {
+        hostReady[tag] = true;
+        enetTraffic = true;
+      } else if (tag == WEBSOCKET_TAG) {
+        webSocketReady = true;
+      } else if (tag == STREAM_TAG) {
+        streamReady = true;
+      } else if (tag == WAKE_TAG) {
+        // Woken by stop() or by the directory's thread with answers (run in tickDirectory).
+        std::uint64_t count = 0;
+        if (read(wakeFd, &count, sizeof count) < 0) count = 0;
+      }
     }
     const long intervalUs = config.serviceIntervalUs >= 0 ? config.serviceIntervalUs
                                                            : std::min<long>(500, static_cast<long>(players.size() / 8));
-    if (intervalUs > 0 && !streamsBusy) {
+    if (enetTraffic && intervalUs > 0 && !streamsBusy) {
       // Let a few more datagrams arrive, so one round of ENet's per-host work covers them all.
       const auto since = Clock::now() - lastWake;
       const auto interval = std::chrono::microseconds(intervalUs);
@@ -278,12 +321,10 @@ void Server::Impl::run() {
     }
     lastWake = Clock::now();
     const auto now = Clock::now();
-    for (std::size_t k = 0; k < slots.size(); ++k) {
-      // A quiet host is still serviced every few ms: ENet's pings, resends and timeouts.
-      if ((fds[k].revents & POLLIN) != 0 || now - slots[k].lastService >= 5ms) serviceHost(slots[k]);
-    }
-    if ((fds[slots.size() + 1].revents & POLLIN) != 0) serviceWebSockets();
-    streamsBusy = (fds.back().revents & POLLIN) != 0 && serviceStreamPort() >= 64;
+    for (std::size_t k = 0; k < slots.size(); ++k)
+      if (hostReady[k] || now - slots[k].lastService >= HOST_UPKEEP) serviceHost(slots[k]);
+    if (webSocketReady) serviceWebSockets();
+    streamsBusy = streamReady && serviceStreamPort() >= 64;
     flushRelays();  // states that came over ENet and went on by datagram
     flushWebSockets();
     for (auto& slot : slots) {
@@ -660,6 +701,8 @@ void Server::Impl::shutdownAll() {
   slots.clear();
   if (wakeFd >= 0) close(wakeFd);
   wakeFd = -1;
+  if (loopFd >= 0) close(loopFd);
+  loopFd = -1;
   if (streams.fd >= 0) close(streams.fd);
   streams.fd = -1;
   streams.byIndex.clear();

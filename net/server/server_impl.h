@@ -184,6 +184,7 @@ struct Server::Impl {
 
   // --- transport (server.cpp) ---
   bool open(std::string& error);
+  bool openLoop(std::string& error);  // the loop's epoll set: hosts, wake-up, WebSocket listener, stream port
   void run();
   void serviceHost(HostSlot& slot);
   void handleEvent(HostSlot& slot, ENetEvent& event);
@@ -324,6 +325,7 @@ struct Server::Impl {
   std::uint16_t boundPort = 0;
   bool portTaken = false;
   int wakeFd = -1;
+  int loopFd = -1;
   std::thread thread;
   std::atomic<bool> stopRequested{false};
   std::atomic<bool> isRunning{false};
