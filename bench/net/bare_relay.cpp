@@ -7,10 +7,10 @@
 // for any server that sends one datagram per state. `net_load_gen --bare` drives it with the
 // same schedule, payload and measurement as the real server.
 //
-// Wire: a datagram of 8 bytes (u32 BARE_HELLO, u32 pair id) registers its source as one side of
-// the pair and is echoed back to it; any longer one carries the pair id at bytes 4..7 and goes
-// to the pair's other registered side, unchanged. A datagram from an unknown source, or for a
-// pair without a second side, is dropped.
+// Wire: a datagram of 8 bytes (u32 BARE_HELLO, u32 pair id with BARE_SIDE_B set for the second
+// side) registers its source as that side of the pair, in place of any earlier one, and is
+// echoed back to it; any longer one carries the pair id at bytes 4..7 and goes to the pair's
+// other side, unchanged. A datagram from a source that is neither side is dropped.
 #include <netinet/in.h>
 #include <sys/socket.h>
 
@@ -29,7 +29,7 @@ namespace {
 
 struct Pair {
   sockaddr_in side[2]{};
-  int known = 0;
+  bool known[2]{};
 };
 
 bool same(const sockaddr_in& a, const sockaddr_in& b) { return a.sin_addr.s_addr == b.sin_addr.s_addr && a.sin_port == b.sin_port; }
@@ -96,16 +96,17 @@ int main(int argc, char** argv) {
       std::uint32_t head = 0, pairId = 0;
       std::memcpy(&head, bytes, 4);
       std::memcpy(&pairId, bytes + 4, 4);
+      const bool hello = length == 8 && head == net::bench::BARE_HELLO;
+      const int helloSide = hello && (pairId & net::bench::BARE_SIDE_B) != 0 ? 1 : 0;
+      if (hello) pairId &= ~net::bench::BARE_SIDE_B;
       if (pairId >= pairs.size()) continue;
       Pair& pair = pairs[pairId];
       const sockaddr_in* to = nullptr;
-      if (length == 8 && head == net::bench::BARE_HELLO) {
-        if (!(pair.known > 0 && same(pair.side[0], from[k])) && !(pair.known > 1 && same(pair.side[1], from[k]))) {
-          if (pair.known == 2) continue;
-          pair.side[pair.known++] = from[k];
-        }
+      if (hello) {
+        pair.side[helloSide] = from[k];
+        pair.known[helloSide] = true;
         to = &from[k];
-      } else if (pair.known == 2) {
+      } else if (pair.known[0] && pair.known[1]) {
         to = same(pair.side[0], from[k]) ? &pair.side[1] : same(pair.side[1], from[k]) ? &pair.side[0] : nullptr;
       }
       if (to == nullptr) continue;

@@ -175,8 +175,9 @@ struct Slot : net::ClientListener {
   }
   void sendBareHello() const {
     std::uint8_t hello[8];
+    const std::uint32_t sidedPair = pair | ((index & 1) != 0 ? net::bench::BARE_SIDE_B : 0u);
     std::memcpy(hello, &net::bench::BARE_HELLO, 4);
-    std::memcpy(hello + 4, &pair, 4);
+    std::memcpy(hello + 4, &sidedPair, 4);
     (void)::send(bareFd, hello, sizeof hello, MSG_DONTWAIT);
   }
   void readBare() {
