@@ -268,39 +268,55 @@ bool Server::Impl::openLoop(std::string& error) {
     error = std::string("epoll_create1: ") + std::strerror(errno);
     return false;
   }
-  const auto watch = [&](int fd, std::uint64_t tag) {
+  const auto watch = [&](int fd, std::uint64_t tag, std::uint32_t flags) {
     if (fd < 0) return true;
     epoll_event event{};
-    event.events = EPOLLIN;
+    event.events = EPOLLIN | flags;
     event.data.u64 = tag;
     return epoll_ctl(loopFd, EPOLL_CTL_ADD, fd, &event) == 0;
   };
-  bool watched = watch(wakeFd, WAKE_TAG) && watch(webSocketPollFd(), WEBSOCKET_TAG) && watch(streams.fd, STREAM_TAG);
-  for (std::size_t k = 0; k < slots.size(); ++k) watched = watched && watch(slots[k].host->socket, k);
+  bool watched = watch(wakeFd, WAKE_TAG, 0) && watch(webSocketPollFd(), WEBSOCKET_TAG, 0) && watch(streams.fd, STREAM_TAG, 0);
+  for (std::size_t k = 0; k < slots.size(); ++k) watched = watched && watch(slots[k].host->socket, k, EPOLLONESHOT);
   if (!watched) error = std::string("epoll_ctl: ") + std::strerror(errno);
   return watched;
 }
 
+void Server::Impl::watchHost(std::size_t k) {
+  HostSlot& slot = slots[k];
+  slot.readable = false;
+  if (slot.watched) return;
+  epoll_event event{};
+  event.events = EPOLLIN | EPOLLONESHOT;
+  event.data.u64 = k;
+  slot.watched = epoll_ctl(loopFd, EPOLL_CTL_MOD, slot.host->socket, &event) == 0;
+}
+
+Clock::duration Server::Impl::serviceInterval() const {
+  const long us = config.serviceIntervalUs >= 0 ? config.serviceIntervalUs : std::min<long>(500, static_cast<long>(players.size() / 8));
+  return std::chrono::microseconds(us);
+}
+
 void Server::Impl::run() {
   servicing = this;
-  // One wait on one epoll set, whose cost does not grow with the descriptors watched, and no
-  // pause after a wake-up unless ENet traffic came: a state on the stream port or a WebSocket
-  // is relayed in the round it woke, so a lightly loaded server pays one wait and one batch each
-  // way per state, and a busy one takes what piled up while it worked.
+  // One wait on one epoll set. The stream port and the WebSocket listener are handled in the
+  // round they wake, so a state is relayed as soon as it arrives, and the loop never pauses.
+  // Each round of an ENet host walks all its peers, so a host that has traffic is serviced at
+  // most once per service interval: its socket is watched one-shot, and after it fires the
+  // loop waits for the host's next turn by the wait's timeout instead of by its socket.
   std::vector<epoll_event> events(slots.size() + 3);
-  std::vector<bool> hostReady(slots.size());
   while (!stopRequested) {
-    auto upkeepDue = Clock::now() + HOST_UPKEEP;
-    for (const auto& slot : slots) upkeepDue = std::min(upkeepDue, slot.lastService + HOST_UPKEEP);
-    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(std::max(upkeepDue - Clock::now(), Clock::duration::zero()));
-    const int ready = epoll_wait(loopFd, events.data(), static_cast<int>(events.size()), static_cast<int>(wait.count()));
-    std::fill(hostReady.begin(), hostReady.end(), false);
-    bool enetTraffic = false, webSocketReady = false, streamReady = false;
+    const Clock::duration interval = serviceInterval();
+    auto nextTurn = Clock::now() + HOST_UPKEEP;
+    for (const auto& slot : slots) nextTurn = std::min(nextTurn, slot.lastService + (slot.readable ? interval : HOST_UPKEEP));
+    const auto wait = std::max(nextTurn - Clock::now(), Clock::duration::zero());
+    const timespec timeout{static_cast<time_t>(wait / 1s), static_cast<long>((wait % 1s) / 1ns)};
+    const int ready = epoll_pwait2(loopFd, events.data(), static_cast<int>(events.size()), &timeout, nullptr);
+    bool webSocketReady = false, streamReady = false;
     for (int e = 0; e < ready; ++e) {
       const std::uint64_t tag = events[static_cast<std::size_t>(e)].data.u64;
       if (tag < slots.size()) {
-        hostReady[tag] = true;
-        enetTraffic = true;
+        slots[tag].readable = true;
+        slots[tag].watched = false;  // one-shot: fired, so no longer watched
       } else if (tag == WEBSOCKET_TAG) {
         webSocketReady = true;
       } else if (tag == STREAM_TAG) {
@@ -311,20 +327,15 @@ void Server::Impl::run() {
         if (read(wakeFd, &count, sizeof count) < 0) count = 0;
       }
     }
-    const long intervalUs = config.serviceIntervalUs >= 0 ? config.serviceIntervalUs
-                                                           : std::min<long>(500, static_cast<long>(players.size() / 8));
-    if (enetTraffic && intervalUs > 0 && !streamsBusy) {
-      // Let a few more datagrams arrive, so one round of ENet's per-host work covers them all.
-      const auto since = Clock::now() - lastWake;
-      const auto interval = std::chrono::microseconds(intervalUs);
-      if (since < interval) std::this_thread::sleep_for(interval - since);
-    }
-    lastWake = Clock::now();
-    const auto now = Clock::now();
-    for (std::size_t k = 0; k < slots.size(); ++k)
-      if (hostReady[k] || now - slots[k].lastService >= HOST_UPKEEP) serviceHost(slots[k]);
+    if (streamReady) serviceStreamPort();
     if (webSocketReady) serviceWebSockets();
-    streamsBusy = streamReady && serviceStreamPort() >= 64;
+    const auto now = Clock::now();
+    for (std::size_t k = 0; k < slots.size(); ++k) {
+      HostSlot& slot = slots[k];
+      if (now - slot.lastService < (slot.readable ? interval : HOST_UPKEEP)) continue;
+      serviceHost(slot);
+      watchHost(k);
+    }
     flushRelays();  // states that came over ENet and went on by datagram
     flushWebSockets();
     for (auto& slot : slots) {

@@ -82,6 +82,10 @@ struct HostSlot {
   std::unique_ptr<QueueMeter[]> meters;
   bool dirty = false;  // something was queued for one of its peers since the last flush
   std::chrono::steady_clock::time_point lastService{};
+  // Its socket is watched one wake-up at a time (EPOLLONESHOT): once it has fired, the host
+  // waits for its next service, at most a service interval away, before it is watched again.
+  bool readable = false;
+  bool watched = true;
 };
 
 // A player's side of the stream port: its credentials, the counters of its datagrams, and
@@ -186,6 +190,8 @@ struct Server::Impl {
   bool open(std::string& error);
   bool openLoop(std::string& error);  // the loop's epoll set: hosts, wake-up, WebSocket listener, stream port
   void run();
+  std::chrono::steady_clock::duration serviceInterval() const;  // ServerConfig::serviceIntervalUs, resolved
+  void watchHost(std::size_t k);  // the host's socket wakes the loop again
   void serviceHost(HostSlot& slot);
   void handleEvent(HostSlot& slot, ENetEvent& event);
   void handlePacket(Session& player, ENetPacket* packet, std::uint8_t channel);
@@ -330,8 +336,6 @@ struct Server::Impl {
   std::atomic<bool> stopRequested{false};
   std::atomic<bool> isRunning{false};
   std::chrono::steady_clock::time_point startedAt = std::chrono::steady_clock::now();
-  std::chrono::steady_clock::time_point lastWake{};
-  bool streamsBusy = false;  // the last round read a full batch or more: no pause before the next
 
   std::unordered_map<std::uint64_t, std::unique_ptr<Session>> players;
   std::vector<std::unique_ptr<Session>> heldSeats;  // in their rooms, without a connection
