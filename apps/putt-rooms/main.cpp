@@ -126,7 +126,7 @@ int main(int argc, char** argv) {
   app.add_option("--fan-out-burst-bytes", config.fanOutBurstBytes, "and at once")
       ->check(CLI::Range(1024, 1 << 30))->capture_default_str();
   app.add_option("--service-interval-us", config.serviceIntervalUs,
-                 "shortest time between rounds of network work (-1: auto, players/8 us up to 500; 0: none)")
+                 "shortest time between two services of a busy ENet host (-1: auto, players/8 us up to 500; 0: none)")
       ->check(CLI::Range(-1, 20000))->capture_default_str();
   app.add_option("--directory", config.directory,
                  "redis://[USER:PASSWORD@]HOST:PORT of the lobby directory shared with other putt-rooms processes (the "

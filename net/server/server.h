@@ -63,10 +63,10 @@ struct ServerConfig {
   // the player is dropped. Ball streams of a full room use a few KiB per second.
   std::size_t fanOutBytesPerSecond = 128 * 1024;
   std::size_t fanOutBurstBytes = 256 * 1024;
-  // Shortest time between two rounds of network work, in microseconds. Each round costs a walk
-  // over every connected peer (inside ENet), so under heavy load rounds must cover many
-  // datagrams. -1 (auto): players / 8 us, at most 500 us (25 us at 200 players, so a quiet
-  // server answers at once); 0: a round for every wake-up.
+  // Shortest time between two services of an ENet host that has traffic, in microseconds. Each
+  // service walks every peer of the host (inside ENet), so under heavy load one must cover many
+  // datagrams. States on the stream port and WebSocket messages never wait for it. -1 (auto):
+  // players / 8 us, at most 500 us (25 us at 200 players); 0: a service for every wake-up.
   int serviceIntervalUs = -1;
   // Write the server's lines (listening, dropped players and why, timeouts, stopped) to the
   // engine log. A game embedding a server may turn this off to keep its own log to itself.
