@@ -4,7 +4,7 @@
 # same cores, then a table of every figure over the rounds (min / median / max).
 #
 #   bench/net/sitting.sh --build DIR --harness DIR --cores LIST [--rounds 3] [--out DIR]
-#        [--what "peer ours bare ws"] [--also NAME=BUILD ...] [--ramp-args "..."] [--steps "..."]
+#        [--what "peer ours bare ws"] [--also NAME=BUILD ...] [--ramp-args "..."] [--steps "..."] [--refine 3]
 #
 # --build: a release build with putt-rooms, net_load_gen and net_bare_relay. --harness: a copy of
 # bench-peers/colyseus with `npm ci` done. --cores: the server on the first, generators on the
@@ -13,7 +13,7 @@
 # writes its usual outputs under OUT/roundN-WHAT/; the summary goes to OUT/summary.md.
 set -u
 HERE=$(cd "$(dirname "$0")" && pwd)
-BUILD="" HARNESS="" CORES="" ROUNDS=3 OUT=/tmp/sitting-$(date +%Y%m%d-%H%M%S) WHAT="peer ours bare ws" RAMP_ARGS="" STEPS=""
+BUILD="" HARNESS="" CORES="" ROUNDS=3 OUT=/tmp/sitting-$(date +%Y%m%d-%H%M%S) WHAT="peer ours bare ws" RAMP_ARGS="" STEPS="" REFINE=3
 ALSO=()
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -26,13 +26,14 @@ while [ $# -gt 0 ]; do
     --also) ALSO+=("$2"); shift 2 ;;
     --ramp-args) RAMP_ARGS=$2; shift 2 ;;
     --steps) STEPS=$2; shift 2 ;;
+    --refine) REFINE=$2; shift 2 ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
 done
 [ -n "$BUILD" ] && [ -n "$HARNESS" ] && [ -n "$CORES" ] || { echo "need --build, --harness and --cores" >&2; exit 2; }
 mkdir -p "$OUT"
-STEP_ARGS=()
-[ -n "$STEPS" ] && STEP_ARGS=(--steps "$STEPS")
+STEP_ARGS=(--refine "$REFINE")
+[ -n "$STEPS" ] && STEP_ARGS+=(--steps "$STEPS")
 for a in "${ALSO[@]}"; do WHAT="$WHAT ${a%%=*}"; done
 also_build() { local a; for a in "${ALSO[@]}"; do [ "${a%%=*}" = "$1" ] && echo "${a#*=}"; done; }
 {
