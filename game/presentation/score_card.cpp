@@ -22,7 +22,12 @@ const engine::Color NOT_PLAYED{0.8f, 0.86f, 0.92f, 0.6f};
 
 std::string strokesWord(int strokes) { return std::to_string(strokes) + (strokes == 1 ? " stroke" : " strokes"); }
 
+
 }  // namespace
+
+engine::Color againstParColour(int difference) {
+  return difference < 0 ? UNDER_PAR : difference > 0 ? OVER_PAR : LEVEL_PAR;
+}
 
 // [SECTION] HoleCard
 
@@ -96,7 +101,7 @@ void ScoreCard::refresh() {
     for (const CardEntry& entry : card.entries()) {
       if (holeNumber(entry.sceneIndex) != static_cast<int>(i) + 1) continue;
       cell->text = std::to_string(entry.strokes) + (entry.holed ? "" : "x");
-      cell->color = entry.againstPar() < 0 ? UNDER_PAR : entry.againstPar() > 0 ? OVER_PAR : LEVEL_PAR;
+      cell->color = againstParColour(entry.againstPar());
     }
   }
   if (card.empty()) {

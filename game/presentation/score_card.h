@@ -40,6 +40,9 @@ class HoleCard : public engine::Component {
   bool m_recorded = false;
 };
 
+// The colour of a card's strokes against par: gold under, white level, red over.
+engine::Color againstParColour(int difference);
+
 class ScoreCard : public engine::Component {
  public:
   std::vector<int> pars;                                 // par of hole i + 1, the whole course

@@ -182,26 +182,35 @@ SOFT = [0.8, 0.86, 0.92, 1]
 
 
 def score_row(base, index):
-    """One player's row on the online score panel (a LevelUp): avatar and nickname on the left,
-    one cell per hole in two lines (holes 1-12 and 13-23)."""
+    """One player's row on the online score panel (a LevelUp and its MatchCard): avatar,
+    nickname and the card's total on the left, one cell per hole in two lines (holes 1-12 and
+    13-23), each with the hole's par, the player's result and the strokes against par."""
+    from course import COURSE_PARS
     row = "%s/Row %d" % (base, index + 1)
     cells = []
     for hole in range(HOLES):
         line, column = divmod(hole, 12)
-        cells.append(node("Cell %d" % (hole + 1), rect((0.0, 0.0), (50, 46), (136 + column * 52, 4 + line * 48)),
+        cells.append(node("Cell %d" % (hole + 1), rect((0.0, 0.0), (50, 54), (136 + column * 52, 4 + line * 56)),
                           [{"type": "Image", "color": CELL, "cornerRadius": 6}], [
-            label("Number", str(hole + 1), (0.0, 0.0), (20, 12), (3, 1), 9, color=SOFT, align="UpperLeft"),
-            label("Result", "--", (0.5, 0.5), (50, 44), (0, 2), 10, True),
+            label("Number", str(hole + 1), (0.0, 0.0), (22, 12), (3, 1), 9, color=SOFT, align="UpperLeft"),
+            label("Par", "par %d" % COURSE_PARS[hole], (1.0, 0.0), (30, 12), (-3, 1), 8, color=SOFT,
+                  align="UpperRight"),
+            label("Result", "--", (0.5, 0.0), (50, 28), (0, 11), 9, True),
+            label("Card", "", (0.5, 1.0), (50, 14), (0, -1), 12, True),
         ]))
     holes = ["%s/Cells/Cell %d/Result" % (row, h + 1) for h in range(HOLES)]
-    return node("Row %d" % (index + 1), rect((0.5, 0.0), (760, 100), (0, 44 + index * 104)),
+    card = ["%s/Cells/Cell %d/Card" % (row, h + 1) for h in range(HOLES)]
+    return node("Row %d" % (index + 1), rect((0.5, 0.0), (760, 116), (0, 38 + index * 120)),
                 [{"type": "Image", "color": [0.02, 0.04, 0.06, 0.45], "cornerRadius": 12},
                  {"type": "LevelUp", "playerPosi": row + "/Name", "playerAvatar": row + "/Avatar",
-                  "Holes": holes, "avatars": ["Textures/Avatar%d" % i for i in range(6)]}], [
+                  "Holes": holes, "avatars": ["Textures/Avatar%d" % i for i in range(6)]},
+                 {"type": "MatchCard", "pars": list(COURSE_PARS), "row": row, "cells": card,
+                  "totalGT": row + "/Total"}], [
         node("Avatar", rect((0.0, 0.0), (44, 44), (10, 10)),
              [{"type": "Image", "texture": "Textures/Avatar0", "preserveAspect": True}]),
-        label("Name", "", (0.0, 0.0), (124, 30), (8, 60), 16, True, align="MiddleLeft"),
-        node("Cells", rect((0.0, 0.0), (760, 100)), [], cells),
+        label("Name", "", (0.0, 0.0), (124, 30), (8, 54), 16, True, align="MiddleLeft"),
+        label("Total", "", (0.0, 0.0), (124, 20), (8, 84), 12, True, color=SOFT, align="MiddleLeft"),
+        node("Cells", rect((0.0, 0.0), (760, 116)), [], cells),
     ], active=False)
 
 
@@ -211,13 +220,14 @@ def online_panels(hole):
     other player has left."""
     base = "Match/Canvas"
     board = node("Board", stretch(), [], [
-        node("Card", rect((0.5, 0.5), (780, 300)), [{"type": "Image", "color": CARD, "cornerRadius": 18}], [
+        # Low enough on the screen that the line above it clears the countdown at the top.
+        node("Card", rect((0.5, 0.5), (780, 320), (0, 24)), [{"type": "Image", "color": CARD, "cornerRadius": 18}], [
             label("Title", "Hole %d" % hole.number, (0.5, 0.0), (400, 36), (0, 6), 24, True),
             score_row(base + "/Board/Card", 0),
             score_row(base + "/Board/Card", 1),
             label("NextLevelText", "Waiting For Player...", (0.5, 1.0), (600, 40), (0, -6), 22, True),
         ]),
-        label("Result", "", (0.5, 0.5), (760, 30), (0, -168), 20, True, color=GOLD),
+        label("Result", "", (0.5, 0.5), (760, 30), (0, -152), 20, True, color=GOLD),
     ], active=False)
     waiting = label("Waiting", "", (0.5, 0.0), (420, 60), (0, 12), 46, True, color=[1.0, 0.85, 0.3, 1])
     waiting["active"] = False

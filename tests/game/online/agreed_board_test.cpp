@@ -9,8 +9,10 @@
 #include <thread>
 
 #include "game/core/game_config.h"
+#include "game/core/round_card.h"
 #include "game/core/saved_data.h"
 #include "game/online/hole_results.h"
+#include "game/online/match_card.h"
 #include "game/online/player_scores.h"
 #include "game/online/return_to_home.h"
 #include "engine/ui/ui.h"
@@ -112,6 +114,92 @@ TEST(AgreedBoard, BothBoardsHoldTheRoomsResultsWhateverEitherClientWasDoing) {
   EXPECT_FALSE(hole_results::read(stranger, 4).has_value());
   stranger.properties = {{"hole 4", net::Value(std::string("-5|x"))}};
   EXPECT_FALSE(hole_results::read(stranger, 4).has_value());
+}
+
+// A row's card with a cell per hole, on a new object of the hole scene.
+struct CardRow {
+  CardRow(engine::Scene& scene, const std::string& name, int holes) {
+    engine::GameObject& object = scene.createDormant(name, nullptr);
+    card = &static_cast<MatchCard&>(object.attach(std::make_unique<MatchCard>(), nullptr));
+    card->pars = {3, 2, 4, 3};
+    for (int hole = 1; hole <= holes; ++hole) {
+      engine::GameObject& cell = scene.createObject(name + " cell " + std::to_string(hole));
+      cells.push_back(&static_cast<engine::Text&>(cell.attach(std::make_unique<engine::Text>(), nullptr)));
+      card->cells.emplace_back(*cells.back());
+    }
+    engine::GameObject& total = scene.createObject(name + " total");
+    totalText = &static_cast<engine::Text&>(total.attach(std::make_unique<engine::Text>(), nullptr));
+    card->totalGT = engine::Ref<engine::GameObject>(total);
+    scene.bringToLife(object);
+  }
+  std::vector<std::string> texts() const {
+    std::vector<std::string> out;
+    for (const engine::Text* cell : cells) out.push_back(cell->text);
+    return out;
+  }
+  MatchCard* card = nullptr;
+  std::vector<engine::Text*> cells;
+  engine::Text* totalText = nullptr;
+};
+
+TEST(MatchCard, BothRowsShowTheRoomsResultsAgainstParAndALeaverKeepsTheirs) {
+  TwoPlayerRoom room;
+  ASSERT_TRUE(room.meet());
+  HoleScene& hole = room.hole;
+  SavedData::setMode("MultiPlayer");
+  hole.runtime.loadSceneNow(2);
+  hole.scene().bringToLife(hole.scene().createDormant("Board", nullptr));
+  hole.scene().findByPath("Board")->addComponent<PlayerScores>();
+  hole.runtime.frame(0.01f);
+  PlayerScores* board = PlayerScores::ins();
+  ASSERT_NE(board, nullptr);
+  CardRow ann(hole.scene(), "Ann's row", 4);
+  CardRow bob(hole.scene(), "Bob's row", 4);
+  const std::uint32_t annId = room.mine().localPlayerId();
+  const std::uint32_t bobId = room.other.localPlayerId();
+
+  hole_results::publish(room.mine(), 1, {"125 \n 4 \n 38s", 125});   // par 3: one over
+  hole_results::publish(room.mine(), 2, {"500 \n 1 \n 6s", 500});    // par 2: an ace
+  hole_results::publish(room.other, 1, {"250 \n 2 \n 20s", 250});    // par 3: one under
+  hole_results::publish(room.other, 2, {"Time Over", 0});
+  ASSERT_TRUE(room.until([&] { return board->holeAgreed(1) && board->holeAgreed(2); }));
+  // Ann's own row has seen more than the room has agreed: her third hole is not on the card.
+  board->addScores(annId, 3, "166 \n 3 \n 30s", 166);
+  ann.card->fill(annId);
+  bob.card->fill(bobId);
+  EXPECT_EQ(ann.texts(), (std::vector<std::string>{"+1", "-1", "", ""}));
+  EXPECT_EQ(ann.totalText->text, "E after 2 holes");
+  EXPECT_EQ(bob.texts(), (std::vector<std::string>{"-1", "x", "", ""}));
+  EXPECT_EQ(bob.totalText->text, "-1 after 1 hole, 1 not holed");
+
+  // Bob leaves: his row keeps the results the board took from the room.
+  ASSERT_TRUE(room.other.leaveRoom());
+  ASSERT_TRUE(room.until([&] { return room.mine().player(bobId) == nullptr; }));
+  bob.card->fill(bobId);
+  EXPECT_EQ(bob.texts(), (std::vector<std::string>{"-1", "x", "", ""}));
+}
+
+TEST(MatchCard, ReadsTheStrokesOfAResultAndNothingElse) {
+  const struct {
+    const char* text;
+    bool entry;
+    bool holed;
+    int strokes;
+  } cases[] = {
+      {"166 \n 3 \n 36s", true, true, 3}, {"500 \n 1 \n 4s", true, true, 1}, {"Time Over", true, false, 0},
+      {"--", false, false, 0},           {"Still Playing", false, false, 0},  {"125 \n x \n 3s", false, false, 0},
+      {"125 \n 0 \n 3s", false, false, 0}, {"125 \n 4", false, false, 0},    {"", false, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::optional<CardEntry> entry = MatchCard::entryOf(c.text, 5, 3);
+    ASSERT_EQ(entry.has_value(), c.entry);
+    if (!entry) continue;
+    EXPECT_EQ(entry->holed, c.holed);
+    EXPECT_EQ(entry->strokes, c.strokes);
+    EXPECT_EQ(entry->par, 3);
+    EXPECT_EQ(entry->sceneIndex, 6) << "hole 5 is scene 6";
+  }
 }
 
 TEST(Rematch, WhenBothSayYesTheMasterStartsTheFirstHoleAgainWithAFreshBoard) {
