@@ -1,7 +1,8 @@
 // The course's costs, as a player's machine would see them:
 //   - start: from nothing to the first drawn frame of a hole (device, content, scene);
-//   - the heaviest hole drawn offscreen at 1280x720 while its replay plays: median and 95th
-//     percentile frame time, frames per second, peak memory of the process;
+//   - the heaviest hole (the slowest to draw: every hole's aim view is timed first) drawn
+//     offscreen at 1280x720 while its replay plays: median and 95th percentile frame time,
+//     frames per second, peak memory of the process;
 //   - all replays played headless as fast as possible: how many times faster than real time.
 // Run with LP_NUM_THREADS=2 and the process on two cores (bench/course/run.sh does both).
 //
@@ -12,6 +13,7 @@
 // "--headless ROUNDS" only the headless replays run, ROUNDS times over, and the medians of the
 // rounds are reported (the figure to profile and to compare builds by).
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,6 +36,7 @@
 #include "engine/store/store.h"
 #include "game/ball/ball_script.h"
 #include "game/online/network_manager.h"
+#include "game/presentation/aim_camera.h"
 
 namespace {
 
@@ -73,6 +76,14 @@ bool won(engine::Runtime& runtime) {
   return manager && manager->placedBall() && manager->placedBall()->hasWon();
 }
 
+// The ball waits to be aimed and the camera has flown in behind it.
+bool aiming(engine::Runtime& runtime) {
+  auto* manager = runtime.scene().findObjectOfType<game::NetworkManager>();
+  const game::BallScript* ball = manager ? manager->placedBall() : nullptr;
+  const auto* camera = runtime.scene().findObjectOfType<game::AimCamera>();
+  return ball && ball->mode() == game::BallMode::AIM && camera && camera->flyInDone();
+}
+
 std::filesystem::path replay(const std::filesystem::path& content, int scene) {
   char name[32];
   std::snprintf(name, sizeof name, "input/hole_%02d.txt", scene - 1);
@@ -106,6 +117,63 @@ double peakMegabytes() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// The hole that takes longest to draw: every hole's aim view (Start clicked, the fly-in over,
+// reached with long frames) drawn offscreen, RANK_FRAMES frames each; the hole whose median
+// frame is slowest. The three slowest are printed, so that a close call shows.
+constexpr int RANK_FRAMES = 15;
+
+int heaviestToDraw(const std::filesystem::path& content, int sceneCount) {
+  const std::filesystem::path start = std::filesystem::temp_directory_path() / ("course_bench_rank_" + std::to_string(getpid()) + ".txt");
+  std::ofstream(start) << "0.50 click \"Start\"\n";
+  std::vector<std::pair<double, int>> ranked;  // median ms, scene
+  for (int scene = 2; scene < sceneCount; ++scene) {
+    auto game = session(content, Display::Offscreen, scene, start);
+    if (!game) break;
+    for (int i = 0; i < 100 && !aiming(game->runtime()); ++i) game->runtime().frame(0.1f);
+    for (int i = 0; i < 5; ++i) game->runtime().frame(FRAME);  // what a first frame uploads stays out
+    std::vector<double> frames;
+    for (int i = 0; i < RANK_FRAMES; ++i) {
+      const auto at = Clock::now();
+      game->runtime().frame(FRAME);
+      frames.push_back(seconds(Clock::now() - at) * 1000.0);
+    }
+    std::sort(frames.begin(), frames.end());
+    ranked.emplace_back(frames[frames.size() / 2], scene);
+  }
+  std::filesystem::remove(start);
+  if (ranked.size() != static_cast<std::size_t>(sceneCount - 2)) return 0;
+  std::sort(ranked.rbegin(), ranked.rend());
+  std::printf("slowest to draw (aim view, median of %d frames):", RANK_FRAMES);
+  for (std::size_t i = 0; i < ranked.size() && i < 3; ++i)
+    std::printf(" hole %d %.2f ms%s", ranked[i].second - 1, ranked[i].first, i + 1 < 3 ? "," : "");
+  std::printf("\n");
+  return ranked.front().second;
+}
+
+// The ranking loads every hole, so it runs in a child process of its own: the peak memory
+// measured afterwards is the heaviest hole's alone. Returns 0 when the ranking failed.
+int heaviestInAChild(const std::filesystem::path& content, int sceneCount) {
+  int channel[2];
+  if (pipe(channel) != 0) return 0;
+  std::fflush(stdout);
+  const pid_t child = fork();
+  if (child < 0) return 0;
+  if (child == 0) {
+    close(channel[0]);
+    const int scene = heaviestToDraw(content, sceneCount);
+    std::fflush(stdout);
+    const bool sent = write(channel[1], &scene, sizeof scene) == static_cast<ssize_t>(sizeof scene);
+    _exit(sent ? 0 : 1);
+  }
+  close(channel[1]);
+  int scene = 0;
+  if (read(channel[0], &scene, sizeof scene) != static_cast<ssize_t>(sizeof scene)) scene = 0;
+  close(channel[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? scene : 0;
 }
 
 // The heaviest hole in a real window: the aim view (Start clicked, the fly-in over) drawn as
@@ -219,17 +287,9 @@ int main(int argc, char** argv) {
   std::ifstream buildFile(content / "build.json");
   const int sceneCount = static_cast<int>(nlohmann::json::parse(buildFile)["scenes"].size());
 
-  // The heaviest hole: the scene file with the most objects.
-  int heaviest = 2;
-  std::size_t most = 0;
-  for (int scene = 2; scene < sceneCount; ++scene) {
-    char name[40];
-    std::snprintf(name, sizeof name, "scenes/hole_%02d.json", scene - 1);
-    const auto size = std::filesystem::file_size(content / name);
-    if (size > most) most = size, heaviest = scene;
-  }
-
   if (headlessRounds > 0) return measureHeadless(content, sceneCount, headlessRounds);
+  const int heaviest = heaviestInAChild(content, sceneCount);
+  if (heaviest == 0) return 1;
   if (windowSeconds > 0.0) {
     return measureWindow(content, heaviest, windowSeconds, mode == "--window" ? Display::Window : Display::Offscreen);
   }

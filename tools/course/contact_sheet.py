@@ -83,12 +83,25 @@ def write_png(path, width, height, rgb):
                   + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
-def shoot(putt, folder):
-    start = os.path.join(folder, "start.txt")
-    with open(start, "w") as out:
-        out.write('0.50 click "Start"\n')
-    for hole in range(1, HOLES + 1):
-        for kind, extra, seconds, at in (("intro", [], 0.5, 0.4), ("tee", ["--input", start], 3.2, 3.0)):
+# The course sheet's views: the intro card at 0.4 s; Start, then the view once the camera has
+# flown in behind the ball. Each view: name, input timeline (None: no input), seconds to run,
+# when to take the picture.
+VIEWS = (
+    ("intro", None, 0.5, 0.4),
+    ("tee", '0.50 click "Start"\n', 3.2, 3.0),
+)
+
+
+def shoot(putt, folder, holes, views):
+    """Plays each hole offscreen once a view and keeps each picture as VIEW_NN.png in folder."""
+    for hole in holes:
+        for kind, timeline, seconds, at in views:
+            extra = []
+            if timeline is not None:
+                script = os.path.join(folder, "%s.txt" % kind)
+                with open(script, "w") as out:
+                    out.write(timeline)
+                extra = ["--input", script]
             with tempfile.TemporaryDirectory() as data:
                 picture = os.path.join(folder, "%s_%02d.png" % (kind, hole))
                 subprocess.run([putt, "--offscreen", "--scene", str(hole + 1), "--fixed-dt", "0.0166667",
@@ -98,28 +111,33 @@ def shoot(putt, folder):
         print("hole %d" % hole, flush=True)
 
 
+def make_sheet(putt, out, holes, views, cols, gap):
+    """Every hole's views side by side at a quarter size, `cols` holes to a row, into `out`."""
+    with tempfile.TemporaryDirectory() as folder:
+        shoot(putt, folder, holes, views)
+        tiles = [[shrink(*read_png(os.path.join(folder, "%s_%02d.png" % (view[0], hole))), 4) for view in views]
+                 for hole in holes]
+    tile_w, tile_h = tiles[0][0][0], tiles[0][0][1]
+    per = len(views)
+    rows = (len(tiles) + cols - 1) // cols
+    width, height = cols * (per * tile_w + gap) + gap, rows * (tile_h + gap) + gap
+    sheet = bytearray(b"\x20" * (width * height * 3))
+    for n, pictures in enumerate(tiles):
+        ox, oy = gap + (n % cols) * (per * tile_w + gap), gap + (n // cols) * (tile_h + gap)
+        for k, (w, h, rgb) in enumerate(pictures):
+            for y in range(h):
+                at = ((oy + y) * width + ox + k * tile_w) * 3
+                sheet[at:at + w * 3] = rgb[y * w * 3:(y + 1) * w * 3]
+    write_png(out, width, height, sheet)
+    print(out)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--putt", required=True, help="the game binary")
     parser.add_argument("--out", required=True, help="the PNG to write")
     args = parser.parse_args()
-    with tempfile.TemporaryDirectory() as folder:
-        shoot(args.putt, folder)
-        tiles = [[shrink(*read_png(os.path.join(folder, "%s_%02d.png" % (kind, hole))), 4)
-                  for kind in ("intro", "tee")] for hole in range(1, HOLES + 1)]
-    tile_w, tile_h = tiles[0][0][0], tiles[0][0][1]
-    cols, gap = 3, 6
-    rows = (len(tiles) + cols - 1) // cols
-    width, height = cols * (2 * tile_w + gap) + gap, rows * (tile_h + gap) + gap
-    sheet = bytearray(b"\x20" * (width * height * 3))
-    for n, pair in enumerate(tiles):
-        ox, oy = gap + (n % cols) * (2 * tile_w + gap), gap + (n // cols) * (tile_h + gap)
-        for k, (w, h, rgb) in enumerate(pair):
-            for y in range(h):
-                at = ((oy + y) * width + ox + k * tile_w) * 3
-                sheet[at:at + w * 3] = rgb[y * w * 3:(y + 1) * w * 3]
-    write_png(args.out, width, height, sheet)
-    print(args.out)
+    make_sheet(args.putt, args.out, range(1, HOLES + 1), VIEWS, cols=3, gap=6)
 
 
 if __name__ == "__main__":
