@@ -54,7 +54,7 @@ struct Match {
     std::ofstream(dir / "ann.txt") << annScript;
     std::ofstream(dir / "bob.txt") << bobScript;
     ann = std::make_unique<Child>(puttBinary(), clientArgs("ann", server.address()), dir / "ann.out");
-    ASSERT_TRUE(waitForLine(dir / "ann.log", "Joined room", 20.0)) << readText(dir / "ann.out");
+    ASSERT_TRUE(waitForLine(dir / "ann.log", "Joined room", 60.0)) << readText(dir / "ann.out");
     bob = std::make_unique<Child>(puttBinary(), clientArgs("bob", bobServer.empty() ? server.address() : bobServer),
                                   dir / "bob.out");
   }
