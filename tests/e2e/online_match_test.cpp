@@ -110,6 +110,7 @@ TEST(OnlineMatch, TwoClientsMeetInTheLobbyAndPlayThreeHolesWithTheSameResults) {
   Match match("match3");
   ASSERT_TRUE(match.server.ready());
   match.start(annScript(3, false), BOB_SCRIPT);
+  ASSERT_FALSE(HasFatalFailure());  // no second client to watch
   ASSERT_TRUE(match.ann->wait(450.0)) << "Ann still playing";
   ASSERT_TRUE(match.bob->wait(60.0)) << "Bob still playing";
   EXPECT_EQ(match.ann->exitCode(), 0) << readText(match.dir / "ann.out");
@@ -139,6 +140,7 @@ TEST(OnlineMatch, TheWholeCourseEndsWithTheSameWinnerOnBothSides) {
   match.pace = WHOLE_COURSE_PACE;
   ASSERT_TRUE(match.server.ready());
   match.start(annScript(23, true), BOB_WHOLE_COURSE_SCRIPT);
+  ASSERT_FALSE(HasFatalFailure());  // no second client to watch
   ASSERT_TRUE(match.ann->wait(480.0)) << "Ann still playing";
   ASSERT_TRUE(match.bob->wait(60.0)) << "Bob still playing";
   EXPECT_EQ(match.ann->exitCode(), 0);
@@ -161,6 +163,7 @@ TEST(OnlineMatch, AClientKilledMidHoleSendsTheOtherHomeWithAMessage) {
   // Nobody putts: the first hole only ends by the leave.
   match.start("0.50 click \"Play online\"\nafter_scene 1\n1.00 click \"Exit\"\n",
               "0.50 click \"Play online\"\n");
+  ASSERT_FALSE(HasFatalFailure());  // no second client to watch
   ASSERT_TRUE(waitForLine(match.dir / "bob.log", "IDs Assign", 40.0)) << readText(match.dir / "bob.log");
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   match.bob->kill(SIGKILL);
@@ -178,6 +181,7 @@ TEST(OnlineMatch, ThreeHolesOverALossyDelayedLinkEndAlikeOnBothClients) {
   LossyRelay relay(match.server.port(), 0.10, 50, 7);
   ASSERT_TRUE(relay.ready());
   match.start(annScript(3, false), BOB_SCRIPT, relay.address());
+  ASSERT_FALSE(HasFatalFailure());  // no second client to watch
   ASSERT_TRUE(match.ann->wait(450.0)) << "Ann still playing";
   ASSERT_TRUE(match.bob->wait(60.0)) << "Bob still playing";
   EXPECT_EQ(match.ann->exitCode(), 0);
@@ -192,6 +196,7 @@ TEST(OnlineMatch, APlayerOnWebSocketAndOneOnEnetFinishAHoleAlike) {
   Match match("matchws");
   ASSERT_TRUE(match.server.ready());
   match.start(annScript(1, false), BOB_SCRIPT, match.server.webSocketAddress());
+  ASSERT_FALSE(HasFatalFailure());  // no second client to watch
   ASSERT_TRUE(match.ann->wait(300.0)) << "Ann still playing";
   ASSERT_TRUE(match.bob->wait(60.0)) << "Bob still playing";
   EXPECT_EQ(match.ann->exitCode(), 0) << readText(match.dir / "ann.out");
@@ -210,6 +215,7 @@ TEST(OnlineMatch, ALinkCutForTenSecondsMidHoleComesBackAndBothBoardsAgree) {
   LossyRelay relay(match.server.port(), 0.0, 5, 3);
   ASSERT_TRUE(relay.ready());
   match.start(annScript(3, false), BOB_SCRIPT, relay.address());
+  ASSERT_FALSE(HasFatalFailure());  // no second client to watch
   ASSERT_TRUE(waitForLine(match.dir / "bob.log", "Hole 1 results", 120.0)) << readText(match.dir / "bob.log");
   std::this_thread::sleep_for(std::chrono::seconds(1));
   relay.setCut(true);
