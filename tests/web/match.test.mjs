@@ -97,6 +97,8 @@ test('a browser player and a desktop player play the same holes to the same boar
 
     const annBoard = holeResults(logLines(join(dir, 'ann.log')));
     const bobBoard = holeResults(lines.map((line) => line.text));
+    const bobPutts = lines.filter((line) => line.text === 'Adding Force').length;
+    assert.ok(bobPutts >= HOLES, `the browser player putted on every hole (${bobPutts} putts)`);
     assert.equal(annBoard.length, HOLES, annBoard.join('\n'));
     assert.deepEqual(bobBoard, annBoard, 'both boards hold the same results');
     annBoard.forEach((line, index) => {
