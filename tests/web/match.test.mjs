@@ -7,8 +7,8 @@
 // must hold the same results for every hole, each with both players' strokes.
 //
 // PUTT_WEB_MATCH_HOLES=23 plays the whole course instead (about twenty minutes, by hand, not
-// in the test command): Ann stays on the winner panel until it is up, and both must name the
-// same winner.
+// in the test command): both stay on the winner panel until it is up and leave it for the main
+// menu (Ann first, then Bob), and both must name the same winner.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync, existsSync } from 'node:fs';
@@ -25,6 +25,8 @@ const HOLES = Number(process.env.PUTT_WEB_MATCH_HOLES || 2);
 const WHOLE_COURSE = HOLES === 23;
 const PUTT = join(RELEASE_DIR, 'apps', 'putt', 'putt');
 const PLAY_ONLINE = '2.40 click "Play online"\n';
+// After the whole course: Bob leaves the winner panel after Ann, from the last hole's section.
+const BOB_WHOLE_COURSE_END = '165.0 click "Main Menu"\n';
 // Screenshots of the browser's side while Ann putts, for a person to look at, when this names
 // a folder.
 const SHOTS = process.env.PUTT_WEB_SHOTS;
@@ -77,7 +79,8 @@ test('a browser player and a desktop player play the same holes to the same boar
   const ann = startDesktopPlayer();
   try {
     await waitForFileLine(join(dir, 'ann.log'), 'Joined room', 60000);
-    const bobInput = firstStart('Bob') + PLAY_ONLINE + matchHoles(HOLES, { stay: WHOLE_COURSE });
+    const bobInput = firstStart('Bob') + PLAY_ONLINE + matchHoles(HOLES, { stay: WHOLE_COURSE }) +
+      (WHOLE_COURSE ? BOB_WHOLE_COURSE_END : '');
     const url = `${site.url}?fixed-dt=${FIXED_DT}&server=${encodeURIComponent(rooms.webSocketUrl)}` +
       `&input=${encodeURIComponent(timelineUrl(bobInput))}`;
     const { page, lines } = await openGame(browser, url, { width: 640, height: 360 });
@@ -94,6 +97,9 @@ test('a browser player and a desktop player play the same holes to the same boar
     clearTimeout(timer);
     assert.equal(code, 0, `Ann's putt ended: ${errors}\n${logLines(join(dir, 'ann.log')).slice(-30).join('\n')}`);
     await waitForLine(lines, WHOLE_COURSE ? 'Ann left the match' : 'Player disconnected, Returning home', 30000);
+    // Each side logs a hole's results as it leaves the hole: Bob's last, as he leaves its scene.
+    for (const start = Date.now(); holeResults(lines.map((line) => line.text)).length < HOLES && Date.now() - start < 120000;)
+      await new Promise((resolve) => setTimeout(resolve, 200));
 
     const annBoard = holeResults(logLines(join(dir, 'ann.log')));
     const bobBoard = holeResults(lines.map((line) => line.text));
@@ -114,7 +120,7 @@ test('a browser player and a desktop player play the same holes to the same boar
       assert.deepEqual(winner(lines.map((line) => line.text)), annWinner, 'both name the same winner');
       t.diagnostic(annWinner[0]);
     }
-    t.diagnostic(annBoard.join('\n'));
+    for (const line of annBoard) t.diagnostic(line);
     rmSync(dir, { recursive: true, force: true });
   } finally {
     ann.child.kill();
