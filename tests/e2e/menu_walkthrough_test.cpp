@@ -33,7 +33,7 @@ std::string readFile(const std::filesystem::path& file) {
 // The price the main menu's shop asks for the second ball.
 constexpr int BALL_2_PRICE = 150;
 
-// Clicks by label through the menus: the first start (timelines/first_start.txt, the browser's
+// Clicks by label through the menus: the first start (data/first_start.txt, the browser's
 // tests play it too), then hole 1 from the level list.
 constexpr const char* TO_HOLE_1 = R"(2.40 click "Play"
 2.90 click "Close"
@@ -58,7 +58,7 @@ TEST(MenuWalkthrough, AFirstStartPlaysHoleOneFromTheMenuAndBuysABallWithThePoint
   const auto script = dataDir / "walk.txt";
   {
     std::ofstream out(script);
-    out << readFile(std::string(PUTT_TIMELINES_DIR) + "/first_start.txt") << TO_HOLE_1
+    out << readFile(std::string(PUTT_E2E_DATA_DIR) + "/first_start.txt") << TO_HOLE_1
         << readFile(std::string(PUTT_CONTENT_DIR) + "/input/hole_01.txt") << BACK_AND_BUY;
   }
   const auto log = dataDir / "log.txt";

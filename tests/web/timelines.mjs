@@ -7,7 +7,7 @@ import { RELEASE_DIR, SOURCE_DIR } from './site.mjs';
 // A first start by the menus' labels, as `nickname`: the consent question, the profile, the
 // main menu with its interstitial closed; the menu's own clicks follow from 2.40 s on.
 export function firstStart(nickname = 'Ann') {
-  const text = readFileSync(join(SOURCE_DIR, 'tests', 'e2e', 'timelines', 'first_start.txt'), 'utf8');
+  const text = readFileSync(join(SOURCE_DIR, 'tests', 'e2e', 'data', 'first_start.txt'), 'utf8');
   return text.replace('"NickName" "Ann"', JSON.stringify('NickName') + ' ' + JSON.stringify(nickname));
 }
 
