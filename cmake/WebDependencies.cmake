@@ -185,5 +185,6 @@ add_library(SQLite::SQLite3 ALIAS putt_web_sqlite)
 add_library(putt_web_no_library INTERFACE)
 add_library(PkgConfig::ENET ALIAS putt_web_no_library)
 add_library(PkgConfig::HIREDIS ALIAS putt_web_no_library)
+add_library(OpenSSL::SSL ALIAS putt_web_no_library)
 
 find_package(Threads REQUIRED)

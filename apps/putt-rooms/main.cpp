@@ -129,9 +129,13 @@ int main(int argc, char** argv) {
                  "shortest time between two services of a busy ENet host (-1: auto, players/8 us up to 500; 0: none)")
       ->check(CLI::Range(-1, 20000))->capture_default_str();
   app.add_option("--directory", config.directory,
-                 "redis://[USER:PASSWORD@]HOST:PORT of the lobby directory shared with other putt-rooms processes (the "
-                 "password may come from $PUTT_ROOMS_REDIS_PASSWORD instead; default: none, this "
-                 "process alone)");
+                 "redis://[USER:PASSWORD@]HOST:PORT of the lobby directory shared with other putt-rooms processes "
+                 "(rediss:// for TLS; the password may come from $PUTT_ROOMS_REDIS_PASSWORD instead; default: none, "
+                 "this process alone)");
+  app.add_option("--directory-ca", config.directoryCaFile,
+                 "PEM file of the authorities a rediss:// directory's certificate must be signed by (default: the "
+                 "system's trusted ones)")
+      ->check(CLI::ExistingFile);
   app.add_option("--advertise", config.advertise,
                  "HOST:PORT other processes send players to for this process's rooms (default: the listen address)");
   app.add_option("--stats-every", statsEvery, "print the status line every S seconds (0: only on SIGUSR1)")

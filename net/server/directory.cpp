@@ -18,6 +18,7 @@
 #include <random>
 
 #include "engine/log/log.h"
+#include "net/server/directory_link.h"
 #include "net/server/directory_scripts.h"
 
 namespace net {
@@ -34,16 +35,11 @@ constexpr std::array<const char*, SCRIPT_COUNT> SCRIPT_TEXT = {
     directory_scripts::CLAIM,  directory_scripts::UPDATE,      directory_scripts::REMOVE,
     directory_scripts::REFRESH, directory_scripts::SWEEP,       directory_scripts::REFRESH_AND_SWEEP};
 
-struct ContextFree {
-  void operator()(redisContext* c) const { redisFree(c); }
-};
-using Context = std::unique_ptr<redisContext, ContextFree>;
+using Context = DirectoryLink;
 struct ReplyFree {
   void operator()(redisReply* r) const { freeReplyObject(r); }
 };
 using Reply = std::unique_ptr<redisReply, ReplyFree>;
-
-timeval toTimeval(int ms) { return timeval{ms / 1000, (ms % 1000) * 1000}; }
 
 Reply commandArgv(redisContext* c, const std::vector<std::string>& args) {
   std::vector<const char*> argv;
@@ -66,12 +62,8 @@ struct Opened {
 
 Opened openConnection(const DirectoryConfig& config) {
   Opened result;
-  Context c(redisConnectWithTimeout(config.host.c_str(), config.port, toTimeval(config.commandTimeoutMs)));
-  if (!c || c->err != 0) {
-    result.error = c ? c->errstr : "out of memory";
-    return result;
-  }
-  redisSetTimeout(c.get(), toTimeval(config.commandTimeoutMs));
+  Context c = DirectoryLink::open(config, result.error);
+  if (!c) return result;
   if (!config.password.empty()) {
     Reply r = config.user.empty() ? commandArgv(c.get(), {"AUTH", config.password})
                                   : commandArgv(c.get(), {"AUTH", config.user, config.password});
@@ -147,14 +139,10 @@ std::string redactedDirectoryUrl(const std::string& url) {
 
 bool parseDirectoryUrl(const std::string& url, DirectoryConfig& config, std::string& error) {
   const std::string shown = redactedDirectoryUrl(url);
-  if (url.rfind("rediss://", 0) == 0) {
-    error = "the directory " + shown + " asks for TLS, which this build's hiredis cannot speak; reach Redis "
-            "through a TLS tunnel on this machine (stunnel, spiped) and give its local address as redis://";
-    return false;
-  }
-  const std::string scheme = "redis://";
+  const bool tls = url.rfind("rediss://", 0) == 0;
+  const std::string scheme = tls ? "rediss://" : "redis://";
   if (url.rfind(scheme, 0) != 0) {
-    error = "the directory is given as redis://[USER:PASSWORD@]HOST:PORT, got \"" + shown + "\"";
+    error = "the directory is given as redis://[USER:PASSWORD@]HOST:PORT (or rediss:// for TLS), got \"" + shown + "\"";
     return false;
   }
   std::string rest = url.substr(scheme.size());
@@ -188,6 +176,7 @@ bool parseDirectoryUrl(const std::string& url, DirectoryConfig& config, std::str
     if (const char* fromEnvironment = std::getenv("PUTT_ROOMS_REDIS_PASSWORD")) password = fromEnvironment;
   config.host = host;
   config.port = static_cast<std::uint16_t>(port);
+  config.tls = tls;
   config.user = user;
   config.password = password;
   return true;
@@ -285,10 +274,10 @@ bool RoomDirectory::connect(std::string& error) {
   m_impl->wasEverUp = true;
   m_impl->refresh(0, 0);
   m_impl->nextRefresh = Clock::now() + std::chrono::milliseconds(m_config.refreshEveryMs);
-  return m_impl->context != nullptr;
+  return static_cast<bool>(m_impl->context);
 }
 
-bool RoomDirectory::available() const { return m_impl->context != nullptr; }
+bool RoomDirectory::available() const { return static_cast<bool>(m_impl->context); }
 
 // ---------------------------------------------------------------------------------------------
 // [SECTION] operations
@@ -453,7 +442,7 @@ bool RoomDirectory::tick(Clock::time_point now, int rooms, int players) {
     d.wasEverUp = true;
     d.refresh(rooms, players);
     d.nextRefresh = now + std::chrono::milliseconds(m_config.refreshEveryMs);
-    return d.context != nullptr;
+    return static_cast<bool>(d.context);
   }
   if (now < d.nextRefresh) return false;
   d.nextRefresh = now + std::chrono::milliseconds(m_config.refreshEveryMs);

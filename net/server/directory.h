@@ -26,6 +26,10 @@ struct DirectoryConfig {
   // Never logged.
   std::string user;
   std::string password;
+  // TLS ("rediss://"): the directory's certificate must be signed by an authority in
+  // `tlsCaFile` (PEM; empty: the system's trusted ones) and name `host`.
+  bool tls = false;
+  std::string tlsCaFile;
   std::string selfAddress;                  // "HOST:PORT" clients are sent to for this process's rooms
   int registrationTtlMs = 2500;             // the process counts as gone this long after its last refresh
   int refreshEveryMs = 500;                 // refresh of the registration, and sweep of gone processes
@@ -38,9 +42,8 @@ struct DirectoryConfig {
 };
 
 // Parses "redis://[[USER]:PASSWORD@]HOST[:PORT]" (port 6379 by default; USER and PASSWORD
-// percent-encoded as in any URL). False, with the reason (the password never in it),
-// otherwise; "rediss://" (TLS) is refused with what to do instead, since Debian's hiredis has
-// no TLS. With no password in the URL, the environment's PUTT_ROOMS_REDIS_PASSWORD is taken,
+// percent-encoded as in any URL), or the same with "rediss://" for TLS. False, with the reason
+// (the password never in it), otherwise. With no password in the URL, the environment's PUTT_ROOMS_REDIS_PASSWORD is taken,
 // so the password need not stand on a command line that every user of the machine can read.
 bool parseDirectoryUrl(const std::string& url, DirectoryConfig& config, std::string& error);
 // The URL with its password hidden, for messages.

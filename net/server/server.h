@@ -75,6 +75,9 @@ struct ServerConfig {
   // process alone, all in memory. With one, join random, join by name and create look across
   // every process, and players are redirected to the process that holds their room.
   std::string directory;
+  // For a "rediss://" directory: the PEM file of the authorities its certificate must be
+  // signed by (empty: the system's trusted ones).
+  std::string directoryCaFile;
   // "HOST:PORT" other processes send players to for this process's rooms. Empty: the listen
   // address with the bound port (which must then not be 0.0.0.0).
   std::string advertise;

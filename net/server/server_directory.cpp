@@ -46,6 +46,7 @@ bool Server::Impl::openDirectory(std::string& error) {
   if (config.directory.empty()) return true;
   DirectoryConfig dc;
   if (!parseDirectoryUrl(config.directory, dc, error)) return false;
+  dc.tlsCaFile = config.directoryCaFile;
   dc.selfAddress = config.advertise;
   if (dc.selfAddress.empty()) {
     if (config.host == "0.0.0.0") {

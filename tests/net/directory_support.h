@@ -16,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <regex>
 #include <cstdlib>
@@ -211,11 +212,53 @@ class RedisView {
 // parallel, each with a redis-server of its own), and a client would then reach that other
 // test's server: so the server counts as started only when the one answering on the port is
 // the process started here. On a first start a taken port is given up for another.
+// Certificates for a TLS redis-server, made with the openssl tool in a folder of their own:
+// an authority, a server certificate it signed for "localhost" and 127.0.0.1, and a second
+// authority that signed nothing of the server's (someone else's).
+class TestCertificates {
+ public:
+  TestCertificates() {
+    char folder[] = "/tmp/putt-tls-XXXXXX";
+    if (mkdtemp(folder) == nullptr) {
+      ADD_FAILURE() << "no folder for the certificates";
+      return;
+    }
+    m_folder = folder;
+    const std::string d = m_folder;
+    const std::string key = " -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes";
+    const std::string script =
+        "cd " + d + " && openssl req -x509" + key + " -days 2 -subj /CN=putt-test-ca -keyout ca.key -out ca.pem" +
+        " && openssl req -x509" + key + " -days 2 -subj /CN=someone-else -keyout other.key -out other.pem" +
+        " && openssl req" + key + " -subj /CN=localhost -keyout server.key -out server.csr" +
+        " && printf 'subjectAltName=DNS:localhost,IP:127.0.0.1\\n' > san.cnf" +
+        " && openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 -extfile san.cnf"
+        " -out server.pem";
+    m_made = std::system(("(" + script + ") > " + d + "/openssl.log 2>&1").c_str()) == 0;
+    if (!m_made) ADD_FAILURE() << "openssl could not make the test's certificates in " << d;
+  }
+  ~TestCertificates() {
+    std::error_code ignored;
+    if (!m_folder.empty()) std::filesystem::remove_all(m_folder, ignored);
+  }
+  TestCertificates(const TestCertificates&) = delete;
+  TestCertificates& operator=(const TestCertificates&) = delete;
+  bool made() const { return m_made; }
+  std::string file(const std::string& name) const { return m_folder + "/" + name; }
+
+ private:
+  std::string m_folder;
+  bool m_made = false;
+};
+
 class RedisServer {
  public:
-  explicit RedisServer(std::uint16_t preferredPort = 0, std::string password = {})
-      : m_port(preferredPort != 0 ? preferredPort : freeTcpPort()), m_password(std::move(password)) {
+  // With `tls`, it also listens for TLS on tlsPort() with the server certificate there, on
+  // 127.0.0.1 and 127.0.0.2 (an address its certificate does not name).
+  explicit RedisServer(std::uint16_t preferredPort = 0, std::string password = {},
+                       const TestCertificates* tls = nullptr)
+      : m_port(preferredPort != 0 ? preferredPort : freeTcpPort()), m_password(std::move(password)), m_tls(tls) {
     for (int attempt = 0; attempt < 5; ++attempt) {
+      if (m_tls != nullptr) m_tlsPort = freeTcpPort();
       if (launch()) return;
       m_process->stop(SIGKILL);
       m_port = freeTcpPort();
@@ -225,6 +268,7 @@ class RedisServer {
   ~RedisServer() { stop(); }
   std::uint16_t port() const { return m_port; }
   std::string url() const { return "redis://127.0.0.1:" + std::to_string(m_port); }
+  std::uint16_t tlsPort() const { return m_tlsPort; }
   pid_t pid() const { return m_process ? m_process->pid() : -1; }
 
   // Again on the same port (the processes under test know it): a taken port is a failure.
@@ -241,6 +285,12 @@ class RedisServer {
     std::vector<std::string> argv{"redis-server", "--port", std::to_string(m_port), "--bind", "127.0.0.1", "--save", "",
                                   "--appendonly", "no", "--daemonize", "no", "--loglevel", "warning"};
     if (!m_password.empty()) argv.insert(argv.end(), {"--requirepass", m_password});
+    if (m_tls != nullptr) {
+      argv.insert(argv.begin() + 5, "127.0.0.2");
+      argv.insert(argv.end(), {"--tls-port", std::to_string(m_tlsPort), "--tls-cert-file", m_tls->file("server.pem"),
+                               "--tls-key-file", m_tls->file("server.key"), "--tls-ca-cert-file", m_tls->file("ca.pem"),
+                               "--tls-auth-clients", "no"});
+    }
     m_process = std::make_unique<Process>(argv);
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < until) {
@@ -265,6 +315,8 @@ class RedisServer {
 
   std::uint16_t m_port;
   std::string m_password;
+  const TestCertificates* m_tls = nullptr;
+  std::uint16_t m_tlsPort = 0;
   std::unique_ptr<Process> m_process;
   std::string m_failure;
 };

@@ -67,7 +67,8 @@ TEST(DirectoryUrl, OnlyRedisUrlsWithAHostAndAValidPortAreTaken) {
       {"redis://h:0", false, "", 0},                     {"redis://h:70000", false, "", 0},
       {"redis://h:12ab", false, "", 0},                  {"redis://user@h:1", false, "", 0},
       {"redis://:s%40cret@h:1", true, "h", 1},           {"redis://putt:pw@h", true, "h", 6379},
-      {"rediss://h:6380", false, "", 0},
+      {"rediss://h:6380", true, "h", 6380},             {"rediss://putt:pw@h", true, "h", 6379},
+      {"rediss:/h:1", false, "", 0},
   };
   for (const Case& c : cases) {
     net::DirectoryConfig config;
@@ -76,6 +77,7 @@ TEST(DirectoryUrl, OnlyRedisUrlsWithAHostAndAValidPortAreTaken) {
     if (c.ok) {
       EXPECT_EQ(config.host, c.host) << c.url;
       EXPECT_EQ(config.port, c.port) << c.url;
+      EXPECT_EQ(config.tls, std::string(c.url).rfind("rediss://", 0) == 0) << c.url;
     } else {
       EXPECT_NE(error.find(c.url), std::string::npos) << "the error names the address: " << error;
     }
@@ -92,8 +94,69 @@ TEST(DirectoryUrl, OnlyRedisUrlsWithAHostAndAValidPortAreTaken) {
   EXPECT_FALSE(net::parseDirectoryUrl("redis://putt:hunter2@h:99999", config, error));
   EXPECT_EQ(error.find("hunter2"), std::string::npos) << error;
   EXPECT_NE(error.find("redis://putt:***@h:99999"), std::string::npos) << error;
-  EXPECT_FALSE(net::parseDirectoryUrl("rediss://h:6380", config, error));
-  EXPECT_NE(error.find("TLS"), std::string::npos) << error;
+}
+
+// A directory reached over TLS: only a Redis whose certificate an authority the process trusts
+// signed for the host the URL names is talked to (someone in the middle with a certificate of
+// their own is refused before the password goes out); over TLS everything works as in the
+// clear, Redis going away and coming back included.
+TEST(DirectoryTls, OnlyARedisWhoseCertificateIsTrustedAndNamesItsHostIsReached) {
+  nettest::TestCertificates certificates;
+  ASSERT_TRUE(certificates.made());
+  nettest::RedisServer redis(0, "s3cret!", &certificates);
+  const std::string tlsPort = std::to_string(redis.tlsPort());
+  const std::string plainPort = std::to_string(redis.port());
+  const struct {
+    std::string url;
+    std::string caFile;
+    const char* errorHas;  // nullptr: reaches the directory
+  } cases[] = {
+      {"rediss://:s3cret%21@127.0.0.1:" + tlsPort, certificates.file("ca.pem"), nullptr},
+      {"rediss://:s3cret%21@localhost:" + tlsPort, certificates.file("ca.pem"), nullptr},
+      {"rediss://:s3cret%21@127.0.0.1:" + tlsPort, certificates.file("other.pem"), "not who it should be"},
+      {"rediss://:s3cret%21@127.0.0.1:" + tlsPort, "", "not who it should be"},  // the system's authorities
+      {"rediss://:s3cret%21@127.0.0.2:" + tlsPort, certificates.file("ca.pem"), "not who it should be"},
+      {"rediss://:s3cret%21@127.0.0.1:" + plainPort, certificates.file("ca.pem"), "TLS handshake"},
+      {"rediss://:s3cret%21@127.0.0.1:" + tlsPort, certificates.file("no-such.pem"), "no-such.pem"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url + " trusting " + (c.caFile.empty() ? "the system" : c.caFile));
+    net::DirectoryConfig config;
+    std::string error;
+    ASSERT_TRUE(net::parseDirectoryUrl(c.url, config, error)) << error;
+    config.tlsCaFile = c.caFile;
+    config.selfAddress = "10.0.0.1:" + std::to_string(++n);
+    net::RoomDirectory directory(config);
+    const bool reached = directory.connect(error);
+    EXPECT_EQ(reached, c.errorHas == nullptr) << error;
+    if (c.errorHas != nullptr) {
+      EXPECT_NE(error.find(c.errorHas), std::string::npos) << error;
+      EXPECT_EQ(error.find("s3cret"), std::string::npos) << "the password is never shown: " << error;
+      continue;
+    }
+    const std::string name = "Ann " + std::to_string(n);
+    EXPECT_EQ(directory.createRoom({"v1.0", name, 1, 2, true, true}), net::DirectoryResult::Ok);
+    nettest::RedisView view(redis.port(), "s3cret!");
+    EXPECT_EQ(view.rooms().count("v1.0\n" + name), 1u) << "the room did not reach Redis over TLS";
+  }
+
+  // Redis goes away and comes back: calls answer at once meanwhile, and the link is made again.
+  net::DirectoryConfig config;
+  std::string error;
+  ASSERT_TRUE(net::parseDirectoryUrl("rediss://:s3cret%21@127.0.0.1:" + tlsPort, config, error));
+  config.tlsCaFile = certificates.file("ca.pem");
+  config.selfAddress = "10.0.0.2:1";
+  net::RoomDirectory directory(config);
+  ASSERT_TRUE(directory.connect(error)) << error;
+  redis.stop();
+  EXPECT_EQ(directory.createRoom({"v1.0", "Bob", 1, 2, true, true}), net::DirectoryResult::Unavailable);
+  redis.start();
+  bool back = false;
+  for (const auto until = Clock::now() + 5s; Clock::now() < until && !back; std::this_thread::sleep_for(20ms))
+    back = directory.tick(Clock::now(), 0, 0);
+  EXPECT_TRUE(back) << "the TLS link was not made again";
+  EXPECT_EQ(directory.createRoom({"v1.0", "Bob", 1, 2, true, true}), net::DirectoryResult::Ok);
 }
 
 TEST_F(DirectoryRules, EntriesNoProcessWroteAreSkippedAndRemovedAndTheGoodRoomIsStillFound) {

@@ -243,8 +243,8 @@ TEST_F(WebSocketListener, AFrameThatBreaksARuleClosesTheConnectionWithItsCode) {
   };
   const std::uint8_t mask[4] = {1, 2, 3, 4};
   auto masked = [&](std::uint8_t b0, std::vector<std::uint8_t> header, std::vector<std::uint8_t> payload) {
-    std::vector<std::uint8_t> out{b0};
-    out.insert(out.end(), header.begin(), header.end());
+    std::vector<std::uint8_t> out = header;
+    out.insert(out.begin(), b0);
     out.insert(out.end(), mask, mask + 4);
     for (std::size_t i = 0; i < payload.size(); ++i) out.push_back(payload[i] ^ mask[i & 3]);
     return out;
