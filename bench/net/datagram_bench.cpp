@@ -1,11 +1,13 @@
 // What authenticating the stream port costs per state: the server checks the tag of each
 // state that comes in and seals each relay it sends, so a relayed state costs one of each
-// (beside the system calls, which dominate: see RESULTS.md).
+// (beside the system calls, which dominate: see RESULTS.md). And what agreeing a connection's
+// key costs the server once per Hello: a fresh key pair and the key from the client's half.
 #include <benchmark/benchmark.h>
 
 #include <array>
 
 #include "net/protocol/datagram.h"
+#include "net/protocol/stream_keys.h"
 
 namespace {
 
@@ -33,6 +35,16 @@ void BM_ReadAndCheckAState(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ReadAndCheckAState);
+
+void BM_AgreeAKeyAtTheServer(benchmark::State& state) {
+  const proto::StreamKeyExchange client;
+  const proto::StreamPublicKey offered = *client.publicKey();
+  for (auto _ : state) {
+    const proto::StreamKeyExchange server;
+    benchmark::DoNotOptimize(server.serverStreamKey(offered));
+  }
+}
+BENCHMARK(BM_AgreeAKeyAtTheServer);
 
 }  // namespace
 
