@@ -136,6 +136,11 @@ int main(int argc, char** argv) {
                  "PEM file of the authorities a rediss:// directory's certificate must be signed by (default: the "
                  "system's trusted ones)")
       ->check(CLI::ExistingFile);
+  app.add_option("--directory-cert", config.directoryCertFile,
+                 "PEM file of this process's certificate, for a rediss:// directory that asks for one")
+      ->check(CLI::ExistingFile);
+  app.add_option("--directory-key", config.directoryKeyFile, "PEM file of that certificate's key")
+      ->check(CLI::ExistingFile);
   app.add_option("--advertise", config.advertise,
                  "HOST:PORT other processes send players to for this process's rooms (default: the listen address)");
   app.add_option("--stats-every", statsEvery, "print the status line every S seconds (0: only on SIGUSR1)")

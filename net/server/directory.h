@@ -30,6 +30,10 @@ struct DirectoryConfig {
   // `tlsCaFile` (PEM; empty: the system's trusted ones) and name `host`.
   bool tls = false;
   std::string tlsCaFile;
+  // This process's certificate and its key (PEM), for a Redis that asks for one
+  // (tls-auth-clients); both or neither.
+  std::string tlsCertFile;
+  std::string tlsKeyFile;
   std::string selfAddress;                  // "HOST:PORT" clients are sent to for this process's rooms
   int registrationTtlMs = 2500;             // the process counts as gone this long after its last refresh
   int refreshEveryMs = 500;                 // refresh of the registration, and sweep of gone processes

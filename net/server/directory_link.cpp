@@ -258,6 +258,14 @@ DirectoryLink DirectoryLink::open(const DirectoryConfig& config, std::string& er
   if (!trusted)
     return fail("cannot read the authorities the directory's certificate must be signed by" +
                 (config.tlsCaFile.empty() ? std::string() : " (" + config.tlsCaFile + ")") + ": " + openSslError());
+  if (config.tlsCertFile.empty() != config.tlsKeyFile.empty())
+    return fail("a certificate for the directory needs its key, and a key its certificate");
+  if (!config.tlsCertFile.empty() &&
+      (SSL_CTX_use_certificate_chain_file(context, config.tlsCertFile.c_str()) != 1 ||
+       SSL_CTX_use_PrivateKey_file(context, config.tlsKeyFile.c_str(), SSL_FILETYPE_PEM) != 1 ||
+       SSL_CTX_check_private_key(context) != 1))
+    return fail("cannot use the certificate " + config.tlsCertFile + " with the key " + config.tlsKeyFile +
+                " for the directory: " + openSslError());
   session = SSL_new(context);
   if (session == nullptr || SSL_set_fd(session, tcp) != 1) return fail("TLS for the directory: " + openSslError());
   // The certificate must name the host the URL names: an address, or a name (sent as SNI too).

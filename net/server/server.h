@@ -78,6 +78,9 @@ struct ServerConfig {
   // For a "rediss://" directory: the PEM file of the authorities its certificate must be
   // signed by (empty: the system's trusted ones).
   std::string directoryCaFile;
+  // And this process's certificate and key (PEM), for a Redis that asks for one.
+  std::string directoryCertFile;
+  std::string directoryKeyFile;
   // "HOST:PORT" other processes send players to for this process's rooms. Empty: the listen
   // address with the bound port (which must then not be 0.0.0.0).
   std::string advertise;

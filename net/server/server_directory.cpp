@@ -47,6 +47,8 @@ bool Server::Impl::openDirectory(std::string& error) {
   DirectoryConfig dc;
   if (!parseDirectoryUrl(config.directory, dc, error)) return false;
   dc.tlsCaFile = config.directoryCaFile;
+  dc.tlsCertFile = config.directoryCertFile;
+  dc.tlsKeyFile = config.directoryKeyFile;
   dc.selfAddress = config.advertise;
   if (dc.selfAddress.empty()) {
     if (config.host == "0.0.0.0") {

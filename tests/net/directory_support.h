@@ -213,8 +213,8 @@ class RedisView {
 // test's server: so the server counts as started only when the one answering on the port is
 // the process started here. On a first start a taken port is given up for another.
 // Certificates for a TLS redis-server, made with the openssl tool in a folder of their own:
-// an authority, a server certificate it signed for "localhost" and 127.0.0.1, and a second
-// authority that signed nothing of the server's (someone else's).
+// an authority, a server certificate it signed for "localhost" and 127.0.0.1 and a client
+// certificate it signed, and a second authority that signed nothing of these (someone else's).
 class TestCertificates {
  public:
   TestCertificates() {
@@ -232,7 +232,9 @@ class TestCertificates {
         " && openssl req" + key + " -subj /CN=localhost -keyout server.key -out server.csr" +
         " && printf 'subjectAltName=DNS:localhost,IP:127.0.0.1\\n' > san.cnf" +
         " && openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 -extfile san.cnf"
-        " -out server.pem";
+        " -out server.pem" +
+        " && openssl req" + key + " -subj /CN=putt-rooms -keyout client.key -out client.csr" +
+        " && openssl x509 -req -in client.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 -out client.pem";
     m_made = std::system(("(" + script + ") > " + d + "/openssl.log 2>&1").c_str()) == 0;
     if (!m_made) ADD_FAILURE() << "openssl could not make the test's certificates in " << d;
   }
@@ -253,10 +255,12 @@ class TestCertificates {
 class RedisServer {
  public:
   // With `tls`, it also listens for TLS on tlsPort() with the server certificate there, on
-  // 127.0.0.1 and 127.0.0.2 (an address its certificate does not name).
+  // 127.0.0.1 and 127.0.0.2 (an address its certificate does not name); with
+  // `clientCertificates`, a TLS client must show a certificate the test's authority signed.
   explicit RedisServer(std::uint16_t preferredPort = 0, std::string password = {},
-                       const TestCertificates* tls = nullptr)
-      : m_port(preferredPort != 0 ? preferredPort : freeTcpPort()), m_password(std::move(password)), m_tls(tls) {
+                       const TestCertificates* tls = nullptr, bool clientCertificates = false)
+      : m_port(preferredPort != 0 ? preferredPort : freeTcpPort()), m_password(std::move(password)), m_tls(tls),
+        m_clientCertificates(clientCertificates) {
     for (int attempt = 0; attempt < 5; ++attempt) {
       if (m_tls != nullptr) m_tlsPort = freeTcpPort();
       if (launch()) return;
@@ -289,7 +293,7 @@ class RedisServer {
       argv.insert(argv.begin() + 5, "127.0.0.2");
       argv.insert(argv.end(), {"--tls-port", std::to_string(m_tlsPort), "--tls-cert-file", m_tls->file("server.pem"),
                                "--tls-key-file", m_tls->file("server.key"), "--tls-ca-cert-file", m_tls->file("ca.pem"),
-                               "--tls-auth-clients", "no"});
+                               "--tls-auth-clients", m_clientCertificates ? "yes" : "no"});
     }
     m_process = std::make_unique<Process>(argv);
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -316,6 +320,7 @@ class RedisServer {
   std::uint16_t m_port;
   std::string m_password;
   const TestCertificates* m_tls = nullptr;
+  bool m_clientCertificates = false;
   std::uint16_t m_tlsPort = 0;
   std::unique_ptr<Process> m_process;
   std::string m_failure;

@@ -159,6 +159,38 @@ TEST(DirectoryTls, OnlyARedisWhoseCertificateIsTrustedAndNamesItsHostIsReached) 
   EXPECT_EQ(directory.createRoom({"v1.0", "Bob", 1, 2, true, true}), net::DirectoryResult::Ok);
 }
 
+TEST(DirectoryTls, ARedisThatAsksForACertificateTakesOnlyOneItsAuthoritySigned) {
+  nettest::TestCertificates certificates;
+  ASSERT_TRUE(certificates.made());
+  nettest::RedisServer redis(0, {}, &certificates, true);
+  const struct {
+    std::string cert, key;
+    bool reaches;
+  } cases[] = {
+      {certificates.file("client.pem"), certificates.file("client.key"), true},
+      {"", "", false},
+      {certificates.file("other.pem"), certificates.file("other.key"), false},  // someone else's authority
+      {certificates.file("client.pem"), "", false},                             // no key
+      {certificates.file("client.pem"), certificates.file("other.key"), false}, // not its key
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE("certificate \"" + c.cert + "\" key \"" + c.key + "\"");
+    net::DirectoryConfig config;
+    std::string error;
+    ASSERT_TRUE(net::parseDirectoryUrl("rediss://127.0.0.1:" + std::to_string(redis.tlsPort()), config, error));
+    config.tlsCaFile = certificates.file("ca.pem");
+    config.tlsCertFile = c.cert;
+    config.tlsKeyFile = c.key;
+    config.selfAddress = "10.0.0.3:" + std::to_string(++n);
+    net::RoomDirectory directory(config);
+    EXPECT_EQ(directory.connect(error), c.reaches) << error;
+    if (c.reaches) {
+      EXPECT_EQ(directory.createRoom({"v1.0", "Cy", 1, 2, true, true}), net::DirectoryResult::Ok);
+    }
+  }
+}
+
 TEST_F(DirectoryRules, EntriesNoProcessWroteAreSkippedAndRemovedAndTheGoodRoomIsStillFound) {
   auto a = process("10.0.0.1:1");
   auto b = process("10.0.0.2:1");
