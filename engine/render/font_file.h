@@ -14,12 +14,16 @@
 
 namespace engine::detail {
 
-// A glyph's picture from a colour bitmap font, straight (not premultiplied) RGBA, top row
-// first, with its strike's size in pixels per em.
+// A glyph's picture, straight (not premultiplied) RGBA, top row first: from a colour bitmap
+// font, with its strike's size in pixels per em; or drawn by the browser's own fonts as a
+// whole line, its top the line's top and its height the line's height. A picture in colours
+// of its own (an emoji) is drawn as it is; a white one takes the text's colour.
 struct ColourBitmap {
   int width = 0;
   int height = 0;
   int pixelsPerEm = 0;
+  bool wholeLine = false;
+  bool ownColours = true;
   std::vector<unsigned char> rgba;
 };
 

@@ -12,6 +12,40 @@
 #include "engine/log/log.h"
 #include "engine/render/gui.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+// Draws one character with the browser's own fonts (those of the phone or computer: kanji,
+// Hangul and colour emoji are there everywhere), white or in its own colours, on a clear line
+// `height` pixels tall whose baseline lies where DejaVu's does (its ascent is 0.928 of the
+// em, and the line 1.164). Emoji ask for the colour emoji fonts first (the plain ones may hold
+// monochrome shapes of them). Writes the RGBA pixels to `out` and returns the width, 0 when
+// the picture would not fit in `capacity` bytes.
+EM_JS(int, putt_browser_glyph, (unsigned codePoint, int emoji, int height, unsigned char* out, int capacity), {
+  const text = String.fromCodePoint(codePoint);
+  if (!Module.puttGlyphCanvas)
+    Module.puttGlyphCanvas = typeof OffscreenCanvas !== "undefined" ? new OffscreenCanvas(1, 1) : document.createElement("canvas");
+  const canvas = Module.puttGlyphCanvas;
+  const em = height / 1.164;
+  const families = emoji ? '"Noto Color Emoji", "Apple Color Emoji", "Segoe UI Emoji", emoji, sans-serif' : "sans-serif";
+  const font = em.toFixed(1) + "px " + families;
+  let context = canvas.getContext("2d", {willReadFrequently: true});
+  context.font = font;
+  const width = Math.max(1, Math.ceil(context.measureText(text).width));
+  if (width * height * 4 > capacity) return 0;
+  canvas.width = width;
+  canvas.height = height;
+  context = canvas.getContext("2d", {willReadFrequently: true});
+  context.clearRect(0, 0, width, height);
+  context.font = font;
+  context.fillStyle = "#fff";
+  context.textBaseline = "alphabetic";
+  context.fillText(text, 0, Math.round(em * 0.928));
+  HEAPU8.set(context.getImageData(0, 0, width, height).data, out);
+  return width;
+});
+#endif
+
 namespace engine::detail {
 
 namespace {
@@ -217,7 +251,13 @@ void GlyphAtlas::addCharacter(Source& source, char32_t c) {
 }
 
 void GlyphAtlas::place(char32_t c) {
-  if (m_emoji && isEmoji(c) && placeColour(c)) return;
+  // Emoji in colour before any text font's monochrome shape of them (DejaVu has a few).
+  if (isEmoji(c)) {
+    if (m_emoji && placeColour(c)) return;
+#ifdef __EMSCRIPTEN__
+    if (placeFromBrowser(c)) return;
+#endif
+  }
   bool everyFamily = true;
   for (Source& family : m_families) {
     if (family.file->hasCharacter(c)) {
@@ -236,8 +276,34 @@ void GlyphAtlas::place(char32_t c) {
     }
   }
   if (m_emoji && placeColour(c)) return;
+#ifdef __EMSCRIPTEN__
+  if (placeFromBrowser(c)) return;
+#endif
   Log::info("no installed font draws " + codePointName(c) + " (drawn as a box)");
 }
+
+#ifdef __EMSCRIPTEN__
+bool GlyphAtlas::placeFromBrowser(char32_t c) {
+  // Drawn once, large, and scaled to every size like the colour pictures.
+  constexpr int HEIGHT = 64;
+  constexpr int MOST_WIDTH = 4 * HEIGHT;
+  auto& decoded = pictures();
+  if (decoded.find(c) == decoded.end()) {
+    ColourBitmap picture;
+    picture.height = HEIGHT;
+    picture.wholeLine = true;
+    picture.ownColours = isEmoji(c);
+    picture.rgba.resize(static_cast<std::size_t>(MOST_WIDTH) * HEIGHT * 4);
+    picture.width = putt_browser_glyph(static_cast<unsigned>(c), isEmoji(c) ? 1 : 0, HEIGHT, picture.rgba.data(), static_cast<int>(picture.rgba.size()));
+    if (picture.width <= 0) return false;
+    picture.rgba.resize(static_cast<std::size_t>(picture.width) * HEIGHT * 4);
+    decoded.emplace(c, std::move(picture));
+  }
+  m_pendingColour.push_back(c);
+  m_dirty = true;
+  return true;
+}
+#endif
 
 bool GlyphAtlas::placeColour(char32_t c) {
   const std::uint32_t glyph = m_emoji->glyphIndex(c);
@@ -262,9 +328,11 @@ void GlyphAtlas::rebuild() {
     for (const auto& entry : m_fonts) {
       ImFont* font = entry.second;
       const float size = font->FontSize > 0.0f ? font->FontSize : font->ConfigData->SizePixels;
-      const int height = std::max(1, static_cast<int>(std::lround(size * 0.92f)));
+      // An emoji a little smaller than the line, centred on it; a character the browser drew
+      // fills the line as drawn.
+      const int height = std::max(1, static_cast<int>(std::lround(size * (picture.wholeLine ? 1.0f : 0.92f))));
       const int width = std::max(1, static_cast<int>(std::lround(static_cast<float>(height * picture.width) / static_cast<float>(picture.height))));
-      const float gap = std::max(1.0f, std::round(size * 0.06f));
+      const float gap = picture.wholeLine ? 0.0f : std::max(1.0f, std::round(size * 0.06f));
       const ImVec2 offset(gap * 0.5f, std::round((size - static_cast<float>(height)) * 0.5f));
       const int rect = m_atlas->AddCustomRectFontGlyph(font, static_cast<ImWchar>(c), width, height, static_cast<float>(width) + gap, offset);
       m_colourGlyphs.push_back({font, c, rect});
@@ -277,6 +345,10 @@ void GlyphAtlas::rebuild() {
     for (int config : source->configs) m_atlas->ConfigData[config].GlyphRanges = source->ranges.Data;
   m_atlas->TexPixelsUseColors = hasColour();
   m_atlas->Build();
+  // Emoji keep their own colours whatever the text's (a name in dark grey on a light panel);
+  // other pictures are white and take it.
+  for (const ColourGlyph& glyph : m_colourGlyphs)
+    if (ImFontGlyph* drawn = glyphOf(glyph)) drawn->Colored = pictures().at(glyph.character).ownColours ? 1 : 0;
   if (m_keepPixels) {
     drawColourGlyphs();
   } else {
@@ -301,6 +373,18 @@ void GlyphAtlas::drawColourGlyphs() {
     const ImFontAtlasCustomRect* rect = m_atlas->GetCustomRectByIndex(glyph.rect);
     if (rect == nullptr || !rect->IsPacked()) continue;
     drawScaled(pictures().at(glyph.character), pixels, width, rect->X, rect->Y, rect->Width, rect->Height);
+  }
+}
+
+ImFontGlyph* GlyphAtlas::glyphOf(const ColourGlyph& glyph) {
+  // The font's own glyph, to change how it is drawn.
+  return const_cast<ImFontGlyph*>(glyph.font->FindGlyphNoFallback(static_cast<ImWchar>(glyph.character)));
+}
+
+void GlyphAtlas::showColourGlyphs(bool shown) {
+  for (const ColourGlyph& glyph : m_colourGlyphs) {
+    ImFontGlyph* drawn = glyphOf(glyph);
+    if (drawn != nullptr && drawn->Colored) drawn->Visible = shown ? 1 : 0;
   }
 }
 

@@ -11,7 +11,8 @@
 // with a log line when absent): DejaVu Sans (for what the bold and mono families lack, e.g.
 // Hebrew in mono), Droid Sans Fallback (kanji and kana), Nanum Gothic (Hangul), Noto Color
 // Emoji (its colour pictures, scaled to the text's size, are drawn into the atlas by us) and
-// Symbola (monochrome emoji and symbols, for when there is no colour font).
+// Symbola (monochrome emoji and symbols, for when there is no colour font). The browser build
+// carries DejaVu alone and has whatever else it needs drawn by the browser's own fonts.
 #pragma once
 
 #include <memory>
@@ -50,6 +51,9 @@ class GlyphAtlas {
   void rebuild();
   // Whether the atlas holds colour pictures (its pixels must then go to the GPU as RGBA).
   bool hasColour() const { return !m_colour.empty(); }
+  // Hides (or shows again) the glyphs drawn in their own colours, for a text's shadow: a
+  // shadow of an emoji would be a second, offset emoji.
+  void showColourGlyphs(bool shown);
   // Whether every font of the atlas draws `character` with a glyph of its own.
   bool drawsEverywhere(char32_t character) const;
 
@@ -71,7 +75,11 @@ class GlyphAtlas {
   // Chooses the font that draws a new character and adds it there.
   void place(char32_t character);
   bool placeColour(char32_t character);
+#ifdef __EMSCRIPTEN__
+  bool placeFromBrowser(char32_t character);
+#endif
   void drawColourGlyphs();
+  static ImFontGlyph* glyphOf(const ColourGlyph& glyph);
 
   bool m_keepPixels;
   std::unique_ptr<ImFontAtlas> m_atlas;

@@ -282,7 +282,8 @@ void Gui::drawTexture(TextureHandle texture, const PixelRect& rect, glm::vec4 ti
     return;
   const GLuint name = m_impl->device->textureName(texture);
   // Headless: the texture has no GL name; record the handle so the draw data still shows it.
-  const std::uintptr_t id = name != 0 ? name : (std::uintptr_t{texture.generation} << 32 | texture.index);
+  const std::uintptr_t id =
+      name != 0 ? name : static_cast<std::uintptr_t>(std::uint64_t{texture.generation} << 32 | texture.index);
   list->AddImage(reinterpret_cast<ImTextureID>(id), ImVec2(rect.x, rect.y), ImVec2(rect.x + rect.width, rect.y + rect.height),
                  ImVec2(uv0.x, uv0.y), ImVec2(uv1.x, uv1.y), toColour(tint));
 }
@@ -294,6 +295,8 @@ void Gui::drawRect(const PixelRect& rect, glm::vec4 colour) {
 }
 
 void Gui::prepareText(std::string_view text) { m_impl->glyphs->request(text); }
+
+void Gui::showColourGlyphs(bool shown) { m_impl->glyphs->showColourGlyphs(shown); }
 
 void Gui::drawText(const std::string& text, glm::vec2 position, glm::vec4 colour, const std::string& fontName) {
   prepareText(text);

@@ -92,6 +92,9 @@ class Gui {
   // Makes sure the font atlas draws every character of `text` from the next frame on (it
   // grows between frames with the characters asked for); drawText and measureText ask too.
   void prepareText(std::string_view text);
+  // Whether emoji (glyphs in colours of their own) are drawn: off while a text's shadow is
+  // drawn, so that the shadow of an emoji is not a second emoji.
+  void showColourGlyphs(bool shown);
   // Text at a pixel position (its top left), in a font by name (the default when unknown).
   void drawText(const std::string& text, glm::vec2 position, glm::vec4 colour,
                 const std::string& fontName = "Fonts/Regular");

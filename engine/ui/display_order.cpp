@@ -56,11 +56,17 @@ std::uint32_t mirrored(std::uint32_t c) {
   }
 }
 
-struct Unit {  // a letter with its marks
+struct Unit {  // a letter with its marks, or an isolated run already in drawing order
   std::vector<std::uint32_t> codePoints;
   Kind kind = Kind::Neutral;
   int level = 0;
+  bool isolate = false;
 };
+
+constexpr char32_t FIRST_STRONG_ISOLATE = 0x2068;
+constexpr char32_t POP_DIRECTIONAL_ISOLATE = 0x2069;
+
+bool opensIsolate(char32_t c) { return c >= 0x2066 && c <= 0x2068; }  // left-to-right, right-to-left, first strong
 
 }  // namespace
 
@@ -69,14 +75,32 @@ std::string displayOrder(std::string_view line) {
   if (!utf8::decode(line, codePoints)) return std::string(line);
   std::vector<Unit> units;
   bool anyRtl = false;
-  for (const char32_t c : codePoints) {
+  for (std::size_t i = 0; i < codePoints.size(); ++i) {
+    const char32_t c = codePoints[i];
+    if (opensIsolate(c) || c == POP_DIRECTIONAL_ISOLATE) {
+      if (c == POP_DIRECTIONAL_ISOLATE) continue;  // one without its opening: dropped
+      // An isolated run (a name inside a message) is ordered on its own, then stands in the
+      // line as one neutral character.
+      std::size_t end = i + 1;
+      for (int depth = 1; end < codePoints.size(); ++end) {
+        if (opensIsolate(codePoints[end])) ++depth;
+        if (codePoints[end] == POP_DIRECTIONAL_ISOLATE && --depth == 0) break;
+      }
+      const std::string inner = displayOrder(utf8::encode(codePoints.substr(i + 1, end - i - 1)));
+      std::u32string drawn;
+      utf8::decode(inner, drawn);
+      units.push_back({std::vector<std::uint32_t>(drawn.begin(), drawn.end()), Kind::Neutral, 0, true});
+      anyRtl = true;  // the isolate's marks must go either way
+      i = end;
+      continue;
+    }
     const Kind kind = kindOf(c);
     anyRtl = anyRtl || kind == Kind::Rtl;
     if (kind == Kind::Mark && !units.empty()) {
       units.back().codePoints.push_back(c);
       continue;
     }
-    units.push_back({{c}, kind == Kind::Mark ? Kind::Neutral : kind, 0});
+    units.push_back({{c}, kind == Kind::Mark ? Kind::Neutral : kind, 0, false});
   }
   if (!anyRtl) return std::string(line);
 
@@ -118,7 +142,19 @@ std::string displayOrder(std::string_view line) {
   out.reserve(line.size());
   for (const Unit& u : units)
     for (std::size_t k = 0; k < u.codePoints.size(); ++k)
-      utf8::append(out, k == 0 && u.level % 2 == 1 ? mirrored(u.codePoints[k]) : u.codePoints[k]);
+      utf8::append(out, k == 0 && !u.isolate && u.level % 2 == 1 ? mirrored(u.codePoints[k]) : u.codePoints[k]);
+  return out;
+}
+
+std::string isolated(std::string_view text) {
+  std::u32string codePoints;
+  if (!utf8::decode(text, codePoints) ||
+      std::none_of(codePoints.begin(), codePoints.end(), [](char32_t c) { return kindOf(c) == Kind::Rtl; }))
+    return std::string(text);
+  std::string out;
+  utf8::append(out, FIRST_STRONG_ISOLATE);
+  out += text;
+  utf8::append(out, POP_DIRECTIONAL_ISOLATE);
   return out;
 }
 

@@ -186,9 +186,12 @@ void UiPainter::text(const std::string& text, ImFont* font, float pixels, const 
     if (column == 2) x = r.x + r.width - width;
     x = static_cast<float>(static_cast<int>(x + 0.5f));  // whole pixels keep glyphs sharp
     const float lineY = static_cast<float>(static_cast<int>(y + 0.5f));
-    if (shadow)
+    if (shadow) {
+      m_renderer.gui().showColourGlyphs(false);
       m_list.AddText(font, pixels, ImVec2(x + shadowOffset, lineY + shadowOffset),
                      toU32(Color(0.0f, 0.0f, 0.0f, 0.55f * colour.a)), first, last);
+      m_renderer.gui().showColourGlyphs(true);
+    }
     m_list.AddText(font, pixels, ImVec2(x, lineY), toU32(colour), first, last);
     y += lineHeight;
   }

@@ -19,7 +19,10 @@ std::string shownText(std::string_view line) {
   if (!utf8::decode(line, codePoints)) return std::string(line);
   // Joining reads the line in logical order, with its joiners still in it.
   std::u32string shaped = shapeArabic(codePoints);
-  shaped.erase(std::remove_if(shaped.begin(), shaped.end(), isInvisibleFormat), shaped.end());
+  // The isolates stay for the reading order, which drops them.
+  shaped.erase(std::remove_if(shaped.begin(), shaped.end(),
+                              [](char32_t c) { return isInvisibleFormat(c) && !(c >= 0x2066 && c <= 0x2069); }),
+               shaped.end());
   return displayOrder(utf8::encode(shaped));
 }
 

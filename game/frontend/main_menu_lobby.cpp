@@ -261,7 +261,7 @@ void MainMenu::UpdatePlayerList() {
                         : avatars[avatar >= 0 && static_cast<std::size_t>(avatar) < avatars.size() ? static_cast<std::size_t>(avatar) : 0u];
     if (RoomJoiner* joiner = row.getComponent<RoomJoiner>())
       joiner->SetRoomProperties(static_cast<int>(i) + 1, picture,
-                                player.id == service->localPlayerId() ? player.nickname + YOU : player.nickname);
+                                player.id == service->localPlayerId() ? engine::isolated(player.nickname) + YOU : player.nickname);
     countDown = false;
   }
 }

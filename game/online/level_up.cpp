@@ -37,7 +37,7 @@ void LevelUp::update() {
     avatr = SavedData::avatarIndex(net::get<std::string>(owner->properties, "avatar", std::string()));
     // This player's own row says so: both rows may carry the same ball and avatar.
     if (engine::Text* name = playerPosi.get())
-      name->text = owner->id == rooms->client().localPlayerId() ? owner->nickname + " (you)" : owner->nickname;
+      name->text = owner->id == rooms->client().localPlayerId() ? engine::isolated(owner->nickname) + " (you)" : owner->nickname;
   }
   const Progress now = progress(player->GameFinished, player->notCompleted, player->strokes, player->playTime,
                                 PlayerProgress);

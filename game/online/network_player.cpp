@@ -129,7 +129,7 @@ void NetworkPlayer::onGUI() {
   if (GameConfig::getPaused() || (hole && hole->m_state == State::SHOWSCORE)) return;
   const glm::vec3 at = camera->worldToScreenPoint(transform().position() + glm::vec3(0.0f, 0.28f, 0.0f));
   if (at.z <= 0.0f) return;  // behind the camera
-  const std::string tag = engine::shownText(isMine() ? owner->nickname + " (you)" : owner->nickname);
+  const std::string tag = engine::shownText(isMine() ? engine::isolated(owner->nickname) + " (you)" : owner->nickname);
   engine::Gui& gui = renderer->gui();
   const glm::vec2 size = gui.measureText(tag, "Fonts/Bold_smaller");
   const glm::vec2 topLeft(at.x - size.x / 2.0f, at.y - size.y);

@@ -7,6 +7,7 @@
 #include "engine/core/registry.h"
 #include "engine/core/runtime.h"
 #include "engine/log/log.h"
+#include "engine/ui/ui.h"
 #include "game/core/saved_data.h"
 #include "game/game_info.h"
 #include "game/online/hole_results.h"
@@ -179,7 +180,10 @@ std::string PlayerScores::GetWinner() const {
 
 std::string PlayerScores::winnerText(const std::string& firstName, int firstSum, const std::string& secondName,
                                      int secondSum) {
-  auto line = [](const std::string& winner, int winnerSum, const std::string& loser, int loserSum) {
+  auto line = [](const std::string& winnerName, int winnerSum, const std::string& loserName, int loserSum) {
+    // A right-to-left name keeps to its place in the message.
+    const std::string winner = engine::isolated(winnerName);
+    const std::string loser = engine::isolated(loserName);
     std::string text = winner + " WINS \n \n " + winner + " Score = " + std::to_string(winnerSum);
     if (!loser.empty()) text += " \n " + loser + " Score = " + std::to_string(loserSum);
     return text;

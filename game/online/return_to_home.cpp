@@ -90,7 +90,7 @@ std::string ReturnToHomeOnDisconnect::awayText(const net::Client& client) {
     const double until = net::get<double>(player.properties, "away", 0.0);
     const double left = until - client.time();
     if (until <= 0.0 || left <= 0.0) continue;
-    return "Waiting for " + player.nickname + " to reconnect... " + std::to_string(static_cast<int>(std::ceil(left))) + " s";
+    return "Waiting for " + engine::isolated(player.nickname) + " to reconnect... " + std::to_string(static_cast<int>(std::ceil(left))) + " s";
   }
   return {};
 }
@@ -121,10 +121,10 @@ void ReturnToHomeOnDisconnect::followRematch() {
   }
   if (asked < 2 || room->players.size() < 2) {
     std::string line;
-    if (m_rematchAsked && !waitingFor.empty()) line = "Waiting for " + waitingFor + " to say yes to a rematch";
+    if (m_rematchAsked && !waitingFor.empty()) line = "Waiting for " + engine::isolated(waitingFor) + " to say yes to a rematch";
     for (const net::Player& player : room->players)
       if (!m_rematchAsked && player.id != client->localPlayerId() && net::get<bool>(player.properties, REMATCH, false))
-        line = player.nickname + " wants a rematch";
+        line = engine::isolated(player.nickname) + " wants a rematch";
     showResult(line);
     return;
   }

@@ -3,6 +3,8 @@
 // anything else unchanged.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "engine/ui/display_order.h"
 
 namespace {
@@ -24,6 +26,29 @@ TEST(DisplayOrder, RunsRightToLeftScriptRightToLeftAndLeavesTheRestAsItIs) {
       {"\xff\xfe", "\xff\xfe"},                                                         // not UTF-8: as it is
   };
   for (const auto& c : cases) EXPECT_EQ(engine::displayOrder(c.logical), c.drawn) << c.logical;
+}
+
+// A name put into a message by isolated() keeps to its place in it: the message's own words
+// decide its order, the name's letters only the name's.
+TEST(DisplayOrder, AnIsolatedNameKeepsToItsPlaceInTheMessage) {
+  const std::string noa = "\u05e0\u05d5\u05e2\u05d4";
+  const std::string noaDrawn = "\u05d4\u05e2\u05d5\u05e0";
+  const struct {
+    std::string logical;
+    std::string drawn;
+  } cases[] = {
+      {engine::isolated(noa) + " wants a rematch", noaDrawn + " wants a rematch"},
+      {engine::isolated(noa) + " (you)", noaDrawn + " (you)"},
+      {"Waiting for " + engine::isolated(noa) + " to reconnect... 12 s", "Waiting for " + noaDrawn + " to reconnect... 12 s"},
+      // A Latin name isolated in a Hebrew message: the message runs right to left around it.
+      {"\u05d0\u05d1 \u2068Bob\u2069", "Bob \u05d1\u05d0"},
+      {"Ann \u2068\u05d0\u05d1", "Ann \u05d1\u05d0"},  // an isolate left open ends with the line
+  };
+  for (const auto& c : cases) EXPECT_EQ(engine::displayOrder(c.logical), c.drawn) << c.logical;
+  // Only a name that could turn a message's order is marked: a Latin or kana one stays as it is.
+  EXPECT_EQ(engine::isolated("Ann"), "Ann");
+  EXPECT_EQ(engine::isolated("\u3055\u304f\u3089"), "\u3055\u304f\u3089");
+  EXPECT_EQ(engine::isolated(noa), "\u2068" + noa + "\u2069");
 }
 
 }  // namespace

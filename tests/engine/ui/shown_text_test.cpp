@@ -43,8 +43,9 @@ TEST(ShownText, JoinsArabicLettersAndDropsInvisibleFormatCharacters) {
 }
 
 // The font atlas of a drawing GUI: each name, drawn once, is drawn from the next frame on with
-// a glyph of its own for every character in every font, emoji in colour. All the names, in
-// the three families, are then saved beside the build as ui_names.png to be looked at.
+// a glyph of its own for every character in every font, emoji in their own colours whatever
+// the text's. All the names, in the three families, are then saved beside the build as
+// ui_names.png to be looked at.
 TEST(ShownText, EveryCharacterOfANameHasItsOwnGlyphOnceTheNameIsDrawn) {
   auto device = test::makeDevice(DisplayMode::Offscreen, 640, 360);
   ASSERT_NE(device, nullptr);
@@ -63,8 +64,10 @@ TEST(ShownText, EveryCharacterOfANameHasItsOwnGlyphOnceTheNameIsDrawn) {
   for (const char* name : names) {
     const std::string shown = shownText(name);
     for (int frame = 0; frame < 2; ++frame) {
+      // Dark text on a light panel, as the lobby draws names.
       device->beginFrame(settings);
-      gui.drawText(shown, {4.0f, 4.0f}, glm::vec4(1.0f), "Fonts/Regular_bigger");
+      gui.drawRect({0.0f, 0.0f, 640.0f, 40.0f}, glm::vec4(1.0f));
+      gui.drawText(shown, {4.0f, 4.0f}, glm::vec4(0.2f, 0.2f, 0.25f, 1.0f), "Fonts/Regular_bigger");
       device->endFrame();
     }
     std::u32string characters;
@@ -76,7 +79,7 @@ TEST(ShownText, EveryCharacterOfANameHasItsOwnGlyphOnceTheNameIsDrawn) {
             << name << ": U+" << std::hex << static_cast<unsigned>(c) << " in " << fontName;
     }
   }
-  // The last name's grinning face is drawn in its colours (yellow), not as a white shape.
+  // The last name's grinning face is drawn in its own colours (yellow), not in the text's.
   int yellow = 0;
   for (int y = 4; y < 34; ++y)
     for (int x = 4; x < 34; ++x) {
