@@ -59,8 +59,8 @@ void ReturnToHomeOnDisconnect::onPlayerLeft(const net::Player& player) {
   const net::RoomInfo* room = rooms ? rooms->client().room() : nullptr;
   if (!room || room->players.size() != 1) return;
   // The match is over: its result stays until this player leaves it.
-  if (winnerShown()) return addWinnerLine(player.nickname + " left the match");
-  showAndReturn(player.nickname + " Disconnected from the game \nReturning to Mainmenu...");
+  if (winnerShown()) return addWinnerLine(engine::isolated(player.nickname) + " left the match");
+  showAndReturn(engine::isolated(player.nickname) + " Disconnected from the game \nReturning to Mainmenu...");
   engine::Log::info("Player disconnected, Returning home");
 }
 
