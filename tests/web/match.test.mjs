@@ -97,9 +97,12 @@ test('a browser player and a desktop player play the same holes to the same boar
     clearTimeout(timer);
     assert.equal(code, 0, `Ann's putt ended: ${errors}\n${logLines(join(dir, 'ann.log')).slice(-30).join('\n')}`);
     await waitForLine(lines, WHOLE_COURSE ? 'Ann left the match' : 'Player disconnected, Returning home', 30000);
-    // Each side logs a hole's results as it leaves the hole: Bob's last, as he leaves its scene.
-    for (const start = Date.now(); holeResults(lines.map((line) => line.text)).length < HOLES && Date.now() - start < 120000;)
+    // Each side logs a hole's results as it leaves the hole: Bob's last, as he leaves its scene
+    // (after the whole course, from the winner panel, on his own game clock).
+    const waitForBob = WHOLE_COURSE ? 300000 : 120000;
+    for (const start = Date.now(); holeResults(lines.map((line) => line.text)).length < HOLES && Date.now() - start < waitForBob;)
       await new Promise((resolve) => setTimeout(resolve, 200));
+    if (SHOTS) writeFileSync(join(SHOTS, 'match-browser-console.txt'), lines.map((line) => line.text).join('\n') + '\n');
 
     const annBoard = holeResults(logLines(join(dir, 'ann.log')));
     const bobBoard = holeResults(lines.map((line) => line.text));
