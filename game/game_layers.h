@@ -3,7 +3,7 @@
 //
 // Layers: 0 "Default", 1 "TransparentFX", 2 "Ignore Raycast", 4 "Water", 5 "UI", 8 "Wall",
 // 9 "PaperMache" (blocks), 10 "triangle" (deflectors), 11 "Ball", 12 "Hill", 13 "Ground",
-// 14 "Trigger", 15 "Decoration". The ball reacts to the layer it meets (a deflector sends it
+// 14 "Trigger", 15 "Decoration", 16 "Bumper" (posts that kick the ball away). The ball reacts to the layer it meets (a deflector sends it
 // off mirrored, a wall or block damps its spin); cameras and the replay finder see through
 // some of them. A new hazard takes a free slot here and its name in the course tool.
 #pragma once
@@ -30,6 +30,7 @@ inline constexpr int HILL = 12;
 inline constexpr int GROUND = 13;
 inline constexpr int TRIGGER = 14;
 inline constexpr int DECORATION = 15;
+inline constexpr int BUMPER = 16;
 }  // namespace layers
 
 // Tags beside the engine's "Untagged" and "MainCamera".
@@ -51,6 +52,7 @@ inline constexpr engine::LayerTable GAME_LAYERS = [] {
   table.layers[layers::GROUND] = "Ground";
   table.layers[layers::TRIGGER] = "Trigger";
   table.layers[layers::DECORATION] = "Decoration";
+  table.layers[layers::BUMPER] = "Bumper";
   table.tags = GAME_TAGS;
   return table;
 }();

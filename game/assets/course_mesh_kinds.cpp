@@ -1,8 +1,9 @@
-// The course's shapes as mesh kinds scene files name: "plate", "cup" and "flag".
+// The course's shapes as mesh kinds scene files name: "plate", "cup", "flag" and "bumper".
 //
-//   plate  size [x, z], thickness, hole [x, z], holeRadius, uvScale (a fairway with a cup hole)
-//   cup    radius, depth, wall, segments
-//   flag   poleHeight, clothSize [x, y]
+//   plate   size [x, z], thickness, hole [x, z], holeRadius, uvScale (a fairway with a cup hole)
+//   cup     radius, depth, wall, segments
+//   flag    poleHeight, clothSize [x, y]
+//   bumper  radius, height, segments (a post with a domed top)
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -133,9 +134,37 @@ std::shared_ptr<const engine::AddedMesh> readFlag(const json& mesh, FieldContext
   return std::make_shared<FlagMesh>(params);
 }
 
+class BumperMesh : public engine::AddedMesh {
+ public:
+  explicit BumperMesh(const meshes::BumperParams& params) : m_params(params) {}
+  engine::MeshData build() const override { return meshes::bumper(m_params); }
+  std::string cacheKey() const override {
+    return numbers({m_params.radius, m_params.height, static_cast<double>(m_params.segments)});
+  }
+
+ private:
+  meshes::BumperParams m_params;
+};
+
+std::shared_ptr<const engine::AddedMesh> readBumper(const json& mesh, FieldContext& context) {
+  meshes::BumperParams params;
+  readKeys(mesh, context, [&](const std::string& key, const json& item) {
+    if (key == "radius") FieldCodec<float>::read(item, params.radius, context);
+    else if (key == "height") FieldCodec<float>::read(item, params.height, context);
+    else if (key == "segments") FieldCodec<int>::read(item, params.segments, context);
+    else return false;
+    return true;
+  });
+  if (params.segments < 8) context.fail("a bumper needs segments >= 8");
+  requirePositive(params.radius > 0.0f, context);
+  if (params.height < params.radius) context.fail("a bumper's height must be at least its radius");
+  return std::make_shared<BumperMesh>(params);
+}
+
 [[maybe_unused]] const bool added = engine::addMeshKind(std::string(meshes::COURSE_MESH_KINDS[0]), readPlate) &&
                                     engine::addMeshKind(std::string(meshes::COURSE_MESH_KINDS[1]), readCup) &&
-                                    engine::addMeshKind(std::string(meshes::COURSE_MESH_KINDS[2]), readFlag);
+                                    engine::addMeshKind(std::string(meshes::COURSE_MESH_KINDS[2]), readFlag) &&
+                                    engine::addMeshKind(std::string(meshes::COURSE_MESH_KINDS[3]), readBumper);
 
 }  // namespace
 }  // namespace game

@@ -204,4 +204,34 @@ MeshData flag(const FlagParams& description) {
   return m;
 }
 
+MeshData bumper(const BumperParams& description) {
+  const int segments = std::max(description.segments, 8);
+  const float radius = std::max(description.radius, 0.001f);
+  const float post = std::max(description.height - radius, 0.0f);  // the straight part
+  const int domeRings = std::max(segments / 4, 2);
+  MeshBuilder b;
+  build::disc(b, radius, 0.0f, segments, false);  // the underside
+  build::ringWall(b, radius, 0.0f, post, segments, true);
+  // The dome: rings of shared vertices from the rim up to the pole, whose normals point away
+  // from the dome's centre, closed by a fan round the top.
+  const float pi = std::numbers::pi_v<float>;
+  std::vector<std::uint32_t> rings;
+  for (int k = 0; k < domeRings; ++k) {
+    const float polar = 0.5f * pi * static_cast<float>(k) / static_cast<float>(domeRings);
+    const float r = radius * std::cos(polar);
+    const float y = post + radius * std::sin(polar);
+    for (int i = 0; i < segments; ++i) {
+      const glm::vec3 p = build::ringPoint(r, i, segments, y);
+      const glm::vec3 n = glm::normalize(p - glm::vec3(0.0f, post, 0.0f));
+      rings.push_back(b.vertex(p, n, {static_cast<float>(i) / static_cast<float>(segments), 0.5f + 0.5f * std::sin(polar)}));
+    }
+  }
+  const std::uint32_t top = b.vertex({0.0f, post + radius, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.5f, 1.0f});
+  auto at = [&](int k, int i) { return rings[static_cast<std::size_t>(k * segments + (i % segments))]; };
+  for (int k = 0; k + 1 < domeRings; ++k)
+    for (int i = 0; i < segments; ++i) b.quad(at(k, i), at(k, i + 1), at(k + 1, i + 1), at(k + 1, i));
+  for (int i = 0; i < segments; ++i) b.triangle(at(domeRings - 1, i), at(domeRings - 1, i + 1), top);
+  return std::move(b.mesh);
+}
+
 }  // namespace game::meshes

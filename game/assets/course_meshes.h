@@ -1,7 +1,8 @@
 // The course's own shapes, built in code: the fairway plate with its cup hole, the cup sunk
 // below it, and the flag that marks it. Same conventions as the engine's builders
 // (engine/render/mesh.h): +Y up, closed surfaces wound counter-clockwise about their outward
-// normals. Scene files name them as mesh kinds "plate", "cup" and "flag" (course_mesh_kinds.cpp).
+// normals. Scene files name them as mesh kinds "plate", "cup", "flag" and "bumper"
+// (course_mesh_kinds.cpp).
 #pragma once
 
 #include <array>
@@ -14,7 +15,7 @@
 namespace game::meshes {
 
 // The mesh kinds scene files name these shapes by.
-inline constexpr std::array<std::string_view, 3> COURSE_MESH_KINDS = {"plate", "cup", "flag"};
+inline constexpr std::array<std::string_view, 4> COURSE_MESH_KINDS = {"plate", "cup", "flag", "bumper"};
 
 struct PlateParams {
   glm::vec2 size{4.0f, 10.0f};      // extent in X and Z
@@ -44,5 +45,14 @@ engine::MeshData flagPole(const FlagParams& description = {});
 engine::MeshData flagCloth(const FlagParams& description = {});
 // Both parts in one mesh.
 engine::MeshData flag(const FlagParams& description = {});
+
+struct BumperParams {
+  float radius = 0.2f;   // of the post, and of its domed top
+  float height = 0.3f;   // from y = 0 to the top of the dome; at least the radius
+  int segments = 32;     // around the axis; at least 8
+};
+// A bumper post: an upright cylinder standing on y = 0 with a half-sphere on top, smooth all
+// round, so the ball meets a round face from any side.
+engine::MeshData bumper(const BumperParams& description = {});
 
 }  // namespace game::meshes

@@ -548,6 +548,8 @@ void BallScript::onCollisionEnter(const engine::Collision& collision) {
     const glm::vec3 normal = collision.contacts.empty() ? glm::vec3(0.0f) : collision.contacts[0].normal;
     if (rigidbody) rigidbody->setAngularVelocity(glm::vec3(0.0f));
     changeAngle(normal);
+  } else if (layer == layers::BUMPER) {
+    kickOffBumper(*collision.gameObject);
   } else if (layer == layers::WALL || layer == layers::PAPER_MACHE) {
     if (rigidbody) {
       rigidbody->setAngularVelocity(rigidbody->angularVelocity() * 0.65f);
@@ -627,6 +629,28 @@ void BallScript::changeAngle(glm::vec3 normal) {
   const glm::vec3 mirrored = m_fireDir - 2.0f * glm::dot(m_fireDir, normal) * normal;
   rigidbody->setVelocity(mirrored * speed);
   m_fireDir = mirrored;
+}
+
+void BallScript::kickOffBumper(const engine::GameObject& bumper) {
+  engine::Rigidbody* rigidbody = body();
+  if (!rigidbody || rigidbody->isKinematic || m_ballMode != BallMode::ACTION) return;
+  // The post is round and pushes back: the ball goes off straight away from its axis, level
+  // with the course, however it came in (the contact has already taken its approach).
+  glm::vec3 away = transform().position() - bumper.transform().position();
+  away.y = 0.0f;
+  if (glm::length(away) < 1e-6f) return;
+  const glm::vec3 direction = glm::normalize(away);
+  const glm::vec3 velocity = rigidbody->velocity();
+  const float speed = std::max(glm::length(glm::vec3(velocity.x, 0.0f, velocity.z)), bumperKick);
+  rigidbody->setVelocity(direction * speed + glm::vec3(0.0f, velocity.y, 0.0f));
+  m_fireDir = direction;
+  // A fresh roll: the slow-down of the old one is over.
+  rigidbody->setDrag(m_initalLinearDrag);
+  rigidbody->setAngularDrag(m_initalAngularDrag);
+  m_slowDown = false;
+  m_rollTime = 0.0f;
+  m_restTime = 0.0f;
+  m_stoppedTime = 0.0f;
 }
 
 void BallScript::onHill(bool onHill, const engine::PhysicMaterial& hillMaterial) {
@@ -798,6 +822,7 @@ PUTT_COMPONENT(BallScript) {
       .field("slowDownDrag", &BallScript::slowDownDrag)
       .field("slowDownAngularDrag", &BallScript::slowDownAngularDrag)
       .field("powerSpeedChange", &BallScript::powerSpeedChange)
+      .field("bumperKick", &BallScript::bumperKick)
       .field("wallHitAC", &BallScript::wallHitAC)
       .field("fullImpactSpeed", &BallScript::fullImpactSpeed)
       .field("strokeAC", &BallScript::strokeAC)

@@ -46,6 +46,9 @@ class BallScript : public engine::Component {
   float slowDownDrag = 1.0f;
   float slowDownAngularDrag = 0.5f;
   float powerSpeedChange = 10.0f;
+  // The least speed a rolling ball leaves a bumper post at (a faster one keeps its own speed):
+  // a bumper sends the ball straight away from its axis and gives it a fresh roll.
+  float bumperKick = 2.5f;
   std::string wallHitAC;  // clip references
   // Speed taken out of the ball by a wall or deflector contact at which its sound plays at full
   // volume; softer contacts sound softer, down to MIN_IMPACT_VOLUME. 0 plays every contact full.
@@ -86,6 +89,7 @@ class BallScript : public engine::Component {
   void respawn();
   void onHill(bool onHill, const engine::PhysicMaterial& hillMaterial);
   void changeAngle(glm::vec3 normal);
+  void kickOffBumper(const engine::GameObject& bumper);
   void AddScore();
   void timeUp();
 

@@ -178,6 +178,16 @@ class Hole:
         inset = 0.61 * size
         return self.deflector(cx + sx * inset, cz + sz * inset, size=(size, 0.3, size), yaw=yaw, y=y)
 
+    def bumper(self, x, z, radius=0.2, height=0.3, y=0.0, color="#e8453c"):
+        """A round post ("Bumper" layer, "bumper" mesh) that kicks the ball straight away from
+        it at a lively pace, however softly it was hit."""
+        mesh = {"kind": "bumper", "radius": radius, "height": height}
+        return self._add({
+            "name": self._name("Bumper"), "layer": "Bumper", "position": [x, y, z],
+            "components": [
+                {"type": "MeshRenderer", "mesh": mesh, "color": color, "specular": 0.5},
+                {"type": "MeshCollider", "material": _material(0.1, 0.6, "Maximum")}]})
+
     def block(self, x, z, size, y=0.0, yaw=0.0, layer="PaperMache", color="#d98bd0"):
         """A solid obstacle block."""
         return self._add({

@@ -38,6 +38,10 @@ const MeshCase COURSE_MESH_CASES[] = {
      PI * (0.22f * 0.22f * 0.32f - 0.04f * 0.3f), 0.01f},
     {"flag pole", [] { return meshes::flagPole({}); }, {{-0.02f, 0, -0.02f}, {0.02f, 1.6f, 0.02f}},
      PI * 0.0004f * 1.6f, 0.03f},
+    {"bumper", [] { return meshes::bumper({0.2f, 0.3f, 32}); }, {{-0.2f, 0, -0.2f}, {0.2f, 0.3f, 0.2f}},
+     PI * (0.04f * 0.1f + 2.0f / 3.0f * 0.008f), 0.03f},
+    {"bumper all dome", [] { return meshes::bumper({0.25f, 0.25f, 16}); }, {{-0.25f, 0, -0.25f}, {0.25f, 0.25f, 0.25f}},
+     PI * 2.0f / 3.0f * 0.015625f, 0.08f},  // coarse: 16 sides, 4 rings
 };
 
 INSTANTIATE_TEST_SUITE_P(CourseBuilders, MeshKinds, ::testing::ValuesIn(COURSE_MESH_CASES),
@@ -146,6 +150,7 @@ TEST(CourseMeshKinds, FilesNameTheCourseShapesWithTheirOwnKeysAndDefaults) {
       {R"({"kind": "plate"})", meshes::fairwayPlate(bare)},
       {R"({"kind": "cup", "radius": 0.12, "depth": 0.25})", meshes::cup(0.12f, 0.25f, 0.02f, 32)},
       {R"({"kind": "flag", "poleHeight": 1.2, "clothSize": [0.4, 0.25]})", meshes::flag(flag)},
+      {R"({"kind": "bumper", "radius": 0.15, "height": 0.4})", meshes::bumper({0.15f, 0.4f, 32})},
   };
   for (const auto& c : cases) {
     const engine::MeshDescription description = readMesh(c.file);
@@ -168,7 +173,8 @@ TEST(CourseMeshKinds, ABadKeyOrKindIsAContentErrorNamingIt) {
       {R"({"kind": "plate", "size": [0, 3]})", "mesh sizes must be positive"},
       {R"({"kind": "flag", "poleHeight": "tall"})", "expected a number"},
       {R"({"kind": "box", "depth": 0.3})", "unknown mesh key 'depth'"},
-      {R"({"kind": "lava"})", "unknown mesh kind 'lava' (known: box, sphere, cylinder, cone, wedge, ramp, quad, arrow, ring, cup, flag, plate)"},
+      {R"({"kind": "bumper", "radius": 0.3, "height": 0.2})", "a bumper's height must be at least its radius"},
+      {R"({"kind": "lava"})", "unknown mesh kind 'lava' (known: box, sphere, cylinder, cone, wedge, ramp, quad, arrow, ring, bumper, cup, flag, plate)"},
   };
   for (const auto& c : cases) {
     try {

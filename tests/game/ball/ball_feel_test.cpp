@@ -1,6 +1,7 @@
 // How the ball feels on the real course, with the shipped ball and holes: it slows to a crawl
 // before it stops, rolls back down a slope it could not climb instead of freezing on it, gathers
-// speed going down one, and drops into the cup when it crosses it at a sensible speed.
+// speed going down one, drops into the cup when it crosses it at a sensible speed, and is
+// kicked away by a bumper post where a plain post of the same shape only stops it.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,12 +9,15 @@
 #include <memory>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/components/mesh_description.h"
 #include "engine/components/physics_components.h"
 #include "engine/components/physics_system.h"
 #include "engine/components/render_components.h"
 #include "engine/core/game_object.h"
 #include "engine/core/runtime.h"
+#include "engine/core/scene_file.h"
 #include "game/ball/ball_script.h"
 #include "game/ball/course_triggers.h"
 #include "game/core/game_config.h"
@@ -182,6 +186,52 @@ TEST(FirstAim, OnADogLegTheAimGoesAlongTheRouteNotIntoTheWall) {
   const glm::vec3 cup = hole.ball->getHolePos();
   EXPECT_TRUE(engine::Physics::raycast(from, glm::normalize(cup - from), glm::distance(cup, from)).has_value())
       << "the cup itself is out of sight from the tee";
+}
+
+// A post as the course tool writes one (tools/course/course.py), on the layer it is given.
+nlohmann::json post(const char* layer) {
+  return nlohmann::json::parse(R"({"name": "Post", "layer": ")" + std::string(layer) + R"(", "components": [
+      {"type": "MeshRenderer", "mesh": {"kind": "bumper", "radius": 0.2, "height": 0.3}, "color": "#e8453c"},
+      {"type": "MeshCollider", "material": {"dynamicFriction": 0.1, "staticFriction": 0.1, "bounciness": 0.6,
+                                             "bounceCombine": "Maximum"}}]})");
+}
+
+// A flat lane of the course's ground, away from the hole, whatever shape the hole has.
+nlohmann::json lane() {
+  return nlohmann::json::parse(R"({"name": "Lane", "layer": "Ground", "components": [
+      {"type": "BoxCollider", "size": [3, 0.2, 8], "center": [0, -0.1, 0],
+       "material": {"dynamicFriction": 0.6, "staticFriction": 0.6, "bounciness": 0.1}}]})");
+}
+
+engine::GameObject& place(engine::Runtime& runtime, const nlohmann::json& object, glm::vec3 at) {
+  return engine::SceneFile::instantiate(runtime.scene(), std::make_shared<const nlohmann::json>(object), "test", nullptr,
+                                        engine::SpawnPose{at, glm::quat(1, 0, 0, 0)}, "");
+}
+
+TEST(BallFeel, ABumperKicksASlowBallAwayWhereAPlainPostOnlyStopsIt) {
+  const struct {
+    const char* layer;
+    bool kicks;
+  } cases[] = {{"Bumper", true}, {"PaperMache", false}};
+  for (const auto& c : cases) {
+    OnTheCourse hole(2);
+    const glm::vec3 origin{200.0f, 0.0f, 0.0f};
+    place(hole.runtime, lane(), origin);
+    place(hole.runtime, post(c.layer), origin + glm::vec3(0, 0, 0.7f));
+    hole.roll(origin + glm::vec3(0, 0.1f, 0), {0, 0, 0.9f});
+    float fastestBack = 0.0f;
+    float furthest = 0.0f;
+    for (int frame = 0; frame < 120 && hole.rolling(); ++frame) {
+      hole.runtime.frame(FRAME);
+      fastestBack = std::max(fastestBack, -hole.body->velocity().z);
+      furthest = std::max(furthest, hole.ball->getPos().z - origin.z);
+    }
+    EXPECT_GT(furthest, 0.37f) << c.layer << ": the ball reached the post";
+    if (c.kicks)
+      EXPECT_GT(fastestBack, 0.8f * hole.ball->bumperKick) << c.layer << ": kicked back at a lively pace";
+    else
+      EXPECT_LT(fastestBack, 0.9f) << c.layer << ": no faster than it came";
+  }
 }
 
 }  // namespace
