@@ -46,12 +46,10 @@
 // Deleting every saved value (the options' "DeleteData") refreshes the menu at once: the
 // points, the avatar, the nickname label and field show their defaults.
 //
-// Lobby (main_menu_lobby.cpp): JoinNetwork stores "MultiPlayer", connects to the room server
-// with game version "v1.0", joins a random room or creates one for two named after the
-// nickname (a taken name gets "-2" appended, again on every clash), publishes "spawn", "ball"
-// and "avatar", lists the players, and with two in the room runs a 10-second countdown on
-// network time, after which the master client takes both to the first hole. A server that
-// cannot be reached, or a connection lost in the lobby, is said in the lobby's status line.
+// Lobby (main_menu_lobby.cpp): JoinNetwork stores "MultiPlayer" and hands the join to the
+// online match (game/online/online_match.h), which connects, finds or makes the room, counts
+// down and takes both players to the first hole. The menu is the match's view: it shows the
+// status line, the connecting picture, the player rows and the countdown's seconds.
 //
 // Avatar: OnAvatarChange(n) saves "avatars_<n>"; EditAvatar() shows the saved avatar's picture
 // (its last character indexes `avatars`, 0 when it is not a digit or out of range).
@@ -62,6 +60,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/field_codecs.h"
+#include "game/online/match_view.h"
 #include "net/client/client.h"
 
 namespace engine {
@@ -72,7 +71,7 @@ class UiImage;
 
 namespace game {
 
-class MainMenu : public engine::Component, public net::ClientListener {
+class MainMenu : public engine::Component, public MatchView {
  public:
   // Text the nickname field shows after a refused name.
   static constexpr const char* INVALID_NICKNAME = "Invalid";
@@ -109,8 +108,6 @@ class MainMenu : public engine::Component, public net::ClientListener {
   double startTimestamp = 0.0;
   engine::Ref<engine::Text> messageGUI;   // the countdown's seconds
   engine::Ref<engine::Text> lobbyStatus;  // what the lobby is waiting for, or what went wrong
-  static constexpr const char* GAME_VERSION = "v1.0";
-  static constexpr double COUNTDOWN_SECONDS = 10.0;
 
   void awake() override;
   void start() override;
@@ -123,32 +120,17 @@ class MainMenu : public engine::Component, public net::ClientListener {
   void OnAvatarChange(int value);
   void EditAvatar();
   void updateScore();
-  // The online lobby: JoinNetwork connects to the room server (or says on the lobby panel why
-  // it cannot), joins a random room or creates one, and shows the players as they come; the
-  // countdown starts the match once the room is full. The panel's back button sends "LobbyBack".
+  // The online lobby: JoinNetwork starts the match's join (or says on the lobby panel why it
+  // cannot) and shows the lobby panel; the panel's back button sends "LobbyBack".
   void JoinNetwork();
-  void CreateGame();
-  void SetCustomProperties(std::uint32_t player, const std::string& ball, int position, const std::string& avatar);
+  // The player rows from the room's player list.
   void UpdatePlayerList();
   void ClearPlayersGUI();
-  void MultiPlayer();
-  void StartCountdown(double timestamp);
-  void MultiPlayerStart();
+  // The match's lobby changed: its state, status line, rows and countdown are shown.
+  void onMatchChanged(const OnlineMatch& match) override;
 
   // The countdown label: whole seconds left, truncated, plus one.
   static std::string countdownLabel(double startTimestamp, double now);
-
-  // ---- room service events ----
-  void onConnected() override;
-  void onConnectFailed(net::DisconnectCause cause) override;
-  void onDisconnected(net::DisconnectCause cause) override;
-  void onJoinedLobby() override;
-  void onJoinRandomFailed(std::int16_t code, const std::string& message) override;
-  void onJoinRoomFailed(std::int16_t code, const std::string& message) override;
-  void onCreateRoomFailed(std::int16_t code, const std::string& message) override;
-  void onJoinedRoom() override;
-  void onPlayerLeft(const net::Player& player) override;
-  void onPlayerPropertiesChanged(const net::Player& player, const net::Properties& changed) override;
 
   // Whether `name` is accepted as a nickname (see the top of this file); `name` is trimmed.
   static bool acceptableNickname(const std::string& name) { return nicknameRefusal(name).empty(); }
@@ -176,19 +158,15 @@ class MainMenu : public engine::Component, public net::ClientListener {
   void onDataDeleted();
   void offerSuggestedNickname();
   void updateLobby();
-  void enableLobby();   // with the menu: hears the room service and binds the lobby's calls
+  void enableLobby();   // with the menu: the match's view
   void disableLobby();
   void leaveService();
   void setLobbyStatus(const std::string& text);
   net::Client* client() const;
 
   bool m_listening = false;
-  std::string m_serverAddress;
   std::string m_privateCode;  // the code of the private match this player makes
   std::string m_codeToJoin;   // the code of the friend's match this player joins
-  static constexpr double START_REQUEST_INTERVAL = 0.05;  // seconds between start requests
-  double m_lastStartRequest = -1.0;
-  bool m_matchLoading = false;
 };
 
 }  // namespace game

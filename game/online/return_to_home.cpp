@@ -10,6 +10,7 @@
 #include "engine/ui/ui.h"
 #include "game/game_info.h"
 #include "game/online/hole_results.h"
+#include "game/online/online_match.h"
 #include "game/online/player_scores.h"
 #include "game/online/room_service.h"
 
@@ -17,7 +18,7 @@ namespace game {
 
 void ReturnToHomeOnDisconnect::onEnable() {
   if (RoomService* rooms = RoomService::current()) {
-    rooms->client().addListener(this);
+    rooms->match().setView(this);
     m_listening = true;
   }
 }
@@ -25,7 +26,7 @@ void ReturnToHomeOnDisconnect::onEnable() {
 void ReturnToHomeOnDisconnect::onDisable() {
   if (!m_listening) return;
   m_listening = false;
-  if (RoomService* rooms = RoomService::current()) rooms->client().removeListener(this);
+  if (RoomService* rooms = RoomService::current()) rooms->match().removeView(this);
 }
 
 void ReturnToHomeOnDisconnect::AnounceWinner(const std::string& txt) {

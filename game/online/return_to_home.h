@@ -11,7 +11,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/routine.h"
-#include "net/client/client.h"
+#include "game/online/match_view.h"
 
 namespace engine {
 class Text;
@@ -19,7 +19,8 @@ class Text;
 
 namespace game {
 
-class ReturnToHomeOnDisconnect : public engine::Component, public net::ClientListener {
+// The hole's view of the online match: the match tells it of leaves and lost links.
+class ReturnToHomeOnDisconnect : public engine::Component, public MatchView {
  public:
   static constexpr float RETURN_SECONDS = 5.0f;
 

@@ -5,8 +5,7 @@
 #include "engine/log/log.h"
 #include "game/core/hubs.h"
 #include "game/online/network_manager.h"
-#include "game/online/network_player.h"
-#include "game/online/online_checks.h"
+#include "game/online/online_match.h"
 #include "net/client/client.h"
 #ifndef __EMSCRIPTEN__
 #include "net/server/server.h"
@@ -14,47 +13,11 @@
 
 namespace game {
 
-class RoomService::SceneLink final : public net::ClientListener {
- public:
-  void onLoadScene(int sceneIndex) override {
-    engine::Runtime* runtime = engine::Runtime::current();
-    if (!runtime) return;
-    // A scene that does not exist is no load: the client's messages go on at once.
-    if (!isSceneOfTheBuild(*runtime, sceneIndex)) {
-      if (RoomService* rooms = RoomService::current()) rooms->client().sceneLoaded(runtime->currentSceneIndex());
-      return;
-    }
-    runtime->loadScene(sceneIndex);
-  }
-
-  void onInstantiated(const net::View& view) override {
-    engine::Runtime* runtime = engine::Runtime::current();
-    if (!runtime) return;
-    engine::GameObject* copy = runtime->instantiate(view.templateName, view.position, view.rotation);
-    if (!copy) return;  // logged by the runtime: every ball name needs its networked template
-    NetworkPlayer* player = copy->getComponent<NetworkPlayer>();
-    if (!player) {
-      engine::Log::error("Networked template \"" + view.templateName + "\" has no NetworkPlayer");
-      runtime->scene().destroy(*copy);
-      return;
-    }
-    player->bind(view.id, view.ownerId);
-  }
-
-  void onViewDestroyed(const net::View& view) override {
-    if (NetworkPlayer* player = NetworkPlayer::forView(view.id)) {
-      player->m_netView = 0;  // the view is gone: nothing left to unbind or destroy
-      player->scene().destroy(player->gameObject());
-    }
-  }
-};
-
 RoomService::RoomService(std::string configuredServer, std::uint16_t embeddedPort)
     : m_configured(std::move(configuredServer)),
       m_embeddedPort(embeddedPort),
       m_client(std::make_unique<net::Client>()),
-      m_sceneLink(std::make_unique<SceneLink>()) {
-  m_client->addListener(m_sceneLink.get());
+      m_match(std::make_unique<OnlineMatch>(*this, *m_client)) {
   // Leaving a hole for the menu closes the connection of whichever room service is current.
   // One listener for the process, however many services come and go.
   MatchManager::onLeaveMatch.unsubscribe(&NetworkManager::disconnectIfConnected);
@@ -63,9 +26,7 @@ RoomService::RoomService(std::string configuredServer, std::uint16_t embeddedPor
 
 #ifdef __EMSCRIPTEN__
 // A page cannot listen for other players: in the browser the server is always a configured one.
-RoomService::~RoomService() {
-  m_client->removeListener(m_sceneLink.get());
-}
+RoomService::~RoomService() { m_match.reset(); }
 
 std::string RoomService::serverAddress() {
   if (m_configured.empty()) engine::Log::error("No room server is set for online play (the page's ?server=HOST:PORT)");
@@ -75,7 +36,7 @@ std::string RoomService::serverAddress() {
 bool RoomService::runsEmbeddedServer() const { return false; }
 #else
 RoomService::~RoomService() {
-  m_client->removeListener(m_sceneLink.get());
+  m_match.reset();
   m_client.reset();  // leaves the room before the server it may be talking to stops
   if (m_server) m_server->stop();
 }
@@ -112,7 +73,10 @@ void RoomService::loadSceneForRoom(int index) {
   if (engine::Runtime* runtime = engine::Runtime::current()) runtime->loadScene(index);
 }
 
-void RoomService::beginFrame(engine::Runtime& /*runtime*/) { m_client->service(); }
+void RoomService::beginFrame(engine::Runtime& /*runtime*/) {
+  m_client->service();
+  m_match->update();
+}
 
 void RoomService::afterSceneLoad(engine::Runtime& /*runtime*/, int sceneIndex) { m_client->sceneLoaded(sceneIndex); }
 

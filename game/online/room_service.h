@@ -5,10 +5,9 @@
 // machine already holds the embedded port, this copy connects to that one's server instead, so
 // two copies on one machine can play each other with no set-up.
 //
-// It also stands between the client and the scenes: a scene load the service asks for (the
-// master client's scene for all) is performed and reported back once it is in place, and
-// every networked copy of a ball template ("Online/Ball 1") is copied into the scene and tied
-// to its view; a copy whose view goes (its owner left) leaves the scene.
+// It holds the online match (online_match.h), the game's one listener of the client: the join,
+// the lobby, the scene loads the room asks for and the networked ball copies arrive there.
+// Loads are reported back to the client once the scene is in place.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +23,8 @@ class Server;
 
 namespace game {
 
+class OnlineMatch;
+
 class RoomService final : public engine::System {
  public:
   static constexpr std::uint16_t EMBEDDED_PORT = 5055;
@@ -36,6 +37,7 @@ class RoomService final : public engine::System {
   // copy of the game runs one. Empty, with the reason in the log, when neither is possible.
   std::string serverAddress();
   net::Client& client() { return *m_client; }
+  OnlineMatch& match() { return *m_match; }
   bool runsEmbeddedServer() const;
   // Loads scene `index` for the room: the master client of a room (not offline) has every
   // player load it (the message queue waits until the scene is in place); otherwise this
@@ -55,8 +57,7 @@ class RoomService final : public engine::System {
   std::unique_ptr<net::Server> m_server;  // the embedded server (none in the browser)
 #endif
   std::unique_ptr<net::Client> m_client;
-  class SceneLink;
-  std::unique_ptr<SceneLink> m_sceneLink;
+  std::unique_ptr<OnlineMatch> m_match;  // after the client: it goes first
 };
 
 }  // namespace game
