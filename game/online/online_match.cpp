@@ -19,7 +19,8 @@ namespace calls = net::protocol::calls;
 
 }  // namespace
 
-OnlineMatch::OnlineMatch(RoomService& rooms, net::Client& client) : m_rooms(rooms), m_client(client) {
+OnlineMatch::OnlineMatch(RoomService& rooms, net::Client& client)
+    : m_rooms(rooms), m_client(client), m_finder(client) {
   m_client.addListener(this);
   m_client.onCall<calls::LobbyCountdown>([this](double timestamp) { StartCountdown(timestamp); });
   m_client.onCall<calls::LobbyStart>([this] { MultiPlayerStart(); });
@@ -52,30 +53,38 @@ void OnlineMatch::join(JoinPlan plan) {
   m_plan = std::move(plan);
   m_startSent = false;
   m_lastStartRequest = -1.0;
-  m_client.setNickname(m_plan.nickname);
-  if (!m_client.isConnected() && !m_client.isConnecting()) {
-    m_address = m_rooms.serverAddress();
-    if (m_address.empty() || !m_client.connect(m_address, GAME_VERSION)) {
-      enter(Phase::Idle, m_address.empty() ? "No room server to play on (see the log)"
-                                           : "\"" + m_address + "\" is not a server address (HOST:PORT)");
-      return;
-    }
+  net::RoomRequest request;
+  request.nickname = m_plan.nickname;
+  request.options = net::RoomOptions{2, true, true};
+  if (m_plan.kind == JoinPlan::Kind::Private) {
+    request.way = net::RoomRequest::Way::Create;
+    request.name = m_plan.code;
+    request.options.isVisible = false;  // hidden: no one finds it but by its code
+    request.nextName = m_plan.freshCode;
+  } else if (m_plan.kind == JoinPlan::Kind::Code) {
+    request.way = net::RoomRequest::Way::Join;
+    request.name = m_plan.code;
   }
+  const bool linked = m_client.isConnected() || m_client.isConnecting();
+  m_address = linked ? m_client.serverAddress() : m_rooms.serverAddress();
+  if (m_address.empty() || !m_finder.find(m_address, GAME_VERSION, std::move(request))) {
+    enter(Phase::Idle, m_address.empty() ? "No room server to play on (see the log)"
+                                         : "\"" + m_address + "\" is not a server address (HOST:PORT)");
+    return;
+  }
+  m_client.setAutomaticallySyncScene(true);
   enter(Phase::Connecting, "Connecting to " + m_address + " ...");
 }
 
 void OnlineMatch::leave() {
+  m_finder.stop();
   if (m_client.isConnected() || m_client.isConnecting()) m_client.disconnect();
   m_phase = Phase::Idle;
   changed();
 }
 
 void OnlineMatch::onConnected() {
-  if (m_phase != Phase::Connecting) return;
-  m_client.setNickname(m_plan.nickname);
-  m_client.joinLobby();
-  m_client.setAutomaticallySyncScene(true);
-  enter(Phase::Connecting, "Looking for a room ...");
+  if (m_phase == Phase::Connecting) enter(Phase::Connecting, "Looking for a room ...");
 }
 
 void OnlineMatch::onConnectFailed(net::DisconnectCause /*cause*/) {
@@ -85,20 +94,8 @@ void OnlineMatch::onConnectFailed(net::DisconnectCause /*cause*/) {
 }
 
 void OnlineMatch::onJoinedLobby() {
-  if (m_phase != Phase::Connecting) return;
-  // A fresh lobby: the nickname loses any "-2" a clash gave it last time.
-  m_client.setNickname(m_plan.nickname);
-  switch (m_plan.kind) {
-    case JoinPlan::Kind::Private:
-      // Hidden: no one finds it but by its code.
-      m_client.createRoom(m_plan.code, net::RoomOptions{2, true, false});
-      break;
-    case JoinPlan::Kind::Code:
-      enter(Phase::Connecting, "Joining the match " + m_plan.code + " ...");
-      m_client.joinRoom(m_plan.code);
-      break;
-    case JoinPlan::Kind::Random: m_client.joinRandomRoom(); break;
-  }
+  if (m_phase == Phase::Connecting && m_plan.kind == JoinPlan::Kind::Code)
+    enter(Phase::Connecting, "Joining the match " + m_plan.code + " ...");
 }
 
 void OnlineMatch::onJoinRoomFailed(std::int16_t /*code*/, const std::string& /*message*/) {
@@ -107,31 +104,17 @@ void OnlineMatch::onJoinRoomFailed(std::int16_t /*code*/, const std::string& /*m
   engine::Log::info("No private match " + m_plan.code);
 }
 
-void OnlineMatch::onJoinRandomFailed(std::int16_t /*code*/, const std::string& /*message*/) {
-  if (m_phase == Phase::Connecting) CreateGame();
-}
-
-void OnlineMatch::CreateGame() { m_client.createRoom(m_client.nickname(), net::RoomOptions{2, true, true}); }
-
 void OnlineMatch::onCreateRoomFailed(std::int16_t code, const std::string& message) {
-  if (m_phase != Phase::Connecting) return;
-  if (code == ROOM_NAME_TAKEN && m_plan.kind == JoinPlan::Kind::Private && m_plan.freshCode) {
-    m_plan.code = m_plan.freshCode();  // that code is in use: another
-    m_client.createRoom(m_plan.code, net::RoomOptions{2, true, false});
-    return;
-  }
-  if (code != ROOM_NAME_TAKEN) {
+  // A taken name is the finder's to change; any other refusal leaves the lobby waiting.
+  if (m_phase == Phase::Connecting && code != net::error::ROOM_NAME_TAKEN)
     engine::Log::info("Creating a room failed: " + message);
-    return;
-  }
-  m_client.setNickname(m_client.nickname() + "-2");
-  CreateGame();
 }
 
 void OnlineMatch::onJoinedRoom() {
   if (m_phase != Phase::Connecting) return;
   const net::RoomInfo* room = m_client.room();
   if (m_plan.kind == JoinPlan::Kind::Private) {
+    m_plan.code = m_finder.roomName();  // after any renaming
     enter(Phase::Waiting, "Your code: " + m_plan.code + "\nRead it out to your friend: \"Join with a code\".");
     engine::Log::info("Private match " + m_plan.code);
   } else {

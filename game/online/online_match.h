@@ -10,7 +10,9 @@
 //
 // It is the game's one listener of the room client for all of this, owned by the room service
 // and kept for the whole run: network events arrive here and nowhere else, and the scene in
-// front shows them through its MatchView (the main menu's lobby, a hole's way home).
+// front shows them through its MatchView (the main menu's lobby, a hole's way home). The steps
+// from connecting to a room are the client library's (net/client/room_finder.h): the match
+// only says which room it wants and hears where the search stands.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +20,7 @@
 #include <string>
 
 #include "net/client/client.h"
+#include "net/client/room_finder.h"
 
 namespace game {
 
@@ -29,7 +32,6 @@ class OnlineMatch final : public net::ClientListener {
   static constexpr const char* GAME_VERSION = "v1.0";
   static constexpr double COUNTDOWN_SECONDS = 10.0;
   static constexpr double START_REQUEST_INTERVAL = 0.05;  // seconds between start requests
-  static constexpr std::int16_t ROOM_NAME_TAKEN = 32766;
 
   enum class Phase {
     Idle,        // not in a match: before a join, after "LobbyBack", a failed join or a lost server
@@ -74,9 +76,7 @@ class OnlineMatch final : public net::ClientListener {
   const std::string& status() const { return m_status; }
   const std::string& privateCode() const { return m_plan.code; }
 
-  // The steps of the join and the lobby, by their names in the game's design.
-  // A room for two named after the nickname, open and found by a random join.
-  void CreateGame();
+  // The steps of the lobby, by their names in the game's design.
   // A player's "spawn" (its starting slot), "ball" and "avatar", in one change.
   void SetCustomProperties(std::uint32_t player, const std::string& ball, int position, const std::string& avatar);
   // Receiver of "StartCountdown": the match starts at `timestamp` (network time); the last
@@ -93,7 +93,6 @@ class OnlineMatch final : public net::ClientListener {
   void onConnectFailed(net::DisconnectCause cause) override;
   void onDisconnected(net::DisconnectCause cause) override;
   void onJoinedLobby() override;
-  void onJoinRandomFailed(std::int16_t code, const std::string& message) override;
   void onJoinRoomFailed(std::int16_t code, const std::string& message) override;
   void onCreateRoomFailed(std::int16_t code, const std::string& message) override;
   void onJoinedRoom() override;
@@ -112,6 +111,7 @@ class OnlineMatch final : public net::ClientListener {
 
   RoomService& m_rooms;
   net::Client& m_client;
+  net::RoomFinder m_finder;  // the steps from connecting to a room
   MatchView* m_view = nullptr;
   JoinPlan m_plan;
   std::string m_address;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/log/log.h"
+#include "net/client/room_finder.h"
 
 #include "net_test_support.h"
 
@@ -544,4 +545,52 @@ TEST_F(NetTest, TypedCallsReachTheirHandlerAndMalformedOnesAreRefusedWithOneLine
             1)
       << "the first refusal is said once, the others are quiet";
   EXPECT_EQ(log.lines().size(), 1u);
+}
+
+// The room finder takes a client that is not connected yet all the way into a room: a random
+// player's room named after the nickname ("-2" on a clash, nickname too), a named room renamed
+// by the request when taken, and the join of a named room that is not there, which fails.
+TEST_F(NetTest, TheRoomFinderGoesFromNoConnectionToARoomAndRenamesOnAClash) {
+  TestClient& holder = connected("Ann");
+  ASSERT_TRUE(holder->createRoom("Ann", net::RoomOptions{2, false, true}));  // closed: no random join
+  ASSERT_TRUE(pumpUntil([&] { return holder->inRoom(); }));
+  TestClient& other = connected("Cat");
+  ASSERT_TRUE(other->createRoom("ABCDE", net::RoomOptions{2, false, false}));
+  ASSERT_TRUE(pumpUntil([&] { return other->inRoom(); }));
+
+  using Way = net::RoomRequest::Way;
+  const struct {
+    const char* what;
+    Way way;
+    const char* name;
+    const char* room;      // the room the finder ends in; "" when it fails
+    const char* nickname;  // the nickname then
+  } cases[] = {
+      {"random, the nickname's room taken", Way::RandomOrCreate, "", "Ann-2", "Ann-2"},
+      {"a named room, taken", Way::Create, "ABCDE", "FGHJK", "Ann"},
+      {"a named room to join that is not there", Way::Join, "QQQQQ", "", "Ann"},
+  };
+  for (const auto& c : cases) {
+    TestClient& seeker = newClient();
+    net::RoomFinder finder(*seeker.client);
+    net::RoomRequest request;
+    request.way = c.way;
+    request.nickname = "Ann";
+    request.name = c.name;
+    request.options = net::RoomOptions{2, true, true};
+    request.nextName = [] { return std::string("FGHJK"); };
+    ASSERT_TRUE(finder.find(address(), "v1.0", request)) << c.what;
+    EXPECT_TRUE(finder.finding());
+    ASSERT_TRUE(pumpUntil([&] { return !finder.finding(); })) << c.what;
+    if (*c.room) {
+      ASSERT_TRUE(seeker->inRoom()) << c.what;
+      EXPECT_EQ(seeker->room()->name, c.room) << c.what;
+      EXPECT_TRUE(seeker.recorder.has("joinedLobby")) << c.what << ": by way of the lobby";
+    } else {
+      EXPECT_FALSE(seeker->inRoom()) << c.what;
+      EXPECT_TRUE(seeker.recorder.has("joinRoomFailed " + std::to_string(net::error::NO_SUCH_ROOM))) << c.what;
+    }
+    EXPECT_EQ(seeker->nickname(), c.nickname) << c.what;
+  }
+  EXPECT_FALSE(net::RoomFinder(*newClient().client).find("not an address", "v1.0", {}));
 }
