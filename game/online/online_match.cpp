@@ -56,6 +56,9 @@ void OnlineMatch::join(JoinPlan plan) {
   net::RoomRequest request;
   request.nickname = m_plan.nickname;
   request.options = net::RoomOptions{2, true, true};
+  // The creator of a room gets slot 0, the player who joins it slot 1.
+  request.properties = {{"ball", net::Value(m_plan.ball)}, {"avatar", net::Value(m_plan.avatar)}};
+  request.placeKey = "spawn";
   if (m_plan.kind == JoinPlan::Kind::Private) {
     request.way = net::RoomRequest::Way::Create;
     request.name = m_plan.code;
@@ -120,8 +123,6 @@ void OnlineMatch::onJoinedRoom() {
   } else {
     enter(Phase::Waiting, "Waiting for a second player ...");
   }
-  SetCustomProperties(m_client.localPlayerId(), m_plan.ball, static_cast<int>(room->players.size()) - 1,
-                      m_plan.avatar);
   engine::Log::info("Joined room " + room->name);
 }
 

@@ -66,6 +66,13 @@ void RoomFinder::onCreateRoomFailed(std::int16_t code, const std::string& /*mess
   }
 }
 
-void RoomFinder::onJoinedRoom() { m_finding = false; }
+void RoomFinder::onJoinedRoom() {
+  if (!m_finding) return;
+  m_finding = false;
+  Properties published = m_request.properties;
+  if (const RoomInfo* room = m_client.room(); room && !m_request.placeKey.empty())
+    published[m_request.placeKey] = Value(static_cast<std::int32_t>(room->players.size()) - 1);
+  if (!published.empty()) m_client.setPlayerProperties(m_client.localPlayerId(), published);
+}
 
 }  // namespace net

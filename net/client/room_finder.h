@@ -4,7 +4,8 @@
 // that is taken is replaced and tried again: a random player's room takes the nickname with
 // "-2" appended (the nickname too, again on every clash, until the lobby is joined again), a
 // named room takes the request's next name. The nickname is set again at the connection and
-// at the lobby.
+// at the lobby. Once in the room it publishes the request's player properties, with the
+// player's place in the room's list (0 for the room's first player) under `placeKey`.
 //
 // It is a listener of the client, so the game hears the same events as ever (connected, lobby
 // joined, a failed random join, the room joined) without having to answer them: the steps
@@ -30,6 +31,8 @@ struct RoomRequest {
   std::string name;
   RoomOptions options;  // of a room it creates
   std::function<std::string()> nextName;  // Create: another name when `name` is taken
+  Properties properties;  // this player's, published in one change once in the room
+  std::string placeKey;   // when not empty: the player's place in the room, as a 32-bit int
 };
 
 class RoomFinder final : public ClientListener {

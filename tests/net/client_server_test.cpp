@@ -549,7 +549,8 @@ TEST_F(NetTest, TypedCallsReachTheirHandlerAndMalformedOnesAreRefusedWithOneLine
 
 // The room finder takes a client that is not connected yet all the way into a room: a random
 // player's room named after the nickname ("-2" on a clash, nickname too), a named room renamed
-// by the request when taken, and the join of a named room that is not there, which fails.
+// by the request when taken, and the join of a named room that is not there, which fails; in a
+// room it publishes the player's properties with its place.
 TEST_F(NetTest, TheRoomFinderGoesFromNoConnectionToARoomAndRenamesOnAClash) {
   TestClient& holder = connected("Ann");
   ASSERT_TRUE(holder->createRoom("Ann", net::RoomOptions{2, false, true}));  // closed: no random join
@@ -579,6 +580,8 @@ TEST_F(NetTest, TheRoomFinderGoesFromNoConnectionToARoomAndRenamesOnAClash) {
     request.name = c.name;
     request.options = net::RoomOptions{2, true, true};
     request.nextName = [] { return std::string("FGHJK"); };
+    request.properties = {{"ball", std::string("Ball 2")}};
+    request.placeKey = "spawn";
     ASSERT_TRUE(finder.find(address(), "v1.0", request)) << c.what;
     EXPECT_TRUE(finder.finding());
     ASSERT_TRUE(pumpUntil([&] { return !finder.finding(); })) << c.what;
@@ -586,6 +589,9 @@ TEST_F(NetTest, TheRoomFinderGoesFromNoConnectionToARoomAndRenamesOnAClash) {
       ASSERT_TRUE(seeker->inRoom()) << c.what;
       EXPECT_EQ(seeker->room()->name, c.room) << c.what;
       EXPECT_TRUE(seeker.recorder.has("joinedLobby")) << c.what << ": by way of the lobby";
+      ASSERT_TRUE(pumpUntil([&] { return seeker->localPlayer()->properties.size() == 2; })) << c.what;
+      EXPECT_EQ(net::get<std::int32_t>(seeker->localPlayer()->properties, "spawn", -1), 0) << c.what << ": the first";
+      EXPECT_EQ(net::get<std::string>(seeker->localPlayer()->properties, "ball", ""), "Ball 2") << c.what;
     } else {
       EXPECT_FALSE(seeker->inRoom()) << c.what;
       EXPECT_TRUE(seeker.recorder.has("joinRoomFailed " + std::to_string(net::error::NO_SUCH_ROOM))) << c.what;
