@@ -15,6 +15,7 @@
 #include "engine/core/runtime.h"
 #include "engine/log/log.h"
 #include "engine/store/store.h"
+#include "engine/ui/widgets.h"
 #include "game/ball/ball_script.h"
 #include "game/ball/game_script.h"
 #include "game/game_layers.h"
@@ -76,6 +77,8 @@ void HoleSweep::learnHole() {
   if (engine::GameObject* cup = scene.findWithTag("Hole"))
     m_route.emplace_back(cup->transform().position().x, cup->transform().position().z);
   if (auto* controller = scene.findObjectOfType<game::GameScript>()) m_limit = controller->maxNomStrokes;
+  for (const engine::Text* text : scene.findObjectsOfType<engine::Text>(true))
+    if (text->text.rfind("Par ", 0) == 0) m_par = std::atoi(text->text.c_str() + 4);
 }
 
 std::string HoleSweep::stroke(const std::string& timeline, double readyTime, int turn, double hold, double& last) {
@@ -152,6 +155,72 @@ std::vector<double> HoleSweep::aimlessAces(double from, double to, double step) 
     if (play(timeline, last).won) aces.push_back(hold);
   }
   return aces;
+}
+
+HoleSweep::AceSearch HoleSweep::aceSearch(int maxTurn, int turnStep, double minHold, double maxHold,
+                                          double holdStep) {
+  AceSearch search;
+  const std::string start = line(0.5, "click \"Start\"");
+  const Outcome first = play(start, 0.5);
+  if (!first.ready || turnStep <= 0 || holdStep <= 0.0) return search;
+  for (int turn = -maxTurn; turn <= maxTurn; turn += turnStep) {
+    for (int step = 0; minHold + step * holdStep <= maxHold + 1e-9; ++step) {
+      const double hold = minHold + step * holdStep;
+      double last = 0.0;
+      const std::string timeline = stroke(start, first.readyTime, turn, hold, last);
+      ++search.tried;
+      if (play(timeline, last).won) search.aces.push_back({turn, hold});
+    }
+  }
+  return search;
+}
+
+std::vector<HoleSweep::AceSpot> HoleSweep::aceMap(int maxTurn, int turnStep, double minHold, double maxHold,
+                                                 double holdStep, float span, float step, float radius, float speed,
+                                                 int& tried) {
+  tried = 0;
+  std::vector<AceSpot> spots;
+  if (m_route.empty() || turnStep <= 0 || holdStep <= 0.0 || step <= 0.0f) return spots;
+  const auto [cupX, cupZ] = m_route.back();
+  const int side = static_cast<int>(std::lround(span / step));
+  for (int i = -side; i <= side; ++i)
+    for (int j = -side; j <= side; ++j) spots.push_back({cupX + static_cast<float>(i) * step, cupZ + static_cast<float>(j) * step, 0});
+  const std::string start = line(0.5, "click \"Start\"");
+  const Outcome first = play(start, 0.5);
+  if (!first.ready) return spots;
+  std::vector<char> passed(spots.size());
+  for (int turn = -maxTurn; turn <= maxTurn; turn += turnStep) {
+    for (int k = 0; minHold + k * holdStep <= maxHold + 1e-9; ++k) {
+      double last = 0.0;
+      const std::string timeline = stroke(start, first.readyTime, turn, minHold + k * holdStep, last);
+      auto game = session(m_content, m_scene);
+      engine::InputScript script;
+      std::string error;
+      if (!game || !engine::InputScript::parse(timeline, "ace map", script, error)) continue;
+      game->setScript(std::move(script));
+      game->start(m_scene);
+      ++tried;
+      std::fill(passed.begin(), passed.end(), 0);
+      engine::Runtime& runtime = game->runtime();
+      while (runtime.time().unscaledTime() < last + 20.0) {
+        runtime.frame(FRAME);
+        if (runtime.time().unscaledTime() < last) continue;
+        auto* manager = runtime.scene().findObjectOfType<game::NetworkManager>();
+        game::BallScript* ball = manager ? manager->placedBall() : nullptr;
+        const engine::Rigidbody* body = ball ? ball->gameObject().getComponent<engine::Rigidbody>() : nullptr;
+        if (!body || ball->hasWon()) break;
+        if (ball->mode() == game::BallMode::AIM) break;  // at rest, or put back after a fall
+        const glm::vec3 at = body->position();
+        const float rolling = std::hypot(body->velocity().x, body->velocity().z);
+        for (std::size_t n = 0; n < spots.size(); ++n) {
+          const float off = std::hypot(at.x - spots[n].x, at.z - spots[n].z) / radius;
+          if (off < 1.0f && rolling <= speed * std::sqrt(1.0f - off * off)) passed[n] = 1;
+        }
+      }
+      for (std::size_t n = 0; n < spots.size(); ++n) spots[n].putts += passed[n];
+    }
+  }
+  return spots;
 }
 
 HoleFigures HoleSweep::fairPlayer(const SweepOptions& options) {

@@ -34,10 +34,39 @@ class HoleSweep {
  public:
   HoleSweep(std::filesystem::path content, int scene);
 
+  // The hole's par, as its intro card gives it ("Par 3    Stroke limit: 7"); 0 when it has none.
+  int par() const { return m_par; }
+
   // The holds (seconds, from `from` to `to` by `step`) whose putt straight from the tee, with no
   // turn of the aim, ends in the cup.
   std::vector<double> aimlessAces(double from = 0.3, double to = 1.2, double step = 0.05);
   HoleFigures fairPlayer(const SweepOptions& options);
+
+  // Every putt of a grid from the tee, one stroke: turns from -`maxTurn` to `maxTurn` pixels by
+  // `turnStep`, holds from `minHold` to `maxHold` seconds by `holdStep`. The ones that go in are
+  // the hole's aces; their share of the grid says how hard the ace is.
+  struct Putt {
+    int turn = 0;
+    double hold = 0.0;
+  };
+  struct AceSearch {
+    int tried = 0;
+    std::vector<Putt> aces;
+    double share() const { return tried > 0 ? static_cast<double>(aces.size()) / tried : 0.0; }
+  };
+  AceSearch aceSearch(int maxTurn, int turnStep, double minHold, double maxHold, double holdStep);
+
+  // Where a cup would make an ace, for moving one: every putt of the same kind of grid is played
+  // once and its way over the ground followed; each point of a square of `span` metres round
+  // the cup, `step` apart, counts the putts whose centre passed within the opening (`radius`)
+  // slowly enough to drop (under `speed` x sqrt(1 - off^2), as the cup judges it). The count
+  // leaves out that the cup's own opening changes the roll; aceSearch on the moved cup decides.
+  struct AceSpot {
+    float x = 0.0f, z = 0.0f;
+    int putts = 0;
+  };
+  std::vector<AceSpot> aceMap(int maxTurn, int turnStep, double minHold, double maxHold, double holdStep,
+                              float span, float step, float radius, float speed, int& tried);
 
   struct Outcome {
     bool won = false;
@@ -58,6 +87,7 @@ class HoleSweep {
   std::filesystem::path m_content;
   int m_scene;
   int m_limit = 6;
+  int m_par = 0;
   std::vector<std::pair<float, float>> m_route;  // (x, z) from the tee towards the cup, the cup last
 };
 
