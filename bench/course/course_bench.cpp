@@ -120,32 +120,34 @@ double peakMegabytes() {
 }
 
 // The hole that takes longest to draw: every hole's aim view (Start clicked, the fly-in over,
-// reached with long frames) drawn offscreen, RANK_FRAMES frames each; the hole whose median
-// frame is slowest. The three slowest are printed, so that a close call shows.
-constexpr int RANK_FRAMES = 15;
+// reached with long frames, then a second of frames left untimed) drawn offscreen, RANK_FRAMES
+// frames each; the hole whose fastest frame is slowest. The fastest frame is what drawing the
+// hole costs when nothing else on the machine gets in its way (the others only add to it),
+// so a busy machine still ranks the holes alike. The three slowest are printed, so that a
+// close call shows.
+constexpr int RANK_FRAMES = 30;
 
 int heaviestToDraw(const std::filesystem::path& content, int sceneCount) {
   const std::filesystem::path start = std::filesystem::temp_directory_path() / ("course_bench_rank_" + std::to_string(getpid()) + ".txt");
   std::ofstream(start) << "0.50 click \"Start\"\n";
-  std::vector<std::pair<double, int>> ranked;  // median ms, scene
+  std::vector<std::pair<double, int>> ranked;  // fastest frame's ms, scene
   for (int scene = 2; scene < sceneCount; ++scene) {
     auto game = session(content, Display::Offscreen, scene, start);
     if (!game) break;
     for (int i = 0; i < 100 && !aiming(game->runtime()); ++i) game->runtime().frame(0.1f);
-    for (int i = 0; i < 5; ++i) game->runtime().frame(FRAME);  // what a first frame uploads stays out
+    for (int i = 0; i < 60; ++i) game->runtime().frame(FRAME);  // the first second after the jump is slower
     std::vector<double> frames;
     for (int i = 0; i < RANK_FRAMES; ++i) {
       const auto at = Clock::now();
       game->runtime().frame(FRAME);
       frames.push_back(seconds(Clock::now() - at) * 1000.0);
     }
-    std::sort(frames.begin(), frames.end());
-    ranked.emplace_back(frames[frames.size() / 2], scene);
+    ranked.emplace_back(*std::min_element(frames.begin(), frames.end()), scene);
   }
   std::filesystem::remove(start);
   if (ranked.size() != static_cast<std::size_t>(sceneCount - 2)) return 0;
   std::sort(ranked.rbegin(), ranked.rend());
-  std::printf("slowest to draw (aim view, median of %d frames):", RANK_FRAMES);
+  std::printf("slowest to draw (aim view, fastest of %d frames):", RANK_FRAMES);
   for (std::size_t i = 0; i < ranked.size() && i < 3; ++i)
     std::printf(" hole %d %.2f ms%s", ranked[i].second - 1, ranked[i].first, i + 1 < 3 ? "," : "");
   std::printf("\n");

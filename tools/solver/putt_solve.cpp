@@ -257,7 +257,7 @@ int main(int argc, char** argv) {
           Outcome result = solver.play(timeline, last);
           if (result.won) {
             std::ofstream file(out);
-            file << "# Plays this hole from the tee into the cup in " << strokeNumber << " strokes"
+            file << "# Plays this hole from the tee into the cup in " << strokeNumber << (strokeNumber == 1 ? " stroke" : " strokes")
                  << (coarse ? ", with round turns and holds as a player's own putts.\n" : ".\n");
             file << "# Found by putt-solve" << (coarse ? " --coarse" : "") << "; replay with putt --scene " << scene
                  << " --fixed-dt 0.0166667 --input " << out << "\n";
