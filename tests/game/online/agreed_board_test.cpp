@@ -57,6 +57,15 @@ struct TwoPlayerRoom {
     return until([&] { return other.inRoom() && mine().room()->players.size() == 2; });
   }
   net::Client& mine() { return rooms->client(); }
+  // The first hole of a match with its board, as the match's first scene makes it.
+  PlayerScores* startMatchBoard() {
+    SavedData::setMode("MultiPlayer");
+    hole.runtime.loadSceneNow(2);
+    hole.scene().bringToLife(hole.scene().createDormant("Board", nullptr));
+    hole.scene().findByPath("Board")->addComponent<PlayerScores>();
+    hole.runtime.frame(0.01f);
+    return PlayerScores::ins();
+  }
 
   RoomServer server;
   TempContent files;
@@ -73,12 +82,7 @@ TEST(AgreedBoard, BothBoardsHoldTheRoomsResultsWhateverEitherClientWasDoing) {
   net::Client& other = room.other;
   auto until = [&](auto done) { return room.until(done); };
 
-  SavedData::setMode("MultiPlayer");
-  hole.runtime.loadSceneNow(2);
-  hole.scene().bringToLife(hole.scene().createDormant("Board", nullptr));
-  hole.scene().findByPath("Board")->addComponent<PlayerScores>();
-  hole.runtime.frame(0.01f);
-  PlayerScores* board = PlayerScores::ins();
+  PlayerScores* board = room.startMatchBoard();
   ASSERT_NE(board, nullptr);
   ASSERT_EQ(PlayerScores::playerID[1], other.localPlayerId());
 
@@ -146,12 +150,7 @@ TEST(MatchCard, BothRowsShowTheRoomsResultsAgainstParAndALeaverKeepsTheirs) {
   TwoPlayerRoom room;
   ASSERT_TRUE(room.meet());
   HoleScene& hole = room.hole;
-  SavedData::setMode("MultiPlayer");
-  hole.runtime.loadSceneNow(2);
-  hole.scene().bringToLife(hole.scene().createDormant("Board", nullptr));
-  hole.scene().findByPath("Board")->addComponent<PlayerScores>();
-  hole.runtime.frame(0.01f);
-  PlayerScores* board = PlayerScores::ins();
+  PlayerScores* board = room.startMatchBoard();
   ASSERT_NE(board, nullptr);
   CardRow ann(hole.scene(), "Ann's row", 4);
   CardRow bob(hole.scene(), "Bob's row", 4);
