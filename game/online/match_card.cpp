@@ -51,22 +51,33 @@ std::string MatchCard::totalText(const std::vector<CardEntry>& entries) {
   return text;
 }
 
-void MatchCard::fill(std::uint32_t playerId) {
+std::optional<CardEntry> MatchCard::agreedEntry(std::uint32_t playerId, int hole, int par) {
+  if (playerId == 0 || hole < 1) return std::nullopt;
   RoomService* rooms = RoomService::current();
-  const net::Player* player = rooms && playerId ? rooms->client().player(playerId) : nullptr;
-  const PlayerScores* board = PlayerScores::ins();
-  const std::vector<std::string> kept = board && playerId ? board->getScores(playerId) : std::vector<std::string>();
+  if (const net::Player* player = rooms ? rooms->client().player(playerId) : nullptr) {
+    const std::optional<hole_results::Result> agreed = hole_results::read(*player, hole);
+    return agreed ? entryOf(agreed->text, hole, par) : std::nullopt;
+  }
+  const PlayerScores* board = PlayerScores::ins();  // the player has left: what the board took from the room
+  const std::vector<std::string> kept = board ? board->getScores(playerId) : std::vector<std::string>();
+  const std::size_t index = static_cast<std::size_t>(hole - 1);
+  return index < kept.size() ? entryOf(kept[index], hole, par) : std::nullopt;
+}
+
+std::vector<CardEntry> MatchCard::localEntries(const std::vector<int>& pars) {
+  RoomService* rooms = RoomService::current();
+  const std::uint32_t me = rooms ? rooms->client().localPlayerId() : 0;
+  std::vector<CardEntry> entries;
+  for (std::size_t i = 0; i < pars.size(); ++i)
+    if (std::optional<CardEntry> entry = agreedEntry(me, static_cast<int>(i) + 1, pars[i])) entries.push_back(*entry);
+  return entries;
+}
+
+void MatchCard::fill(std::uint32_t playerId) {
   std::vector<CardEntry> entries;
   for (std::size_t i = 0; i < cells.size(); ++i) {
     const int hole = static_cast<int>(i) + 1;
-    const int par = i < pars.size() ? pars[i] : 0;
-    std::optional<CardEntry> entry;
-    if (player) {
-      if (const std::optional<hole_results::Result> agreed = hole_results::read(*player, hole))
-        entry = entryOf(agreed->text, hole, par);
-    } else if (i < kept.size()) {
-      entry = entryOf(kept[i], hole, par);  // the player has left: what the board took from the room
-    }
+    const std::optional<CardEntry> entry = agreedEntry(playerId, hole, i < pars.size() ? pars[i] : 0);
     engine::Text* cell = cells[i].get();
     if (!cell) continue;
     cell->text = entry ? cellText(*entry) : "";

@@ -32,6 +32,12 @@ class MatchCard : public engine::Component {
   // "+2 after 5 holes", "E after 1 hole, 1 not holed"; "" before the first finished hole.
   static std::string totalText(const std::vector<CardEntry>& entries);
 
+  // Hole `hole`'s entry for player `playerId` as the room agreed it (a player who has left: as
+  // the board took it from the room); none while the hole is open.
+  static std::optional<CardEntry> agreedEntry(std::uint32_t playerId, int hole, int par);
+  // Every finished hole of this client's own player, in order: the pause panel's card online.
+  static std::vector<CardEntry> localEntries(const std::vector<int>& pars);
+
   // Fills the cells and the total for player `playerId` from the agreed results.
   void fill(std::uint32_t playerId);
   void update() override;

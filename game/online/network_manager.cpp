@@ -13,8 +13,10 @@
 #include "game/game_info.h"
 #include "game/online/online_checks.h"
 #include "game/presentation/hole_screens.h"
+#include "game/presentation/score_card.h"
 #include "game/core/hubs.h"
 #include "game/online/level_up.h"
+#include "game/online/match_card.h"
 #include "game/online/network_player.h"
 #include "game/online/online_ids.h"
 #include "game/online/player_scores.h"
@@ -55,6 +57,8 @@ void NetworkManager::start() {
         if (engine::GameObject* button = intro->startButtonGO.get()) button->setActive(false);
       if (GameScript* controller = gameScript.get(); controller && onlineNextLevelText)
         controller->NextLevelText = onlineNextLevelText;
+      // The pause panel's card is the match's, as the room agreed it, not the last round alone.
+      for (ScoreCard* grid : scene().findObjectsOfType<ScoreCard>(true)) grid->entriesSource = MatchCard::localEntries;
       // The match's score board takes the place of the single-player result card and its NEXT.
       if (ScoreState* result = scene().findObjectOfType<ScoreState>(true)) {
         result->scorePanel = {};

@@ -88,7 +88,7 @@ void HoleCard::onGameOver(bool victory) {
 // [SECTION] ScoreCard
 
 void ScoreCard::refresh() {
-  const RoundCard card = RoundCard::saved();
+  const std::vector<CardEntry> entries = entriesSource ? entriesSource(pars) : RoundCard::saved().entries();
   const std::size_t holes = std::max(parCells.size(), strokeCells.size());
   for (std::size_t i = 0; i < holes; ++i) {
     if (i < parCells.size())
@@ -98,18 +98,21 @@ void ScoreCard::refresh() {
     if (!cell) continue;
     cell->text = "-";
     cell->color = NOT_PLAYED;
-    for (const CardEntry& entry : card.entries()) {
+    for (const CardEntry& entry : entries) {
       if (holeNumber(entry.sceneIndex) != static_cast<int>(i) + 1) continue;
       cell->text = std::to_string(entry.strokes) + (entry.holed ? "" : "x");
       cell->color = againstParColour(entry.againstPar());
     }
   }
-  if (card.empty()) {
+  if (entries.empty()) {
     widgets::setText(totalGT.get(), "No holes on the card yet");
     return;
   }
-  widgets::setText(totalGT.get(), "Total " + std::to_string(card.strokes()) + "  (par " + std::to_string(card.par()) +
-                                      ", " + againstParShort(card.againstPar()) + ")");
+  int strokes = 0;
+  int par = 0;
+  for (const CardEntry& entry : entries) strokes += entry.strokes, par += entry.par;
+  widgets::setText(totalGT.get(), "Total " + std::to_string(strokes) + "  (par " + std::to_string(par) + ", " +
+                                      againstParShort(strokes - par) + ")");
 }
 
 PUTT_COMPONENT(HoleCard) {

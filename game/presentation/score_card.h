@@ -5,17 +5,17 @@
 // on the pause panel.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/core/component.h"
 #include "engine/ui/ui.h"
+#include "game/core/round_card.h"
 
 namespace game {
 
 class GameScript;
-struct CardEntry;
-class RoundCard;
 
 class HoleCard : public engine::Component {
  public:
@@ -49,8 +49,12 @@ class ScoreCard : public engine::Component {
   std::vector<engine::Ref<engine::Text>> parCells;       // cell i: hole i + 1
   std::vector<engine::Ref<engine::Text>> strokeCells;
   engine::Ref<engine::GameObject> totalGT;               // "Round: 14 strokes, 2 under par"
+  // Where the grid's holes come from: the saved round card when empty. An online hole gives it
+  // this player's results as the room agreed them, so the pause panel shows the match's card
+  // rather than the last round played alone.
+  std::function<std::vector<CardEntry>(const std::vector<int>& pars)> entriesSource;
 
-  // Fills the grid from the saved round card.
+  // Fills the grid from the entries' source.
   void refresh();
   void onEnable() override { refresh(); }
 };

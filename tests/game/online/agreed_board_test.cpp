@@ -15,6 +15,8 @@
 #include "game/online/match_card.h"
 #include "game/online/player_scores.h"
 #include "game/online/return_to_home.h"
+#include "game/presentation/score_card.h"
+#include "game/game_info.h"
 #include "engine/ui/ui.h"
 #include "game/online/room_service.h"
 #include "net/client/client.h"
@@ -170,6 +172,25 @@ TEST(MatchCard, BothRowsShowTheRoomsResultsAgainstParAndALeaverKeepsTheirs) {
   EXPECT_EQ(ann.totalText->text, "E after 2 holes");
   EXPECT_EQ(bob.texts(), (std::vector<std::string>{"-1", "x", "", ""}));
   EXPECT_EQ(bob.totalText->text, "-1 after 1 hole, 1 not holed");
+
+  // The pause panel's card online is Ann's match as the room agreed it, not her last solo round.
+  RoundCard solo;
+  solo.record({SCENE_FIRST_HOLE, 3, 7, true});
+  ASSERT_TRUE(solo.save());
+  engine::GameObject& pauseCard = hole.scene().createObject("Pause card");
+  ScoreCard& grid = static_cast<ScoreCard&>(pauseCard.attach(std::make_unique<ScoreCard>(), nullptr));
+  grid.pars = {3, 2, 4, 3};
+  for (int i = 0; i < 4; ++i) {
+    engine::GameObject& cell = hole.scene().createObject("Pause cell " + std::to_string(i));
+    grid.strokeCells.emplace_back(static_cast<engine::Text&>(cell.attach(std::make_unique<engine::Text>(), nullptr)));
+  }
+  grid.refresh();
+  EXPECT_EQ(grid.strokeCells[0]->text, "7") << "without a source the grid is the saved round";
+  grid.entriesSource = MatchCard::localEntries;
+  grid.refresh();
+  std::vector<std::string> pauseTexts;
+  for (const auto& cell : grid.strokeCells) pauseTexts.push_back(cell->text);
+  EXPECT_EQ(pauseTexts, (std::vector<std::string>{"4", "1", "-", "-"}));
 
   // Bob leaves: his row keeps the results the board took from the room.
   ASSERT_TRUE(room.other.leaveRoom());
