@@ -115,6 +115,9 @@ fi
 [ "$DIRECTORY" -eq 1 ] && WIRE_ROOMS=0 WORKERS=1
 PORT_LIST=$(seq -s, "$PORT" $((PORT + PROCS - 1)))
 SERVER_BIN=$BUILD/apps/putt-rooms/putt-rooms
+# Builds from before the cap on silent connections have no option for it (nor the need).
+SILENT_ARG="--max-silent-connections 100000"
+"$SERVER_BIN" --help 2>/dev/null | grep -q -- --max-silent-connections || SILENT_ARG=""
 [ "$BARE" -eq 1 ] && SERVER_BIN=$BUILD/bench/net/net_bare_relay
 BOT_BIN=$BUILD/bench/net/net_load_gen
 [ -x "$SERVER_BIN" ] && [ -x "$BOT_BIN" ] || { echo "need --build DIR with putt-rooms and net_load_gen built" >&2; exit 2; }
@@ -214,7 +217,7 @@ start_processes() {
   for ((k = 0; k < PROCS; k++)); do
     # shellcheck disable=SC2086
     ( in_group "${CAP_GROUPS[$k]:-}" nice -n "$NICE" taskset -c "${SERVER_CORES[$k]}" "$SERVER_BIN" --listen "127.0.0.1:$((PORT + k))" --stream-port "$((SPORT + k))" \
-      --hosts "$HOSTS" --max-players 16000 --max-rooms 10000 --max-connections-per-address 0 --max-silent-connections 100000 \
+      --hosts "$HOSTS" --max-players 16000 --max-rooms 10000 --max-connections-per-address 0 $SILENT_ARG \
       --directory "redis://127.0.0.1:$REDIS_PORT" \
       $SERVER_ARGS ) > "$log.$k" 2>&1 &
     SPIDS+=($!); SLOGS+=("$log.$k"); track "$!"
@@ -246,7 +249,7 @@ start_server() {
     ( in_group "${CAP_GROUPS[0]:-}" nice -n "$NICE" taskset -c "$SERVER_CORE_LIST" "$SERVER_BIN" --port "$PORT" ) > "$log" 2>&1 &
   else
   # shellcheck disable=SC2086
-  ( in_group "${CAP_GROUPS[0]:-}" nice -n "$NICE" taskset -c "$SERVER_CORE_LIST" "$SERVER_BIN" --listen "127.0.0.1:$PORT" --stream-port "$SPORT" --workers "$WORKERS" --hosts "$HOSTS" --max-players 16000 --max-rooms 10000 --max-connections-per-address 0 --max-silent-connections 100000 \
+  ( in_group "${CAP_GROUPS[0]:-}" nice -n "$NICE" taskset -c "$SERVER_CORE_LIST" "$SERVER_BIN" --listen "127.0.0.1:$PORT" --stream-port "$SPORT" --workers "$WORKERS" --hosts "$HOSTS" --max-players 16000 --max-rooms 10000 --max-connections-per-address 0 $SILENT_ARG \
     $WS_SERVER_ARGS $SERVER_ARGS ) > "$log" 2>&1 &
   fi
   SPID=$!; SPIDS=("$SPID"); track "$SPID"
