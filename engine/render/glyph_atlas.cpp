@@ -198,23 +198,23 @@ void GlyphAtlas::addFonts() {
     return font;
   };
 
-  for (const FontSpec& spec : defaultFonts()) {
+  for (const FontFace& face : defaultFonts()) {
     auto family = std::find_if(m_families.begin(), m_families.end(),
-                               [&](const Source& s) { return s.file->path() == spec.file; });
+                               [&](const Source& s) { return s.file->path() == face.file; });
     if (family == m_families.end()) {
       // A family's file that is a fallback too is read once.
       std::shared_ptr<FontFile> file;
       for (const Source& fallback : m_fallbacks)
-        if (fallback.file->path() == spec.file) file = fallback.file;
-      if (!file) file = loadFont(spec.file.c_str(), spec.name.c_str());
+        if (fallback.file->path() == face.file) file = fallback.file;
+      if (!file) file = loadFont(face.file.c_str(), face.name.c_str());
       if (!file) continue;
       m_families.push_back({std::move(file), rangesOf(FAMILY_RANGES), {}});
       family = m_families.end() - 1;
     }
-    ImFont* font = addSource(*family, spec.pixels, false, 2);
-    for (Source& fallback : m_fallbacks) addSource(fallback, spec.pixels, true, fallback.file == family->file ? 2 : 1);
-    m_fonts.emplace_back(spec.name, font);
-    if (spec.name == "Fonts/Regular") m_default = font;
+    ImFont* font = addSource(*family, face.pixels, false, 2);
+    for (Source& fallback : m_fallbacks) addSource(fallback, face.pixels, true, fallback.file == family->file ? 2 : 1);
+    m_fonts.emplace_back(face.name, font);
+    if (face.name == "Fonts/Regular") m_default = font;
   }
   if (m_fonts.empty()) {
     // Without DejaVu the GUI still works with ImGui's built-in font under the regular name.

@@ -31,8 +31,8 @@ ImU32 toColour(glm::vec4 c) {
 
 }  // namespace
 
-std::vector<FontSpec> defaultFonts() {
-  std::vector<FontSpec> fonts;
+std::vector<FontFace> defaultFonts() {
+  std::vector<FontFace> fonts;
   const std::pair<const char*, const char*> families[] = {
       {"Fonts/Regular", "DejaVuSans.ttf"}, {"Fonts/Bold", "DejaVuSans-Bold.ttf"}, {"Fonts/Mono", "DejaVuSansMono.ttf"}};
   const std::pair<const char*, float> sizes[] = {{"", 18.0f}, {"_smaller", 12.0f}, {"_bigger", 30.0f}};

@@ -54,7 +54,7 @@ struct GuiInput {
        home = false, end = false, escape = false, tab = false, ctrl = false, shift = false;
 };
 
-struct FontSpec {
+struct FontFace {
   std::string name;  // resource name, e.g. "Fonts/Regular"
   std::string file;  // TTF path
   float pixels = 18.0f;
@@ -62,7 +62,7 @@ struct FontSpec {
 
 // The fonts loaded at start: each family at 18 px, its "_smaller" variant at 12 px and its
 // "_bigger" at 30 px.
-std::vector<FontSpec> defaultFonts();
+std::vector<FontFace> defaultFonts();
 
 class Gui {
  public:

@@ -38,16 +38,16 @@ std::string Misc::getPostFix(glm::vec2 vec) {
 }
 
 std::optional<Font> Misc::getFont(std::string_view fontName, glm::vec2 vec) {
-  static const std::vector<engine::FontSpec> shipped = engine::defaultFonts();
+  static const std::vector<engine::FontFace> shipped = engine::defaultFonts();
   return getFont(shipped, fontName, vec);
 }
 
-std::optional<Font> Misc::getFont(const std::vector<engine::FontSpec>& fonts,
+std::optional<Font> Misc::getFont(const std::vector<engine::FontFace>& fonts,
                                   std::string_view fontName, glm::vec2 vec) {
   Font font;
   font.name = std::string(fontName) + getPostFix(vec);
   font.resourcePath = "Fonts/" + font.name;
-  for (const engine::FontSpec& shipped : fonts) {
+  for (const engine::FontFace& shipped : fonts) {
     if (shipped.name != font.resourcePath) continue;
     std::error_code error;
     if (!std::filesystem::is_regular_file(shipped.file, error) || !isFontFile(shipped.file)) break;

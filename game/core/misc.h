@@ -20,7 +20,7 @@
 #include "engine/core/component.h"
 
 namespace engine {
-struct FontSpec;
+struct FontFace;
 class LegacyText;
 }  // namespace engine
 
@@ -46,7 +46,7 @@ class Misc : public engine::Component {
   // (engine::defaultFonts(): "Fonts/Regular", "Fonts/Bold", "Fonts/Mono" and their sized
   // variants), when its file is there and holds a TrueType or OpenType font; none otherwise.
   static std::optional<Font> getFont(std::string_view fontName, glm::vec2 vec);
-  static std::optional<Font> getFont(const std::vector<engine::FontSpec>& fonts,
+  static std::optional<Font> getFont(const std::vector<engine::FontFace>& fonts,
                                      std::string_view fontName, glm::vec2 vec);
 
   // Gives the legacy screen text the sized variant of its current font (the text is then drawn

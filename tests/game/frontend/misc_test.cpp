@@ -80,7 +80,7 @@ class SizedFonts : public ::testing::Test {
     return file.string();
   }
   std::filesystem::path root;
-  std::vector<engine::FontSpec> fonts;
+  std::vector<engine::FontFace> fonts;
 };
 
 TEST_F(SizedFonts, FindsTheSizedVariantByNameWhenItsFileIsAFont) {
