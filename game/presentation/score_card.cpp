@@ -41,7 +41,9 @@ void HoleCard::start() {
 
 std::string HoleCard::detailText(const CardEntry& entry) {
   const std::string onPar = " on a par " + std::to_string(entry.par);
-  if (!entry.holed) return "Still out after " + strokesWord(entry.strokes) + onPar;
+  // A hole that ended out of the cup (given up, or out of time) is charged the stroke limit,
+  // whatever was played: say what the card counts, not how many putts were made.
+  if (!entry.holed) return "Not holed: " + strokesWord(entry.strokes) + " on the card" + onPar;
   return "In the cup in " + strokesWord(entry.strokes) + onPar + ": " + againstParPhrase(entry.againstPar());
 }
 

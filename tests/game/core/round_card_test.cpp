@@ -5,6 +5,7 @@
 
 #include "game/core/round_card.h"
 #include "game/core/saved_data.h"
+#include "game/presentation/score_card.h"
 
 namespace game {
 namespace {
@@ -85,6 +86,13 @@ INSTANTIATE_TEST_SUITE_P(Table, ParWords,
                                            WordCase{{2, 3, 7, true}, "4 over par"},
                                            WordCase{{2, 6, 2, true}, "4 under par!"},
                                            WordCase{{2, 3, 7, false}, "Out of strokes"}));
+
+TEST(HoleCardDetail, SaysTheStrokesInTheCupOrWhatTheCardChargesAHoleNotHoled) {
+  EXPECT_EQ(HoleCard::detailText({2, 3, 2, true}), "In the cup in 2 strokes on a par 3: 1 under par");
+  EXPECT_EQ(HoleCard::detailText({2, 3, 1, true}), "In the cup in 1 stroke on a par 3: 2 under par");
+  // Out of time before the first putt: the card charges the limit, and says so.
+  EXPECT_EQ(HoleCard::detailText({2, 3, 6, false}), "Not holed: 6 strokes on the card on a par 3");
+}
 
 TEST(AgainstPar, PhrasesAndShortForms) {
   EXPECT_EQ(againstParPhrase(-3), "3 under par");
