@@ -1,5 +1,6 @@
 // The ball synchroniser; see network_player.h.
 #include "game/online/network_player.h"
+#include "game/online/name_tag.h"
 
 #include <cmath>
 
@@ -117,24 +118,38 @@ void NetworkPlayer::start() {
     renderer->color *= OTHER_BALL_TINT;
 }
 
-void NetworkPlayer::onGUI() {
+std::optional<NetworkPlayer::Tag> NetworkPlayer::tag(engine::Gui& gui, const engine::Camera& camera) const {
   net::Client* service = client();
   const net::Player* owner = service ? service->player(m_ownerId) : nullptr;
+  if (!owner || !gameObject().activeInHierarchy()) return std::nullopt;
+  const glm::vec3 at = camera.worldToScreenPoint(transform().position() + glm::vec3(0.0f, 0.28f, 0.0f));
+  if (at.z <= 0.0f) return std::nullopt;  // behind the camera
+  Tag tag;
+  tag.text = engine::shownText(isMine() ? engine::isolated(owner->nickname) + " (you)" : owner->nickname);
+  const glm::vec2 size = gui.measureText(tag.text, "Fonts/Bold_smaller");
+  tag.back = {at.x - size.x / 2.0f - 5.0f, at.y - size.y - 2.0f, size.x + 10.0f, size.y + 4.0f};
+  return tag;
+}
+
+void NetworkPlayer::onGUI() {
   engine::Camera* camera = engine::Camera::main();
   engine::RenderSystem* renderer = engine::currentRenderer();
-  if (!owner || !camera || !renderer || !gameObject().activeInHierarchy()) return;
+  if (!camera || !renderer) return;
   // Only over the course in play: not over the score board or the pause menu.
   const NetworkManager* match = manager();
   const GameScript* hole = match ? match->gameScript.get() : nullptr;
   if (GameConfig::getPaused() || (hole && hole->m_state == State::SHOWSCORE)) return;
-  const glm::vec3 at = camera->worldToScreenPoint(transform().position() + glm::vec3(0.0f, 0.28f, 0.0f));
-  if (at.z <= 0.0f) return;  // behind the camera
-  const std::string tag = engine::shownText(isMine() ? engine::isolated(owner->nickname) + " (you)" : owner->nickname);
   engine::Gui& gui = renderer->gui();
-  const glm::vec2 size = gui.measureText(tag, "Fonts/Bold_smaller");
-  const glm::vec2 topLeft(at.x - size.x / 2.0f, at.y - size.y);
-  gui.drawRect({topLeft.x - 5.0f, topLeft.y - 2.0f, size.x + 10.0f, size.y + 4.0f}, glm::vec4(0.0f, 0.0f, 0.0f, 0.45f));
-  gui.drawText(tag, topLeft, isMine() ? glm::vec4(1.0f) : glm::vec4(1.0f, 0.78f, 0.62f, 1.0f), "Fonts/Bold_smaller");
+  std::optional<Tag> shown = tag(gui, *camera);
+  if (!shown) return;
+  // This player's own tag stays over its ball; the other's makes way above it when they meet.
+  if (!isMine())
+    for (const NetworkPlayer* other : scene().findObjectsOfType<NetworkPlayer>())
+      if (other != this && other->isMine())
+        if (const std::optional<Tag> own = other->tag(gui, *camera)) shown->back = name_tag::clearOf(shown->back, own->back);
+  gui.drawRect(shown->back, glm::vec4(0.0f, 0.0f, 0.0f, 0.45f));
+  gui.drawText(shown->text, {shown->back.x + 5.0f, shown->back.y + 2.0f},
+               isMine() ? glm::vec4(1.0f) : glm::vec4(1.0f, 0.78f, 0.62f, 1.0f), "Fonts/Bold_smaller");
 }
 
 void NetworkPlayer::onEnable() {

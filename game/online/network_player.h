@@ -20,13 +20,15 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/core/component.h"
+#include "engine/render/gui.h"
 #include "game/ball/ball_links.h"
 #include "game/online/level_up.h"
 #include "game/online/remote_ball_path.h"
 
 namespace engine {
+class Camera;
 class Rigidbody;
-}
+}  // namespace engine
 
 namespace net {
 class Client;
@@ -96,6 +98,13 @@ class NetworkPlayer : public engine::Component, public BallSync {
   // The point both clients measure the streamed position from: the hole's cup (the scene
   // origin in a scene without one). Found once, on the first state sent or received.
   glm::vec3 streamOrigin();
+
+  // The ball's name tag as drawn this frame: its text and the backing rectangle round it.
+  struct Tag {
+    std::string text;
+    engine::PixelRect back;
+  };
+  std::optional<Tag> tag(engine::Gui& gui, const engine::Camera& camera) const;
 
   std::uint32_t m_ownerId = 0;
   int m_hole = 0;  // the hole this copy plays (1 to 23), from its scene

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "game/online/level_up.h"
+#include "game/online/name_tag.h"
 #include "game/frontend/main_menu.h"
 #include "game/online/network_manager.h"
 #include "game/online/network_player.h"
@@ -110,6 +111,28 @@ TEST(BallOrder, AShorterPlayTimeComesFirstAndEqualTimesCompareEqual) {
   EXPECT_EQ(slow.CompareTo(fast), 1);
   EXPECT_EQ(fast.CompareTo(slow), -1);
   EXPECT_EQ(slow.CompareTo(same), 0);
+}
+
+// Two balls resting side by side: the other's tag moves up clear of this player's own; tags
+// that do not touch stay over their balls.
+TEST(NameTags, TheOtherTagMakesWayAboveOnlyWhenTheTwoWouldCoverEachOther) {
+  const engine::PixelRect own{100, 200, 80, 20};
+  const struct {
+    engine::PixelRect other;
+    float expectedY;
+  } cases[] = {
+      {{110, 205, 80, 20}, 178},  // overlapping: its bottom sits 2 px above the own tag's top
+      {{100, 200, 80, 20}, 178},  // exactly on top of each other
+      {{181, 200, 80, 20}, 200},  // beside it, not touching
+      {{100, 221, 80, 20}, 221},  // below it, not touching
+      {{100, 150, 80, 20}, 150},  // already above
+  };
+  for (const auto& c : cases) {
+    const engine::PixelRect placed = name_tag::clearOf(c.other, own);
+    EXPECT_FLOAT_EQ(placed.y, c.expectedY) << c.other.x << "," << c.other.y;
+    EXPECT_FLOAT_EQ(placed.x, c.other.x) << "a tag only ever moves up, so it stays over its ball";
+    EXPECT_FALSE(name_tag::overlap(placed, own));
+  }
 }
 
 }  // namespace
