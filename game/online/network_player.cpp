@@ -143,10 +143,13 @@ void NetworkPlayer::onGUI() {
   std::optional<Tag> shown = tag(gui, *camera);
   if (!shown) return;
   // This player's own tag stays over its ball; the other's makes way above it when they meet.
-  if (!isMine())
-    for (const NetworkPlayer* other : scene().findObjectsOfType<NetworkPlayer>())
-      if (other != this && other->isMine())
-        if (const std::optional<Tag> own = other->tag(gui, *camera)) shown->back = name_tag::clearOf(shown->back, own->back);
+  if (!isMine()) {
+    if (!m_ownBall.get())  // found once, not walked for every frame
+      for (NetworkPlayer* other : scene().findObjectsOfType<NetworkPlayer>())
+        if (other != this && other->isMine()) m_ownBall = engine::Ref<NetworkPlayer>(*other);
+    if (const NetworkPlayer* own = m_ownBall.get())
+      if (const std::optional<Tag> ownTag = own->tag(gui, *camera)) shown->back = name_tag::clearOf(shown->back, ownTag->back);
+  }
   gui.drawRect(shown->back, glm::vec4(0.0f, 0.0f, 0.0f, 0.45f));
   gui.drawText(shown->text, {shown->back.x + 5.0f, shown->back.y + 2.0f},
                isMine() ? glm::vec4(1.0f) : glm::vec4(1.0f, 0.78f, 0.62f, 1.0f), "Fonts/Bold_smaller");

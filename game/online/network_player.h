@@ -105,6 +105,7 @@ class NetworkPlayer : public engine::Component, public BallSync {
     engine::PixelRect back;
   };
   std::optional<Tag> tag(engine::Gui& gui, const engine::Camera& camera) const;
+  engine::Ref<NetworkPlayer> m_ownBall;  // on the other's ball: this player's, whose tag it clears
 
   std::uint32_t m_ownerId = 0;
   int m_hole = 0;  // the hole this copy plays (1 to 23), from its scene
